@@ -1,0 +1,350 @@
+// Position set-up, geometry tables, and incremental make and unmake of moves.
+#include "board/board.h"
+
+#include "eval/eval.h"
+#include "hash/hash.h"
+#include "search/search.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+
+Position pos;
+GameHistory hist;
+Geometry geo;
+uint8_t pieceLetter[256];
+int castlingKeysFolded = 0;
+
+const int16_t knightOffsets[8] = {33, 31, -31, -33, 18, -14, 14, -18};
+const int16_t diagonalOffsets[4] = {17, 15, -15, -17};
+const int16_t straightOffsets[4] = {16, -16, 1, -1};
+const int16_t pawnCaptureOffsets[2][2] = {{-15, -17}, {17, 15}};
+
+void ClearBoard() {
+    for (auto& cell : pos.board) cell = kOffBoard;
+    for (int r = 2; r <= 9; ++r)
+        for (int c = 1; c <= 8; ++c) pos.board[16 * r + c] = 0;
+    pos.sideToMove = kWhite;
+    pos.pieceCount[0] = pos.pieceCount[1] = 0;
+    for (int s = 33; s <= 152; ++s) pos.pieceIndex[s] = 0;
+    pos.kingSquare[0] = pos.kingSquare[1] = 0;
+    hist.storedPlies = 0;
+    hist.ply = 0;
+    hist.castlingRights[0] = 0;
+    hist.enPassantSquare[0] = 1;
+    hist.hashKeys[0] = HashKey{};
+    hist.lastIrreversiblePly[0] = 0;
+    hist.lastMoveTo = 0;
+    pos.material[0] = pos.material[1] = 0;
+    ComputeTableSums();
+    ClearHistoryTable();
+}
+
+void PlacePiece(PieceCode code, Square square) {
+    const int c = code & 1;
+    const uint8_t n = pos.pieceCount[c];
+    if (n >= kListSize) return;  // the lists hold 16 pieces; callers refuse a seventeenth
+    pos.board[square] = code;
+    pos.pieceIndex[square] = n;
+    pos.pieceList[c][n] = {square, code};
+    pos.pieceCount[c] = static_cast<uint8_t>(n + 1);
+    if (code & kKing) pos.kingSquare[c] = square;
+    pos.material[c] += evalState.pieceValue[code & 127];
+    RescaleBonusTables();
+    if (KeyTable* t = GetHashTable(code)) XorKey(hist.hashKeys[hist.ply], (*t)[c][square]);
+}
+
+void SetInitialPosition() {
+    static const PieceCode officers[8] = {kKnight, kKnight, kBishop, kBishop,
+                                          kRook,   kRook,   kQueen,  kKing};
+    static const int files[8] = {2, 7, 3, 6, 1, 8, 4, 5};
+    for (int colour = 1; colour >= 0; --colour) {
+        const int backRank = colour ? 1 : 8;
+        const int pawnRank = colour ? 2 : 7;
+        for (int i = 0; i < 8; ++i)
+            PlacePiece(static_cast<PieceCode>(officers[i] | colour), MakeSquare(files[i], backRank));
+        for (int f = 1; f <= 8; ++f)
+            PlacePiece(static_cast<PieceCode>(kPawn | colour), MakeSquare(f, pawnRank));
+    }
+}
+
+void GrantAllCastlingRights() {
+    hist.castlingRights[hist.ply] = 15;
+    HashKey& k = hist.hashKeys[hist.ply];
+    XorKey(k, keys.castlingHashTable[1][0]);
+    XorKey(k, keys.castlingHashTable[1][1]);
+    XorKey(k, keys.castlingHashTable[0][0]);
+    XorKey(k, keys.castlingHashTable[0][1]);
+}
+
+void InitPieceLetters() {
+    for (auto& l : pieceLetter) l = '#';
+    const char* white = "PNBRQK";
+    const char* black = "pnbrqk";
+    for (int i = 0; i < 6; ++i) {
+        pieceLetter[(kPawn << i) | 1] = static_cast<uint8_t>(white[i]);
+        pieceLetter[kPawn << i] = static_cast<uint8_t>(black[i]);
+    }
+}
+
+void InitMoveTables() {
+    Geometry& g = geo;
+    auto onBoard = [](int t) { return t >= 0 && t < kBoardCells && pos.board[t] == 0; };
+    for (auto& a : g.knightSteps)
+        for (auto& v : a) v = 0;
+    for (int s = 0; s < kSquares; ++s) {
+        if (!IsPlayingSquare(s)) continue;
+        int n = 0;
+        for (int16_t o : knightOffsets)
+            if (onBoard(s + o)) g.knightSteps[s][n++] = static_cast<Square>(s + o);
+    }
+    for (auto& a : g.diagonalRays)
+        for (auto& b : a)
+            for (auto& v : b) v = 0;
+    for (int s = 0; s < kSquares; ++s) {
+        if (!IsPlayingSquare(s)) continue;
+        for (int d = 0; d < 4; ++d) {
+            int n = 0;
+            for (int t = s + diagonalOffsets[d]; onBoard(t); t += diagonalOffsets[d])
+                g.diagonalRays[s][d][n++] = static_cast<Square>(t);
+        }
+    }
+    for (auto& a : g.straightRays)
+        for (auto& b : a)
+            for (auto& v : b) v = 0;
+    for (int s = 0; s < kSquares; ++s) {
+        if (!IsPlayingSquare(s)) continue;
+        for (int d = 0; d < 4; ++d) {
+            int n = 0;
+            for (int t = s + straightOffsets[d]; onBoard(t); t += straightOffsets[d])
+                g.straightRays[s][d][n++] = static_cast<Square>(t);
+        }
+    }
+    for (auto& a : g.pawnPushTable)
+        for (auto& v : a) v = {0, 0};
+    for (int s = 0; s < kSquares; ++s) {
+        if (!IsPlayingSquare(s)) continue;
+        g.pawnPushTable[1][s].single = static_cast<Square>(s + 16);
+        g.pawnPushTable[1][s].doubleStep = RankOf(s) == 2 ? static_cast<Square>(s + 32) : 0;
+        g.pawnPushTable[0][s].single = static_cast<Square>(s - 16);
+        g.pawnPushTable[0][s].doubleStep = RankOf(s) == 7 ? static_cast<Square>(s - 32) : 0;
+    }
+    for (auto& a : g.pawnCaptureTable)
+        for (auto& b : a)
+            for (auto& v : b) v = 0;
+    for (int s = 0; s < kSquares; ++s) {
+        if (!IsPlayingSquare(s)) continue;
+        for (int colour = 0; colour < 2; ++colour) {
+            if (colour == 1 && RankOf(s) == 8) continue;
+            if (colour == 0 && RankOf(s) == 1) continue;
+            for (int i = 0; i < 2; ++i) {
+                const int t = s + pawnCaptureOffsets[colour][i];
+                g.pawnCaptureTable[colour][s][i] = onBoard(t) ? static_cast<Square>(t) : 0;
+            }
+        }
+    }
+}
+
+namespace {
+
+inline void XorPieceKey(HashKey& k, PieceCode code, int colour, Square s) {
+    if (KeyTable* t = GetHashTable(code)) XorKey(k, (*t)[colour][s]);
+}
+
+inline int TableEntry(PieceCode code, int colour, Square s) {
+    EvalTable* t = GetEvalTable(code);
+    return t ? (*t)[colour][s] : 0;
+}
+
+inline void AddTableSum(int colour, int delta) {
+    pos.tableSum[colour] = static_cast<int16_t>(static_cast<uint16_t>(pos.tableSum[colour]) +
+                                                static_cast<uint16_t>(delta));
+}
+
+// Removes the piece on square from colour's list: the last entry fills its slot.
+inline void RemoveFromList(int colour, Square square) {
+    const uint8_t last = static_cast<uint8_t>(pos.pieceCount[colour] - 1);
+    pos.pieceCount[colour] = last;
+    const uint8_t slot = pos.pieceIndex[square];
+    pos.pieceList[colour][slot] = pos.pieceList[colour][last];
+    pos.pieceIndex[pos.pieceList[colour][slot].square] = slot;
+}
+
+inline void AppendToList(int colour, Square square, PieceCode code) {
+    const uint8_t n = pos.pieceCount[colour];
+    pos.pieceList[colour][n] = {square, code};
+    pos.pieceIndex[square] = n;
+    pos.pieceCount[colour] = static_cast<uint8_t>(n + 1);
+}
+
+inline void MoveRook(Square from, Square to) {
+    pos.board[to] = pos.board[from];
+    pos.board[from] = 0;
+    pos.pieceIndex[to] = pos.pieceIndex[from];
+    pos.pieceIndex[from] = 0;
+    pos.pieceList[pos.board[to] & 1][pos.pieceIndex[to]].square = to;
+}
+
+}  // namespace
+
+void MakeMove(const Move& m) {
+    const int s = pos.sideToMove;
+    const int o = 1 - s;
+    const int p = hist.ply;
+    const int n = p + 1;
+    const PieceCode piece = pos.board[m.from];
+    HashKey& key = hist.hashKeys[n];
+    const EvalTables& et = evalTables;
+
+    hist.lastMoveTo = m.to;
+    if (!(hist.storedPlies > p && SameMove(hist.moveHistory[p], m))) {
+        FormatMove(m, false, hist.moveText[p]);
+        hist.moveHistory[p] = m;
+        hist.storedPlies = static_cast<uint16_t>(n);
+    }
+    hist.ply = static_cast<uint16_t>(n);
+
+    hist.castlingRights[n] = hist.castlingRights[p];
+    key = hist.hashKeys[p];
+    hist.lastIrreversiblePly[n] = hist.lastIrreversiblePly[p];
+    if ((piece & kPawn) || m.captured != 0) hist.lastIrreversiblePly[n] = static_cast<uint16_t>(n);
+
+    AddTableSum(s, TableEntry(piece, s, m.to) - TableEntry(piece, s, m.from));
+    XorPieceKey(key, piece, s, m.from);
+    XorPieceKey(key, piece, s, m.to);
+
+    uint8_t& rights = hist.castlingRights[n];
+    if (rights) {
+        static const Square rookHomes[4] = {40, 33, 152, 145};
+        static const uint8_t bits[4] = {1, 2, 4, 8};
+        const HashKey* rightKeys[4] = {&keys.castlingHashTable[1][0], &keys.castlingHashTable[1][1],
+                                       &keys.castlingHashTable[0][0], &keys.castlingHashTable[0][1]};
+        for (int i = 0; i < 4; ++i) {
+            if ((m.from == rookHomes[i] || m.to == rookHomes[i]) && (rights & bits[i])) {
+                rights = static_cast<uint8_t>(rights & ~bits[i]);
+                XorKey(key, *rightKeys[i]);
+            }
+        }
+        if (piece & kKing) {
+            const int first = s ? 0 : 2;
+            for (int i = first; i < first + 2; ++i) {
+                if (rights & bits[i]) {
+                    rights = static_cast<uint8_t>(rights & ~bits[i]);
+                    XorKey(key, *rightKeys[i]);
+                }
+            }
+        }
+    }
+    if (piece & kKing) pos.kingSquare[s] = m.to;
+
+    if (m.kind & EnPassant) {
+        const Square c = geo.pawnPushTable[o][m.to].single;
+        pos.material[o] -= evalState.pieceValue[pos.board[c] & 127];
+        RemoveFromList(o, c);
+        pos.board[c] = 0;
+        pos.pieceIndex[c] = 0;
+        XorKey(key, keys.pawnHashTable[o][c]);
+        AddTableSum(o, -et.pawnTable[o][c]);
+    } else if (m.kind & Capture) {
+        const PieceCode x = pos.board[m.to];
+        pos.material[o] -= evalState.pieceValue[x & 127];
+        RemoveFromList(o, m.to);
+        AddTableSum(o, -(TableEntry(x, o, m.to) + 1));
+        XorPieceKey(key, x, o, m.to);
+    }
+
+    if (m.kind & (CastleShort | CastleLong)) {
+        const int row = s ? 2 : 9;
+        int bonus = settings.castlingIncentive;
+        if (shell.engineColour == 0) {
+            settings.castlingIncentive = 200;
+            bonus = 200;
+        }
+        const Square rookFrom = static_cast<Square>(16 * row + ((m.kind & CastleShort) ? 8 : 1));
+        const Square rookTo = static_cast<Square>(16 * row + ((m.kind & CastleShort) ? 6 : 4));
+        MoveRook(rookFrom, rookTo);
+        const int award = (m.kind & CastleShort) ? bonus : bonus / 2;
+        AddTableSum(s, award - et.rookTable[s][rookFrom] + et.rookTable[s][rookTo]);
+        XorKey(key, keys.rookHashTable[s][rookTo]);
+        XorKey(key, keys.rookHashTable[s][rookFrom]);
+    }
+
+    if (m.kind & Promotion) {
+        pos.material[s] -= evalState.pieceValue[piece & 127];
+        pos.board[m.from] = m.promotion;
+        pos.material[s] += evalState.pieceValue[m.promotion & 127];
+        pos.pieceList[s][pos.pieceIndex[m.from]].code = m.promotion;
+        AddTableSum(s, TableEntry(m.promotion, s, m.to) - et.pawnTable[s][m.to]);
+        XorPieceKey(key, m.promotion, s, m.to);
+        XorKey(key, keys.pawnHashTable[s][m.to]);
+    }
+
+    pos.board[m.to] = pos.board[m.from];
+    pos.board[m.from] = 0;
+    pos.pieceList[s][pos.pieceIndex[m.from]].square = m.to;
+    pos.pieceIndex[m.to] = pos.pieceIndex[m.from];
+    pos.pieceIndex[m.from] = 0;
+
+    if (m.kind & DoublePush) {
+        hist.enPassantSquare[n] = geo.pawnPushTable[s][m.from].single;
+        XorKey(key, keys.enPassantHashTable[FileOf(m.from)]);
+    } else {
+        hist.enPassantSquare[n] = 1;
+    }
+    if (hist.enPassantSquare[p] != 1) XorKey(key, keys.enPassantHashTable[FileOf(hist.enPassantSquare[p])]);
+    XorKey(key, keys.movedHash);
+    pos.sideToMove = static_cast<uint8_t>(o);
+}
+
+void UnmakeMove() {
+    const int p = hist.ply - 1;
+    const Move m = hist.moveHistory[p];
+    const int s = 1 - pos.sideToMove;
+    const int o = 1 - s;
+    const EvalTables& et = evalTables;
+
+    hist.ply = static_cast<uint16_t>(p);
+    hist.lastMoveTo = p > 0 ? hist.moveHistory[p - 1].to : 0;
+    pos.sideToMove = static_cast<uint8_t>(s);
+
+    const uint8_t i = pos.pieceIndex[m.to];
+    pos.pieceIndex[m.from] = i;
+    pos.pieceList[s][i].square = m.from;
+    pos.pieceIndex[m.to] = 0;
+    pos.board[m.from] = pos.board[m.to];
+    pos.board[m.to] = 0;
+    PieceCode q = pos.board[m.from];
+    if (q & kKing) pos.kingSquare[s] = m.from;
+
+    if (m.kind & Promotion) {
+        const PieceCode pawn = static_cast<PieceCode>(s | kPawn);
+        pos.material[s] += evalState.pieceValue[pawn] - evalState.pieceValue[q & 127];
+        pos.board[m.from] = pawn;
+        pos.pieceList[s][i].code = pawn;
+        AddTableSum(s, et.pawnTable[s][m.to] - TableEntry(q, s, m.to));
+        q = pawn;
+    }
+
+    if (m.kind & (CastleShort | CastleLong)) {
+        const int row = s ? 2 : 9;
+        const bool isShort = (m.kind & CastleShort) != 0;
+        const Square rookHome = static_cast<Square>(16 * row + (isShort ? 8 : 1));
+        const Square rookNow = static_cast<Square>(16 * row + (isShort ? 6 : 4));
+        MoveRook(rookNow, rookHome);
+        const int award = isShort ? settings.castlingIncentive : settings.castlingIncentive / 2;
+        AddTableSum(s, et.rookTable[s][rookHome] - et.rookTable[s][rookNow] - award);
+    }
+
+    if (m.kind & EnPassant) {
+        const Square c = geo.pawnPushTable[o][m.to].single;
+        pos.material[o] += evalState.pieceValue[m.captured & 127];
+        AppendToList(o, c, m.captured);
+        pos.board[c] = m.captured;
+        AddTableSum(o, et.pawnTable[o][c]);
+    } else if (m.kind & Capture) {
+        pos.material[o] += evalState.pieceValue[m.captured & 127];
+        AppendToList(o, m.to, m.captured);
+        pos.board[m.to] = m.captured;
+        AddTableSum(o, TableEntry(m.captured, o, m.to) + 1);
+    }
+
+    AddTableSum(s, TableEntry(q, s, m.from) - TableEntry(q, s, m.to));
+}

@@ -1,0 +1,130 @@
+// The one position: board, piece lists, game history, geometry tables, make and unmake.
+#pragma once
+#include <cstdint>
+
+// A board index 16 * row + column; a1 = 33, h8 = 152; 0 names no square.
+using Square = uint16_t;
+// Colour bit 1 (white) plus one type bit; 0 empty, 128 off the board.
+using PieceCode = uint8_t;
+
+enum : uint8_t { kBlack = 0, kWhite = 1 };
+enum : uint8_t {
+    kPawn = 2, kKnight = 4, kBishop = 8, kRook = 16, kQueen = 32, kKing = 64, kOffBoard = 128
+};
+// MoveKind flags.
+enum : uint8_t {
+    DoublePush = 1, CastleShort = 2, CastleLong = 4, EnPassant = 8, Capture = 16, Promotion = 32
+};
+
+struct Move {
+    Square from = 0;
+    Square to = 0;
+    PieceCode captured = 0;
+    PieceCode promotion = 0;
+    uint8_t kind = 0;
+};
+inline bool SameMove(const Move& a, const Move& b) {
+    return a.from == b.from && a.to == b.to && a.captured == b.captured &&
+           a.promotion == b.promotion && a.kind == b.kind;
+}
+
+// Two 32-bit words combined by XOR; the low bits of indexWord choose a table slot.
+struct HashKey {
+    uint32_t indexWord = 0;
+    uint32_t lockWord = 0;
+};
+inline void XorKey(HashKey& k, const HashKey& x) {
+    k.indexWord ^= x.indexWord;
+    k.lockWord ^= x.lockWord;
+}
+inline bool SameKey(const HashKey& a, const HashKey& b) {
+    return a.indexWord == b.indexWord && a.lockWord == b.lockWord;
+}
+
+constexpr int kBoardCells = 192;
+constexpr int kSquares = 153;      // indexes 0..152 cover every playing square
+constexpr int kListSize = 16;      // piece-list entries per colour
+// The game may reach kMaxGamePly plies; the search needs room beyond that for its own lines.
+constexpr int kMaxGamePly = 1000;
+constexpr int kMaxSearchPly = 128;  // deepest line below a root, quiescence included
+constexpr int kHistorySize = kMaxGamePly + kMaxSearchPly + 8;
+constexpr int kMoveTextSize = 10;   // up to 9 characters and the terminator
+
+inline int FileOf(Square s) { return s & 15; }
+inline int RankOf(Square s) { return s / 16 - 1; }
+inline Square MakeSquare(int file, int rank) { return static_cast<Square>(file + 16 * (rank + 1)); }
+inline bool IsPlayingSquare(int s) {
+    return s >= 0 && s < kSquares && (s & 15) >= 1 && (s & 15) <= 8 && s / 16 >= 2 && s / 16 <= 9;
+}
+
+struct PieceEntry {
+    Square square;
+    PieceCode code;
+};
+
+// The position. Invariant: board[pieceList[c][i].square] == pieceList[c][i].code and
+// pieceIndex[that square] == i for i < pieceCount[c]; kingSquare[c] is c's king (0 when none).
+struct Position {
+    uint8_t board[kBoardCells];
+    uint8_t sideToMove;
+    uint8_t pieceCount[2];
+    PieceEntry pieceList[2][kListSize];
+    uint8_t pieceIndex[kSquares];
+    Square kingSquare[2];
+    int32_t material[2];
+    int16_t tableSum[2];
+};
+extern Position pos;
+
+// Per-ply game history: entry p describes the position after p plies, except moveHistory
+// and moveText whose entry p is the move made in that position.
+struct GameHistory {
+    uint16_t ply;
+    uint16_t storedPlies;
+    Square lastMoveTo;
+    Move moveHistory[kHistorySize];
+    char moveText[kHistorySize][kMoveTextSize];
+    uint8_t castlingRights[kHistorySize];  // 1 white short, 2 white long, 4 black short, 8 black long
+    HashKey hashKeys[kHistorySize];
+    uint16_t enPassantSquare[kHistorySize];  // 1 when none
+    uint16_t lastIrreversiblePly[kHistorySize];
+};
+extern GameHistory hist;
+
+extern uint8_t pieceLetter[256];
+extern int castlingKeysFolded;
+
+// Precomputed geometry; every list holds playing squares only and ends with 0.
+struct PawnPush {
+    Square single;
+    Square doubleStep;
+};
+struct Geometry {
+    Square knightSteps[kSquares][8];
+    Square diagonalRays[kSquares][4][13];
+    Square straightRays[kSquares][4][14];
+    PawnPush pawnPushTable[2][kSquares];
+    Square pawnCaptureTable[2][kSquares][2];
+};
+extern Geometry geo;
+extern const int16_t knightOffsets[8];
+extern const int16_t diagonalOffsets[4];
+extern const int16_t straightOffsets[4];
+extern const int16_t pawnCaptureOffsets[2][2];
+
+// Empties the position and restarts the history.
+void ClearBoard();
+// Adds a piece with one type bit on an empty playing square, keeping lists, material and key.
+void PlacePiece(PieceCode code, Square square);
+// Places the 32 pieces of the initial position in their fixed list order.
+void SetInitialPosition();
+// Gives the current ply all four castling rights and folds their keys into its key.
+void GrantAllCastlingRights();
+// Fills pieceLetter with '#' and the twelve piece letters.
+void InitPieceLetters();
+// Fills the geometry tables; the board must be cleared first.
+void InitMoveTables();
+// Plays a legal move, updating everything incrementally.
+void MakeMove(const Move& m);
+// Takes back moveHistory[ply - 1].
+void UnmakeMove();

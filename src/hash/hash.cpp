@@ -1,0 +1,396 @@
+// Random generator, hash keys and the transposition table with its keep methods.
+#include "hash/hash.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+#include "settings/settings.h"
+#include "shell/output.h"
+
+RandomState randomState;
+HashKeys keys;
+TransTable tt;
+bool fixedSeedEnabled = false;
+uint32_t fixedSeed = 0;
+
+// ---- Generator ----
+
+void SeedRandomWith(uint32_t t) {
+    RandomState& r = randomState;
+    r.x[0] = 0x330E;
+    r.x[1] = static_cast<uint16_t>(t & 0xFFFF);
+    r.x[2] = static_cast<uint16_t>(t >> 16);
+    r.a[0] = 0xE66D;
+    r.a[1] = 0xDEEC;
+    r.a[2] = 0x0005;
+    r.c = 0xB;
+}
+
+void SeedRandom() {
+    SeedRandomWith(fixedSeedEnabled ? fixedSeed : static_cast<uint32_t>(time(nullptr)));
+}
+
+double DrawRandom() {
+    RandomState& r = randomState;
+    const uint32_t x0 = r.x[0], x1 = r.x[1], x2 = r.x[2];
+    const uint32_t a0 = r.a[0], a1 = r.a[1], a2 = r.a[2];
+    // Products from the old limbs; wrap-around at 32 bits never reaches the kept 48 bits.
+    const uint32_t s0 = a0 * x0 + r.c;
+    const uint32_t s1 = a0 * x1 + a1 * x0 + (s0 >> 16);
+    const uint32_t s2 = a0 * x2 + a1 * x1 + a2 * x0 + (s1 >> 16);
+    r.x[0] = static_cast<uint16_t>(s0);
+    r.x[1] = static_cast<uint16_t>(s1);
+    r.x[2] = static_cast<uint16_t>(s2);
+    return std::ldexp(static_cast<double>(r.x[0]), -48) +
+           std::ldexp(static_cast<double>(r.x[1]), -32) +
+           std::ldexp(static_cast<double>(r.x[2]), -16);
+}
+
+uint32_t DrawKeyWord() {
+    uint32_t w;
+    do {
+        w = static_cast<uint32_t>(DrawRandom() * 4294967295.0);
+    } while (w == 0);
+    return w;
+}
+
+namespace {
+
+HashKey DrawKey() {
+    HashKey k;
+    k.indexWord = DrawKeyWord();
+    k.lockWord = DrawKeyWord();
+    return k;
+}
+
+KeyTable* const pieceTables[6] = {&keys.pawnHashTable,   &keys.knightHashTable,
+                                  &keys.bishopHashTable, &keys.rookHashTable,
+                                  &keys.queenHashTable,  &keys.kingHashTable};
+const char* const pieceTableNames[6] = {"pawn", "knight", "bishop", "rook", "queen", "king"};
+
+}  // namespace
+
+void InitHashKeys() {
+    SeedRandom();
+    keys = HashKeys{};
+    for (int f = 1; f <= 8; ++f) {
+        for (int r = 1; r <= 8; ++r) {
+            const Square s = MakeSquare(f, r);
+            for (KeyTable* t : pieceTables) {
+                (*t)[1][s] = DrawKey();
+                (*t)[0][s] = DrawKey();
+            }
+            keys.enPassantHashTable[f] = DrawKey();
+        }
+        keys.movedHash = DrawKey();
+        keys.castlingHashTable[1][0] = DrawKey();
+        keys.castlingHashTable[1][1] = DrawKey();
+        keys.castlingHashTable[0][0] = DrawKey();
+        keys.castlingHashTable[0][1] = DrawKey();
+    }
+}
+
+bool IsKeyUnique(const HashKey& k) {
+    if (k.indexWord == 0 && k.lockWord == 0) return false;
+    uint16_t count = 0;
+    auto visit = [&](const HashKey& x) {
+        if (SameKey(x, k)) ++count;
+    };
+    for (int f = 1; f <= 8; ++f)
+        for (int r = 1; r <= 8; ++r)
+            for (KeyTable* t : pieceTables) {
+                visit((*t)[1][MakeSquare(f, r)]);
+                visit((*t)[0][MakeSquare(f, r)]);
+            }
+    for (int f = 1; f <= 8; ++f) visit(keys.enPassantHashTable[f]);
+    visit(keys.movedHash);
+    for (auto& row : keys.castlingHashTable)
+        for (auto& x : row) visit(x);
+    return count == 1;
+}
+
+void CheckHashKeys() {
+    for (int f = 1; f <= 8; ++f) {
+        for (int r = 1; r <= 8; ++r) {
+            const Square s = MakeSquare(f, r);
+            char name[3] = {static_cast<char>('a' + f - 1), static_cast<char>('0' + r), 0};
+            for (int t = 0; t < 6; ++t) {
+                if (!IsKeyUnique((*pieceTables[t])[1][s]))
+                    Print("ERROR: %sHashTable[ White ][ %s ] not unique\n", pieceTableNames[t], name);
+                if (!IsKeyUnique((*pieceTables[t])[0][s]))
+                    Print("ERROR: %sHashTable[ Black ][ %s ] not unique\n", pieceTableNames[t], name);
+            }
+        }
+        if (!IsKeyUnique(keys.enPassantHashTable[f]))
+            Print("ERROR: enPassantHashTable[ %c ] not unique\n", f + 64);
+    }
+    if (!IsKeyUnique(keys.movedHash)) Print("ERROR: movedHash not unique\n");
+    for (int i = 0; i < 2; ++i) {
+        if (!IsKeyUnique(keys.castlingHashTable[1][i]))
+            Print("ERROR: castlingHashTable[ White ][ %d ] not unique\n", i);
+        if (!IsKeyUnique(keys.castlingHashTable[0][i]))
+            Print("ERROR: castlingHashTable[ Black ][ %d ] not unique\n", i);
+    }
+}
+
+KeyTable* GetHashTable(PieceCode code) {
+    if (code & kPawn) return &keys.pawnHashTable;
+    if (code & kKnight) return &keys.knightHashTable;
+    if (code & kBishop) return &keys.bishopHashTable;
+    if (code & kRook) return &keys.rookHashTable;
+    if (code & kQueen) return &keys.queenHashTable;
+    if (code & kKing) return &keys.kingHashTable;
+    Print("ERROR: wrong piece %d in GetHashTable\n", code);
+    return nullptr;
+}
+
+HashKey ComputeKeyFromScratch(int movesMade) {
+    HashKey k;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < pos.pieceCount[c] && i < kListSize; ++i) {
+            const PieceEntry& p = pos.pieceList[c][i];
+            if (KeyTable* t = GetHashTable(p.code)) XorKey(k, (*t)[c][p.square]);
+        }
+    const uint8_t rights = hist.castlingRights[hist.ply];
+    if (rights & 1) XorKey(k, keys.castlingHashTable[1][0]);
+    if (rights & 2) XorKey(k, keys.castlingHashTable[1][1]);
+    if (rights & 4) XorKey(k, keys.castlingHashTable[0][0]);
+    if (rights & 8) XorKey(k, keys.castlingHashTable[0][1]);
+    const uint16_t ep = hist.enPassantSquare[hist.ply];
+    if (ep != 1) XorKey(k, keys.enPassantHashTable[FileOf(ep)]);
+    if (movesMade & 1) XorKey(k, keys.movedHash);
+    return k;
+}
+
+// ---- Move packing ----
+
+namespace {
+uint8_t squareToIndex[kSquares];
+Square indexToSquare[64];
+uint8_t kindToCode[256];
+const uint8_t codeToKind[8] = {0, 1, 2, 4, 24, 16, 32, 48};
+}  // namespace
+
+void InitMovePacking() {
+    for (auto& v : squareToIndex) v = 0;
+    for (int f = 1; f <= 8; ++f)
+        for (int r = 1; r <= 8; ++r) {
+            const int index = 8 * (f - 1) + (r - 1);
+            squareToIndex[MakeSquare(f, r)] = static_cast<uint8_t>(index);
+            indexToSquare[index] = MakeSquare(f, r);
+        }
+    for (auto& v : kindToCode) v = 0;
+    for (int c = 0; c < 8; ++c) kindToCode[codeToKind[c]] = static_cast<uint8_t>(c);
+}
+
+// Packing tables are ready from program start too, so probes never read unfilled tables.
+namespace {
+struct PackingInit {
+    PackingInit() { InitMovePacking(); }
+} packingInit;
+}  // namespace
+
+int SquareIndex(Square s) { return s < kSquares ? squareToIndex[s] : 0; }
+Square IndexSquare(int index) { return indexToSquare[index & 63]; }
+int KindCode(uint8_t kind) { return kindToCode[kind]; }
+uint8_t CodeKind(int code) { return codeToKind[code & 7]; }
+
+// ---- Transposition table ----
+
+namespace {
+const char* const keepNames[5] = {"New", "Old", "Deep", "Big1", "BigAll"};
+const char* Bool(int v) { return v ? "true" : "false"; }
+}  // namespace
+
+void InitTransTable() {
+    TransTable& t = tt;
+    t.transpo = t.ref = t.twoLevelTable = t.ttValue = t.ttMove = t.timeStamp = t.useFlag = 1;
+    const Settings& s = settings;
+    int bits = s.requestedTtBits != 0 ? s.requestedTtBits : 19;
+    // Only the sizes of the option tables reach here; anything else is kept within a byte.
+    if (bits < 0 || bits > 30) bits = 19;
+    t.nrTtBits = static_cast<uint8_t>(bits);
+    if (s.useNew) t.keepMethod = kKeepNew;
+    else if (s.useBig1) t.keepMethod = kKeepBig1;
+    else if (s.useBigAll) t.keepMethod = kKeepBigAll;
+    else if (s.useDeep) t.keepMethod = kKeepDeep;
+    else if (s.useOld) t.keepMethod = kKeepOld;
+
+    Print("Choosing default transpo %d\n", t.transpo);
+    Print("Choosing default ref %d\n", t.ref);
+    Print("Choosing default nrTtBits %d\n", t.nrTtBits);
+    Print("Choosing default twoLevelTable %d\n", t.twoLevelTable);
+    Print("Choosing default ttValue %d\n", t.ttValue);
+    Print("Choosing default ttMove %d\n", t.ttMove);
+    Print("Choosing default timeStamp %d\n", t.timeStamp);
+    Print("Choosing default useFlag %d\n", t.useFlag);
+
+    Print("\nSettings\n");
+    Print("--------\n");
+    Print("Refutation table   : %s\n", Bool(t.ref));
+    Print("Transposition table: %s\n", Bool(t.transpo));
+    Print("\nClearing entries with age %d ply\n", kAgeLimit + 1);
+    Print("Keepmethod   : %s\n", keepNames[t.keepMethod]);
+    Print("TwoLevelTable: %s\n", Bool(t.twoLevelTable));
+    Print("UseTtValue   : %s\n", Bool(t.ttValue));
+    Print("UseTtMove    : %s\n", Bool(t.ttMove));
+    Print("useFlag      : %s\n", Bool(t.useFlag));
+    Print("timeStamp    : %s\n", Bool(t.timeStamp));
+
+    const unsigned long n = 1UL << t.nrTtBits;
+    Print("Initializing transposition table (%lu entries * %d)", n, 20);
+    Print(" --> %lu bytes", n * 20);
+    // The block is kept when the size is unchanged; it is emptied either way.
+    if (t.table == nullptr || t.allocatedSlots != n) {
+        free(t.table);
+        t.table = nullptr;
+        t.allocatedSlots = 0;
+        t.table = static_cast<TtEntry*>(malloc(n * sizeof(TtEntry)));
+        if (t.table == nullptr) {
+            Print("ERROR: malloc van ptr mislukt\n");
+            exit(0);
+        }
+        t.allocatedSlots = static_cast<uint32_t>(n);
+    }
+    for (unsigned long i = 0; i < n; ++i) t.table[i].header = 0;
+    Print("\n");
+    t.nrTtBits = static_cast<uint8_t>(t.nrTtBits - 1);
+    if (t.nrTtBits < 7 || t.nrTtBits > 30) {
+        Print("\nERROR: nrTtBits must be at least %d.\n", 7);
+        exit(0);
+    }
+}
+
+namespace {
+inline bool SlotHolds(const TtEntry& e, const HashKey& key, int b) {
+    return e.lock == key.lockWord && (e.header >> b) == (key.indexWord >> b);
+}
+}  // namespace
+
+TtResult ProbeTransTable(const HashKey& key, int ply, int startPly) {
+    TransTable& t = tt;
+    TtResult r;
+    const int b = t.nrTtBits;
+    const uint32_t mask = (1u << b) - 1;
+    const uint32_t i = key.indexWord & mask;
+    const TtEntry* e = &t.table[i];
+    if ((e->header & 3) == 0) {
+        t.ttReads += 1;
+        return r;
+    }
+    if (SlotHolds(*e, key, b)) {
+        t.ttReads += 1;
+        t.ttHits += 1;
+    } else {
+        t.ttReads += 2;
+        e = &t.table[(1u << b) + i];
+        if ((e->header & 3) == 0 || !SlotHolds(*e, key, b)) return r;
+        t.ttHits += 1;
+    }
+    r.depth = static_cast<int>((e->header >> 2) & 31);
+    r.flag = static_cast<int>(e->header & 3);
+    r.nodes = e->nodes;
+    const uint32_t mv = e->moveAndValue;
+    int value = static_cast<int>(mv & 0x7FFF) - 16000;
+    if (value >= 9900) value -= ply - startPly;
+    else if (value <= -9900) value += ply - startPly;
+    r.value = static_cast<int16_t>(value);
+    Move& m = r.move;
+    m.from = IndexSquare(static_cast<int>(mv >> 26) & 63);
+    m.to = IndexSquare(static_cast<int>(mv >> 20) & 63);
+    m.kind = CodeKind(static_cast<int>(mv >> 15) & 7);
+    static const PieceCode promotionTypes[4] = {kKnight, kBishop, kRook, kQueen};
+    m.promotion = (m.kind & Promotion)
+                      ? static_cast<PieceCode>(promotionTypes[(mv >> 18) & 3] | pos.sideToMove)
+                      : 0;
+    if (m.kind & Capture)
+        m.captured = (m.kind & EnPassant) ? static_cast<PieceCode>((1 - pos.sideToMove) | kPawn)
+                                          : pos.board[m.to];
+    else
+        m.captured = 0;
+    return r;
+}
+
+bool CheckTtMove(const Move& m) {
+    const uint8_t side = pos.sideToMove;
+    const PieceCode mover = pos.board[m.from];
+    if (mover == 0 || mover == kOffBoard || (mover & 1) != side) return false;
+    const PieceCode target = pos.board[m.to];
+    if (m.kind & Capture) {
+        if (target == 0) return (m.kind & EnPassant) != 0;
+        return target != kOffBoard && (target & 1) != side;
+    }
+    return target == 0;
+}
+
+void StoreTransTable(const HashKey& key, int depth, int flag, int value, const Move& m,
+                     uint32_t nodes, int ply, int startPly) {
+    TransTable& t = tt;
+    t.ttWrites += 1;
+    if (value >= 9900) value += ply - startPly;
+    else if (value <= -9900) value -= ply - startPly;
+    const int b = t.nrTtBits;
+    const uint32_t mask = (1u << b) - 1;
+    const uint32_t i = key.indexWord & mask;
+    if (depth > 31) depth = 31;
+    if (depth < 0) depth = 0;
+    int promotionIndex = 0;
+    switch (m.promotion & ~1) {
+        case kBishop: promotionIndex = 1; break;
+        case kRook: promotionIndex = 2; break;
+        case kQueen: promotionIndex = 3; break;
+        default: promotionIndex = 0; break;
+    }
+    TtEntry n;
+    n.header = (key.indexWord & ~mask) | (static_cast<uint32_t>(depth) << 2) |
+               (static_cast<uint32_t>(flag) & 3);
+    n.lock = key.lockWord;
+    n.moveAndValue = (static_cast<uint32_t>(SquareIndex(m.from)) << 26) |
+                     (static_cast<uint32_t>(SquareIndex(m.to)) << 20) |
+                     (static_cast<uint32_t>(promotionIndex) << 18) |
+                     (static_cast<uint32_t>(KindCode(m.kind)) << 15) |
+                     (static_cast<uint32_t>(value + 16000) & 0x7FFF);
+    n.nodes = nodes;
+    n.stamp = static_cast<uint32_t>(startPly) & 0xFF;
+
+    TtEntry& s1 = t.table[i];
+    TtEntry& s2 = t.table[(1u << b) + i];
+    if ((s1.header & 3) == 0 || SlotHolds(s1, key, b)) {
+        s1 = n;
+        return;
+    }
+    if (kAgeLimit + static_cast<int>(s1.stamp & 0xFF) < startPly) {
+        s2 = s1;
+        s1 = n;
+        return;
+    }
+    t.ttCollisions += 1;
+    bool replaceFirst = false;
+    switch (t.keepMethod) {
+        case kKeepDeep: replaceFirst = depth >= static_cast<int>((s1.header >> 2) & 31); break;
+        case kKeepBig1:
+        case kKeepBigAll: replaceFirst = nodes >= s1.nodes; break;
+        default: replaceFirst = false; break;
+    }
+    if (replaceFirst) {
+        s2 = s1;
+        s1 = n;
+    } else {
+        s2 = n;
+    }
+}
+
+uint32_t CountFilledSlots() {
+    if (tt.table == nullptr) return 0;
+    const uint32_t slots = 2u << tt.nrTtBits;
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < slots; ++i) n += (tt.table[i].header & 3) != 0;
+    return n;
+}
+
+unsigned long ExpectedCollisions(unsigned long n) {
+    const double slots = static_cast<double>(2UL << tt.nrTtBits);
+    const double x = static_cast<double>(n);
+    return static_cast<unsigned long>(x - slots * (1.0 - std::exp(-x / slots)));
+}

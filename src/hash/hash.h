@@ -1,0 +1,85 @@
+// Random generator, hash-key tables and the two-level transposition table.
+#pragma once
+#include <cstdint>
+
+#include "board/board.h"
+
+// 48-bit linear congruential generator in 16-bit limbs (low, middle, high).
+struct RandomState {
+    uint16_t x[3];
+    uint16_t a[3];
+    uint16_t c;
+};
+extern RandomState randomState;
+
+using KeyTable = HashKey[2][kSquares];
+struct HashKeys {
+    KeyTable pawnHashTable, knightHashTable, bishopHashTable, rookHashTable, queenHashTable,
+        kingHashTable;
+    HashKey enPassantHashTable[9];  // by file 1..8
+    HashKey castlingHashTable[2][2];  // [colour][0 king side, 1 queen side]
+    HashKey movedHash;
+};
+extern HashKeys keys;
+
+// Seeds from the calendar clock; SeedRandomWith uses a fixed value for reproducible runs.
+void SeedRandom();
+void SeedRandomWith(uint32_t t);
+// When set, SeedRandom uses this value instead of the clock (tests and tools).
+extern bool fixedSeedEnabled;
+extern uint32_t fixedSeed;
+double DrawRandom();
+uint32_t DrawKeyWord();
+void InitHashKeys();
+void CheckHashKeys();
+bool IsKeyUnique(const HashKey& k);
+// The key table of the piece's type, or nullptr (with an error line) without a type bit.
+KeyTable* GetHashTable(PieceCode code);
+// The key of the current position computed from scratch (for consistency checks).
+HashKey ComputeKeyFromScratch(int movesMade);
+
+// ---- Transposition table ----
+struct TtEntry {
+    uint32_t header;
+    uint32_t lock;
+    uint32_t moveAndValue;
+    uint32_t nodes;
+    uint32_t stamp;
+};
+static_assert(sizeof(TtEntry) == 20, "a slot is five words");
+
+struct TtResult {
+    int depth = -1;  // -1 nothing found; the search uses -2 for not probed yet
+    int flag = 0;
+    int16_t value = 0;
+    uint32_t nodes = 0;
+    Move move;
+};
+
+enum KeepMethod : uint8_t { kKeepNew = 0, kKeepOld = 1, kKeepDeep = 2, kKeepBig1 = 3, kKeepBigAll = 4 };
+
+struct TransTable {
+    uint8_t transpo = 0, ref = 0, twoLevelTable = 0, ttValue = 0, ttMove = 0, timeStamp = 0,
+            useFlag = 0;
+    uint8_t nrTtBits = 0;  // after initialisation: log2 of the slots of one level
+    uint8_t keepMethod = kKeepNew;
+    TtEntry* table = nullptr;
+    uint32_t allocatedSlots = 0;
+    uint32_t ttReads = 0, ttHits = 0, ttWrites = 0, ttCollisions = 0, ttIllegalMoves = 0;
+};
+extern TransTable tt;
+constexpr int kAgeLimit = 720;
+
+void InitTransTable();
+void InitMovePacking();
+TtResult ProbeTransTable(const HashKey& key, int ply, int startPly);
+bool CheckTtMove(const Move& m);
+void StoreTransTable(const HashKey& key, int depth, int flag, int value, const Move& m,
+                     uint32_t nodes, int ply, int startPly);
+uint32_t CountFilledSlots();
+unsigned long ExpectedCollisions(unsigned long n);
+// Square index 0..63 and back; kind bits to the three-bit code and back.
+int SquareIndex(Square s);
+Square IndexSquare(int index);
+int KindCode(uint8_t kind);
+uint8_t CodeKind(int code);

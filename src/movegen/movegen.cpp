@@ -1,0 +1,620 @@
+// Strictly legal move generation: checks and pins first, then filtered generation.
+#include "movegen/movegen.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "eval/eval.h"
+#include "shell/output.h"
+
+CheckState chk;
+MoveStats moveStats;
+
+namespace {
+
+Move moveBuffer[kMoveBufferSize];
+int bufferCount = 0;
+
+// Side to move and opponent of the current generation.
+int side = 0;
+int opp = 1;
+
+inline bool IsOwn(PieceCode code) { return code != 0 && !(code & kOffBoard) && (code & 1) == side; }
+inline bool IsOpp(PieceCode code) { return code != 0 && !(code & kOffBoard) && (code & 1) == opp; }
+inline Square EnPassantTarget() { return hist.enPassantSquare[hist.ply]; }
+inline bool OnPromotionRow(Square q) { return RankOf(q) == (side ? 7 : 2); }
+
+inline void Add(Square from, Square to, PieceCode captured, PieceCode promotion, uint8_t kind) {
+    if (bufferCount >= kMoveBufferSize) return;
+    Move& m = moveBuffer[bufferCount++];
+    m.from = from;
+    m.to = to;
+    m.captured = captured;
+    m.promotion = promotion;
+    m.kind = kind;
+}
+
+// Queen, knight, rook, bishop: the order in which every promotion is listed.
+inline void AddPromotions(Square from, Square to, PieceCode captured, uint8_t kind) {
+    Add(from, to, captured, static_cast<PieceCode>(side | kQueen), kind);
+    Add(from, to, captured, static_cast<PieceCode>(side | kKnight), kind);
+    Add(from, to, captured, static_cast<PieceCode>(side | kRook), kind);
+    Add(from, to, captured, static_cast<PieceCode>(side | kBishop), kind);
+}
+
+inline bool DirectionAllowed(int pin, int offset) { return pin == 0 || pin == offset || pin == -offset; }
+inline bool PushAllowed(int pin) { return pin == 0 || pin == 16 || pin == -16; }
+
+// Walks a ray list to its first occupied square; 0 when the ray is empty.
+template <int N>
+inline Square FirstOccupied(const Square (&ray)[N]) {
+    for (int i = 0; i < N && ray[i] != 0; ++i)
+        if (pos.board[ray[i]] != 0) return ray[i];
+    return 0;
+}
+
+// En passant rule: false when lifting both pawns opens the king's rank to a rook or queen.
+bool EnPassantAllowed(Square from, Square target) {
+    const Square king = pos.kingSquare[side];
+    if (king == 0 || RankOf(king) != (side ? 5 : 4)) return true;
+    const Square victim = geo.pawnPushTable[opp][target].single;
+    pos.board[from] = 0;
+    pos.board[victim] = 0;
+    bool exposed = false;
+    for (int d = 2; d <= 3 && !exposed; ++d) {
+        Square sq;
+        PieceCode piece;
+        if (FirstPieceOnRay(14, geo.straightRays[king][d], &sq, &piece))
+            exposed = IsOpp(piece) && (piece & (kRook | kQueen));
+    }
+    pos.board[from] = static_cast<PieceCode>(side | kPawn);
+    pos.board[victim] = static_cast<PieceCode>(opp | kPawn);
+    return !exposed;
+}
+
+// King-step rule with the king lifted.
+inline bool KingStepAllowed(Square t, int offset) {
+    if (t == 0) return false;
+    const PieceCode code = pos.board[t];
+    if (IsOwn(code)) return false;
+    const int d0 = chk.checkers[0].direction, d1 = chk.checkers[1].direction;
+    if (code == 0) {
+        if (d0 == offset || d0 == -offset || d1 == offset || d1 == -offset) return false;
+    } else if (d0 == -offset || d1 == -offset) {
+        return false;
+    }
+    return !IsSquareAttacked(t, opp);
+}
+
+// Castling rule for the king standing on its home square.
+bool CastlingAllowed(bool isShort) {
+    if (chk.checkCount != 0) return false;
+    const uint8_t rights = hist.castlingRights[hist.ply];
+    const uint8_t bit = side ? (isShort ? 1 : 2) : (isShort ? 4 : 8);
+    if (!(rights & bit)) return false;
+    const int base = side ? 32 : 144;  // square of column 0 on the back rank
+    if (pos.kingSquare[side] != base + 5) return false;
+    const uint8_t* b = pos.board;
+    if (isShort) {
+        if (b[base + 6] || b[base + 7]) return false;
+        return !IsSquareAttacked(static_cast<Square>(base + 6), opp) &&
+               !IsSquareAttacked(static_cast<Square>(base + 7), opp);
+    }
+    if (b[base + 4] || b[base + 3] || b[base + 2]) return false;
+    return !IsSquareAttacked(static_cast<Square>(base + 4), opp) &&
+           !IsSquareAttacked(static_cast<Square>(base + 3), opp);
+}
+
+const int16_t kingOffsetsStraightFirst[8] = {16, -16, 1, -1, 17, 15, -15, -17};
+inline Square KingStepTarget(Square k, int i) {
+    return i < 4 ? geo.straightRays[k][i][0] : geo.diagonalRays[k][i - 4][0];
+}
+
+void GenerateKingMoves() {
+    const Square k = pos.kingSquare[side];
+    if (k == 0) return;  // a hand-made position without a king of this colour
+    pos.board[k] = 0;
+    for (int i = 0; i < 8; ++i) {
+        const Square t = KingStepTarget(k, i);
+        if (KingStepAllowed(t, kingOffsetsStraightFirst[i])) {
+            const PieceCode x = pos.board[t];
+            Add(k, t, x, 0, x ? Capture : 0);
+        }
+    }
+    if (CastlingAllowed(true)) Add(k, static_cast<Square>(k + 2), 0, 0, CastleShort);
+    if (CastlingAllowed(false)) Add(k, static_cast<Square>(k - 2), 0, 0, CastleLong);
+    pos.board[k] = static_cast<PieceCode>(side | kKing);
+}
+
+void GeneratePawnCapturesOnly(Square q, int pin) {
+    for (int i = 0; i < 2; ++i) {
+        if (!DirectionAllowed(pin, pawnCaptureOffsets[side][i])) continue;
+        const Square t = geo.pawnCaptureTable[side][q][i];
+        if (t == EnPassantTarget()) {
+            if (EnPassantAllowed(q, t)) Add(q, t, static_cast<PieceCode>(opp | kPawn), 0, EnPassant | Capture);
+        } else if (IsOpp(pos.board[t])) {
+            if (OnPromotionRow(q)) AddPromotions(q, t, pos.board[t], Capture | Promotion);
+            else Add(q, t, pos.board[t], 0, Capture);
+        }
+    }
+}
+
+void GeneratePawnMoves(Square q, int pin) {
+    if (PushAllowed(pin)) {
+        const Square t = geo.pawnPushTable[side][q].single;
+        if (pos.board[t] == 0) {
+            if (OnPromotionRow(q)) {
+                AddPromotions(q, t, 0, Promotion);
+            } else {
+                Add(q, t, 0, 0, 0);
+                const Square t2 = geo.pawnPushTable[side][q].doubleStep;
+                if (t2 != 0 && pos.board[t2] == 0) Add(q, t2, 0, 0, DoublePush);
+            }
+        }
+    }
+    GeneratePawnCapturesOnly(q, pin);
+}
+
+// Sliding moves along the allowed rays; capturesOnly looks at the first occupied square only.
+template <int N>
+void GenerateSlides(Square q, const Square (&rays)[4][N], const int16_t* offsets, int pin,
+                    bool capturesOnly) {
+    for (int d = 0; d < 4; ++d) {
+        if (!DirectionAllowed(pin, offsets[d])) continue;
+        const Square* ray = rays[d];
+        for (int i = 0; i < N && ray[i] != 0; ++i) {
+            const Square t = ray[i];
+            const PieceCode x = pos.board[t];
+            if (x == 0) {
+                if (!capturesOnly) Add(q, t, 0, 0, 0);
+                continue;
+            }
+            if (IsOpp(x)) Add(q, t, x, 0, Capture);
+            break;
+        }
+    }
+}
+
+void GenerateCheckerCaptures(Square c, int dir) {
+    const PieceCode victim = pos.board[c];
+    for (int i = 0; i < 2; ++i) {
+        const int o = pawnCaptureOffsets[opp][i];
+        if (o == -dir) continue;
+        const Square p = geo.pawnCaptureTable[opp][c][i];
+        if (p == 0 || pos.board[p] != (side | kPawn)) continue;
+        if (!DirectionAllowed(chk.pinDirection[p], o)) continue;
+        if (OnPromotionRow(p)) AddPromotions(p, c, victim, Capture | Promotion);
+        else Add(p, c, victim, 0, Capture);
+    }
+    const Square ep = EnPassantTarget();
+    if (ep == (side ? c + 16 : c - 16)) {
+        const Square froms[2] = {static_cast<Square>(c + 1), static_cast<Square>(c - 1)};
+        for (Square p : froms) {
+            if (pos.board[p] != (side | kPawn)) continue;
+            if (!DirectionAllowed(chk.pinDirection[p], ep - p)) continue;
+            Add(p, ep, victim, 0, EnPassant | Capture);
+        }
+    }
+    for (Square t : geo.knightSteps[c]) {
+        if (t == 0) break;
+        if (pos.board[t] == (side | kKnight) && chk.pinDirection[t] == 0) Add(t, c, victim, 0, Capture);
+    }
+    for (int d = 0; d < 4; ++d) {
+        if (diagonalOffsets[d] == -dir) continue;
+        const Square q = FirstOccupied(geo.diagonalRays[c][d]);
+        if (q && IsOwn(pos.board[q]) && (pos.board[q] & (kBishop | kQueen)) &&
+            DirectionAllowed(chk.pinDirection[q], diagonalOffsets[d]))
+            Add(q, c, victim, 0, Capture);
+    }
+    for (int d = 0; d < 4; ++d) {
+        if (straightOffsets[d] == -dir) continue;
+        const Square q = FirstOccupied(geo.straightRays[c][d]);
+        if (q && IsOwn(pos.board[q]) && (pos.board[q] & (kRook | kQueen)) &&
+            DirectionAllowed(chk.pinDirection[q], straightOffsets[d]))
+            Add(q, c, victim, 0, Capture);
+    }
+}
+
+void GenerateInterpositions(Square s) {
+    Square b = geo.pawnPushTable[opp][s].single;
+    bool isDouble = false;
+    if (pos.board[b] == 0 && RankOf(b) == (side ? 3 : 6)) {
+        b = geo.pawnPushTable[opp][b].single;
+        isDouble = true;
+    }
+    if (pos.board[b] == (side | kPawn) && PushAllowed(chk.pinDirection[b])) {
+        if (OnPromotionRow(b)) AddPromotions(b, s, 0, Promotion);
+        else Add(b, s, 0, 0, isDouble ? DoublePush : 0);
+    }
+    for (Square t : geo.knightSteps[s]) {
+        if (t == 0) break;
+        if (pos.board[t] == (side | kKnight) && chk.pinDirection[t] == 0) Add(t, s, 0, 0, 0);
+    }
+    for (int d = 0; d < 4; ++d) {
+        const Square q = FirstOccupied(geo.diagonalRays[s][d]);
+        if (q && IsOwn(pos.board[q]) && (pos.board[q] & (kBishop | kQueen)) &&
+            DirectionAllowed(chk.pinDirection[q], diagonalOffsets[d]))
+            Add(q, s, 0, 0, 0);
+    }
+    for (int d = 0; d < 4; ++d) {
+        const Square q = FirstOccupied(geo.straightRays[s][d]);
+        if (q && IsOwn(pos.board[q]) && (pos.board[q] & (kRook | kQueen)) &&
+            DirectionAllowed(chk.pinDirection[q], straightOffsets[d]))
+            Add(q, s, 0, 0, 0);
+    }
+}
+
+// The evasions of a single check: capture the checker, block its line, move the king.
+void GenerateEvasions() {
+    const Checker& ch = chk.checkers[0];
+    GenerateCheckerCaptures(ch.square, ch.direction);
+    if (ch.direction != 0) {
+        const Square k = pos.kingSquare[side];
+        for (int s = k + ch.direction; s != ch.square; s += ch.direction) {
+            if (!IsPlayingSquare(s)) break;  // cannot happen for a real slider; guards edits
+            GenerateInterpositions(static_cast<Square>(s));
+        }
+    }
+    GenerateKingMoves();
+}
+
+void BeginGeneration() {
+    side = pos.sideToMove;
+    opp = 1 - side;
+    bufferCount = 0;
+}
+
+void FinishGeneration(Move** list, uint8_t* count) {
+    const int n = bufferCount;
+    *count = static_cast<uint8_t>(n);
+    if (n != 0) {
+        Move* array = static_cast<Move*>(malloc(sizeof(Move) * static_cast<size_t>(n)));
+        if (array == nullptr) AllocationFailed();
+        memcpy(array, moveBuffer, sizeof(Move) * static_cast<size_t>(n));
+        *list = array;
+        ++moveStats.moveListCount;
+    }
+    ++moveStats.generatorCalls;
+    moveStats.generatedMoves += static_cast<uint32_t>(n);
+}
+
+}  // namespace
+
+void FindChecksAndPins() {
+    const int s = pos.sideToMove;
+    const int o = 1 - s;
+    int count = 0;
+    chk.checkers[0].direction = chk.checkers[1].direction = 0;
+    auto addChecker = [&](Square sq, int16_t dir) {
+        if (count < 2) chk.checkers[count] = {sq, dir};
+        if (count < 255) ++count;
+    };
+    for (int i = 0; i < pos.pieceCount[s] && i < kListSize; ++i) chk.pinDirection[pos.pieceList[s][i].square] = 0;
+    const Square k = pos.kingSquare[s];
+    auto own = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == s; };
+    auto enemy = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == o; };
+    for (int d = 0; d < 4; ++d) {
+        Square q = FirstOccupied(geo.diagonalRays[k][d]);
+        if (q) {
+            const PieceCode x = pos.board[q];
+            if (enemy(x) && (x & (kBishop | kQueen))) {
+                addChecker(q, diagonalOffsets[d]);
+            } else if (own(x)) {
+                const Square r = FirstOccupied(geo.diagonalRays[q][d]);
+                if (r && enemy(pos.board[r]) && (pos.board[r] & (kBishop | kQueen)))
+                    chk.pinDirection[q] = diagonalOffsets[d];
+            }
+        }
+        q = FirstOccupied(geo.straightRays[k][d]);
+        if (q) {
+            const PieceCode x = pos.board[q];
+            if (enemy(x) && (x & (kRook | kQueen))) {
+                addChecker(q, straightOffsets[d]);
+            } else if (own(x)) {
+                const Square r = FirstOccupied(geo.straightRays[q][d]);
+                if (r && enemy(pos.board[r]) && (pos.board[r] & (kRook | kQueen)))
+                    chk.pinDirection[q] = straightOffsets[d];
+            }
+        }
+    }
+    for (Square t : geo.knightSteps[k]) {
+        if (t == 0) break;
+        if (pos.board[t] == (o | kKnight)) addChecker(t, 0);
+    }
+    for (Square t : geo.pawnCaptureTable[s][k]) {
+        if (t != 0 && pos.board[t] == (o | kPawn)) addChecker(t, 0);
+    }
+    chk.checkCount = static_cast<uint8_t>(count);
+}
+
+bool IsSquareAttacked(Square s, int c) {
+    const uint8_t* b = pos.board;
+    for (int d = 0; d < 4; ++d) {
+        Square q = FirstOccupied(geo.diagonalRays[s][d]);
+        if (q && (b[q] & 1) == c && (b[q] & (kBishop | kQueen)) && !(b[q] & kOffBoard)) return true;
+        q = FirstOccupied(geo.straightRays[s][d]);
+        if (q && (b[q] & 1) == c && (b[q] & (kRook | kQueen)) && !(b[q] & kOffBoard)) return true;
+    }
+    for (Square t : geo.knightSteps[s]) {
+        if (t == 0) break;
+        if (b[t] == (c | kKnight)) return true;
+    }
+    for (int d = 0; d < 4; ++d) {
+        const Square t1 = geo.diagonalRays[s][d][0];
+        if (t1 && b[t1] == (c | kKing)) return true;
+        const Square t2 = geo.straightRays[s][d][0];
+        if (t2 && b[t2] == (c | kKing)) return true;
+    }
+    for (Square t : geo.pawnCaptureTable[1 - c][s]) {
+        if (t != 0 && b[t] == (c | kPawn)) return true;
+    }
+    return false;
+}
+
+bool FirstPieceOnRay(int slots, const Square* ray, Square* square, PieceCode* piece) {
+    for (int i = 0; i < slots && ray[i] != 0; ++i) {
+        if (pos.board[ray[i]] != 0) {
+            *square = ray[i];
+            *piece = pos.board[ray[i]];
+            return true;
+        }
+    }
+    return false;
+}
+
+void GenerateMoves(Move** list, uint8_t* count) {
+    BeginGeneration();
+    FindChecksAndPins();
+    if (chk.checkCount == 0) {
+        for (int i = 0; i < pos.pieceCount[side] && i < kListSize; ++i) {
+            const Square q = pos.pieceList[side][i].square;
+            const PieceCode code = pos.pieceList[side][i].code;
+            const int pin = chk.pinDirection[q];
+            if (code & kPawn) {
+                GeneratePawnMoves(q, pin);
+            } else if (code & kKnight) {
+                if (pin != 0) continue;
+                for (Square t : geo.knightSteps[q]) {
+                    if (t == 0) break;
+                    const PieceCode x = pos.board[t];
+                    if (x == 0) Add(q, t, 0, 0, 0);
+                    else if (IsOpp(x)) Add(q, t, x, 0, Capture);
+                }
+            } else if (code & kKing) {
+                GenerateKingMoves();
+            } else {
+                if (code & (kBishop | kQueen)) GenerateSlides(q, geo.diagonalRays[q], diagonalOffsets, pin, false);
+                if (code & (kRook | kQueen)) GenerateSlides(q, geo.straightRays[q], straightOffsets, pin, false);
+            }
+        }
+    } else if (chk.checkCount == 1) {
+        GenerateEvasions();
+    } else if (chk.checkCount == 2) {
+        GenerateKingMoves();
+    }
+    if (!evalState.endgameReached) GenerateKingMoves();
+    FinishGeneration(list, count);
+}
+
+void GenerateCaptures(Move** list, uint8_t* count) {
+    BeginGeneration();
+    if (chk.checkCount == 1) {
+        GenerateEvasions();
+    } else if (chk.checkCount == 2) {
+        GenerateKingMoves();
+    } else if (chk.checkCount == 0) {
+        for (int i = 0; i < pos.pieceCount[side] && i < kListSize; ++i) {
+            const Square q = pos.pieceList[side][i].square;
+            const PieceCode code = pos.pieceList[side][i].code;
+            const int pin = chk.pinDirection[q];
+            if (code & kPawn) {
+                if (PushAllowed(pin) && OnPromotionRow(q)) {
+                    const Square t = geo.pawnPushTable[side][q].single;
+                    if (pos.board[t] == 0) AddPromotions(q, t, 0, Promotion);
+                }
+                GeneratePawnCapturesOnly(q, pin);
+            } else if (code & kKnight) {
+                if (pin != 0) continue;
+                for (Square t : geo.knightSteps[q]) {
+                    if (t == 0) break;
+                    if (IsOpp(pos.board[t])) Add(q, t, pos.board[t], 0, Capture);
+                }
+            } else if (code & kKing) {
+                const Square k = q;
+                pos.board[k] = 0;
+                for (int j = 0; j < 8; ++j) {
+                    const Square t = KingStepTarget(k, j);
+                    if (t && IsOpp(pos.board[t]) && KingStepAllowed(t, kingOffsetsStraightFirst[j]))
+                        Add(k, t, pos.board[t], 0, Capture);
+                }
+                pos.board[k] = static_cast<PieceCode>(side | kKing);
+            } else {
+                if (code & (kBishop | kQueen)) GenerateSlides(q, geo.diagonalRays[q], diagonalOffsets, pin, true);
+                if (code & (kRook | kQueen)) GenerateSlides(q, geo.straightRays[q], straightOffsets, pin, true);
+            }
+        }
+    }
+    if (!evalState.endgameReached) GenerateKingMoves();
+    FinishGeneration(list, count);
+}
+
+bool HasKingMove() {
+    side = pos.sideToMove;
+    opp = 1 - side;
+    const Square k = pos.kingSquare[side];
+    if (k == 0) return false;
+    pos.board[k] = 0;
+    bool found = false;
+    for (int i = 0; i < 8 && !found; ++i) found = KingStepAllowed(KingStepTarget(k, i), kingOffsetsStraightFirst[i]);
+    if (!found) found = CastlingAllowed(true) || CastlingAllowed(false);
+    pos.board[k] = static_cast<PieceCode>(side | kKing);
+    return found;
+}
+
+bool HasPawnCapture(Square q) {
+    side = pos.sideToMove;
+    opp = 1 - side;
+    const int pin = chk.pinDirection[q];
+    for (int i = 0; i < 2; ++i) {
+        if (!DirectionAllowed(pin, pawnCaptureOffsets[side][i])) continue;
+        const Square t = geo.pawnCaptureTable[side][q][i];
+        if (t == EnPassantTarget()) {
+            if (EnPassantAllowed(q, t)) return true;
+        } else if (IsOpp(pos.board[t])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CanInterpose(const Checker& checker) {
+    side = pos.sideToMove;
+    opp = 1 - side;
+    const Square k = pos.kingSquare[side];
+    for (int s = k + checker.direction; s != checker.square; s += checker.direction) {
+        if (!IsPlayingSquare(s)) break;
+        Square b = geo.pawnPushTable[opp][s].single;
+        if (pos.board[b] == (side | kPawn) && PushAllowed(chk.pinDirection[b])) return true;
+        if (pos.board[b] == 0 && RankOf(b) == (side ? 3 : 6)) {
+            const Square b2 = geo.pawnPushTable[opp][b].single;
+            if (pos.board[b2] == (side | kPawn) && PushAllowed(chk.pinDirection[b2])) return true;
+        }
+        for (Square t : geo.knightSteps[s]) {
+            if (t == 0) break;
+            if (pos.board[t] == (side | kKnight) && chk.pinDirection[t] == 0) return true;
+        }
+        for (int d = 0; d < 4; ++d) {
+            const Square q = FirstOccupied(geo.diagonalRays[s][d]);
+            if (q && IsOwn(pos.board[q]) && (pos.board[q] & (kBishop | kQueen)) &&
+                DirectionAllowed(chk.pinDirection[q], diagonalOffsets[d]))
+                return true;
+        }
+        for (int d = 0; d < 4; ++d) {
+            const Square q = FirstOccupied(geo.straightRays[s][d]);
+            if (q && IsOwn(pos.board[q]) && (pos.board[q] & (kRook | kQueen)) &&
+                DirectionAllowed(chk.pinDirection[q], straightOffsets[d]))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool HasLegalMove() {
+    FindChecksAndPins();
+    side = pos.sideToMove;
+    opp = 1 - side;
+    if (chk.checkCount == 0) {
+        for (int i = 0; i < pos.pieceCount[side] && i < kListSize; ++i) {
+            const Square q = pos.pieceList[side][i].square;
+            const PieceCode code = pos.pieceList[side][i].code;
+            const int pin = chk.pinDirection[q];
+            if (code & kPawn) {
+                if (PushAllowed(pin) && pos.board[geo.pawnPushTable[side][q].single] == 0) return true;
+                if (HasPawnCapture(q)) return true;
+            } else if (code & kKnight) {
+                if (pin != 0) continue;
+                for (Square t : geo.knightSteps[q]) {
+                    if (t == 0) break;
+                    if (pos.board[t] == 0 || IsOpp(pos.board[t])) return true;
+                }
+            } else if (code & kKing) {
+                if (HasKingMove()) return true;
+            } else {
+                for (int d = 0; d < 4; ++d) {
+                    if ((code & (kBishop | kQueen)) && DirectionAllowed(pin, diagonalOffsets[d])) {
+                        const Square t = geo.diagonalRays[q][d][0];
+                        if (t && (pos.board[t] == 0 || IsOpp(pos.board[t]))) return true;
+                    }
+                }
+                for (int d = 0; d < 4; ++d) {
+                    if ((code & (kRook | kQueen)) && DirectionAllowed(pin, straightOffsets[d])) {
+                        const Square t = geo.straightRays[q][d][0];
+                        if (t && (pos.board[t] == 0 || IsOpp(pos.board[t]))) return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+    if (chk.checkCount == 1) {
+        const Checker ch = chk.checkers[0];
+        const Square c = ch.square;
+        const int dir = ch.direction;
+        for (int i = 0; i < 2; ++i) {
+            const int o = pawnCaptureOffsets[opp][i];
+            if (o == -dir) continue;
+            const Square p = geo.pawnCaptureTable[opp][c][i];
+            if (p && pos.board[p] == (side | kPawn) && DirectionAllowed(chk.pinDirection[p], o)) return true;
+        }
+        const Square ep = EnPassantTarget();
+        if (ep == (side ? c + 16 : c - 16)) {
+            const Square froms[2] = {static_cast<Square>(c + 1), static_cast<Square>(c - 1)};
+            for (Square p : froms)
+                if (pos.board[p] == (side | kPawn) && DirectionAllowed(chk.pinDirection[p], ep - p)) return true;
+        }
+        for (Square t : geo.knightSteps[c]) {
+            if (t == 0) break;
+            if (pos.board[t] == (side | kKnight) && chk.pinDirection[t] == 0) return true;
+        }
+        for (int d = 0; d < 4; ++d) {
+            if (diagonalOffsets[d] == -dir) continue;
+            const Square q = FirstOccupied(geo.diagonalRays[c][d]);
+            if (q && IsOwn(pos.board[q]) && (pos.board[q] & (kBishop | kQueen)) &&
+                DirectionAllowed(chk.pinDirection[q], diagonalOffsets[d]))
+                return true;
+        }
+        for (int d = 0; d < 4; ++d) {
+            if (straightOffsets[d] == -dir) continue;
+            const Square q = FirstOccupied(geo.straightRays[c][d]);
+            if (q && IsOwn(pos.board[q]) && (pos.board[q] & (kRook | kQueen)) &&
+                DirectionAllowed(chk.pinDirection[q], straightOffsets[d]))
+                return true;
+        }
+        if (dir != 0 && pos.kingSquare[side] + dir != c && CanInterpose(ch)) return true;
+        return HasKingMove();
+    }
+    if (chk.checkCount == 2) return HasKingMove();
+    return false;
+}
+
+// ---- Move storage ----
+
+void FreeMoveList(Move* list) {
+    free(list);
+    --moveStats.moveListCount;
+}
+
+PathMove* NewPathMove() {
+    PathMove* node = static_cast<PathMove*>(malloc(sizeof(PathMove)));
+    if (node == nullptr) AllocationFailed();
+    node->text[0] = '\0';
+    node->move = Move{};
+    node->next = nullptr;
+    ++moveStats.pathMoveCount;
+    return node;
+}
+
+void FreePath(PathMove* path) {
+    // Iterative release: the same effect as releasing the tail first, without deep recursion.
+    while (path != nullptr) {
+        PathMove* next = path->next;
+        free(path);
+        --moveStats.pathMoveCount;
+        path = next;
+    }
+}
+
+void PrintAllocationCounts() {
+    Print("Allocated move lists: %d\n", moveStats.moveListCount);
+    Print("Allocated path moves: %d\n", moveStats.pathMoveCount);
+}
+
+void ResetAllocationCounts() {
+    moveStats.moveListCount = 0;
+    moveStats.pathMoveCount = 0;
+}
+
+void AllocationFailed() {
+    Print("ERROR: malloc van ptr mislukt\n");
+    exit(0);
+}

@@ -1,0 +1,58 @@
+// Check and pin analysis, legal move generation, the legal-move test, move lists and paths.
+#pragma once
+#include <cstdint>
+
+#include "board/board.h"
+
+struct Checker {
+    Square square;
+    int16_t direction;  // ray offset from the king toward a sliding checker; 0 for knight, pawn
+};
+
+// Check state of the side to move for the latest FindChecksAndPins.
+struct CheckState {
+    uint8_t checkCount;  // may exceed 2 in a hand-made position; only two checkers are recorded
+    Checker checkers[2];
+    int16_t pinDirection[kSquares];
+};
+extern CheckState chk;
+
+// Allocation counters of move storage and the generators' statistics.
+struct MoveStats {
+    uint16_t moveListCount;
+    uint16_t pathMoveCount;
+    uint32_t generatorCalls;
+    uint32_t generatedMoves;
+};
+extern MoveStats moveStats;
+
+// The collection buffer holds up to 255 moves (the count is 8 bits); with at most 16 pieces a
+// side no position reaches that, and a move beyond it would be dropped rather than written.
+constexpr int kMoveBufferSize = 255;
+
+struct PathMove {
+    char text[kMoveTextSize];
+    Move move;
+    PathMove* next;
+};
+
+void FindChecksAndPins();
+bool IsSquareAttacked(Square s, int byColour);
+// First occupied square among at most slots entries of a ray list.
+bool FirstPieceOnRay(int slots, const Square* ray, Square* square, PieceCode* piece);
+
+// Both generators store an exact-size list in *list when count > 0 (the caller frees it).
+void GenerateMoves(Move** list, uint8_t* count);
+void GenerateCaptures(Move** list, uint8_t* count);
+bool HasLegalMove();
+bool HasKingMove();
+bool HasPawnCapture(Square q);
+bool CanInterpose(const Checker& checker);
+
+void FreeMoveList(Move* list);
+PathMove* NewPathMove();
+void FreePath(PathMove* path);
+void PrintAllocationCounts();
+void ResetAllocationCounts();
+// Ends the process after the allocation failure message.
+[[noreturn]] void AllocationFailed();

@@ -1,0 +1,686 @@
+// Root search with iterative deepening, fail-soft alpha-beta, quiescence and move ordering.
+#include "search/search.h"
+
+#include <sys/time.h>
+
+#include <cstring>
+
+#include "eval/eval.h"
+#include "settings/settings.h"
+#include "shell/output.h"
+#include "shell/shell.h"
+
+SearchState search;
+uint16_t historyTable[2][kSquares][kSquares];
+
+void ClearHistoryTable() { memset(historyTable, 0, sizeof historyTable); }
+
+// ---- Clock ----
+
+namespace {
+void GetTime(long* seconds, int* millis) {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    *seconds = tv.tv_sec;
+    *millis = static_cast<int>(tv.tv_usec / 1000);
+}
+}  // namespace
+
+uint32_t NowMs() {
+    long s;
+    int ms;
+    GetTime(&s, &ms);
+    return static_cast<uint32_t>(s) * 1000u + static_cast<uint32_t>(ms);
+}
+
+double NowSeconds() {
+    long s;
+    int ms;
+    GetTime(&s, &ms);
+    return static_cast<double>(s) + ms / 1000.0;
+}
+
+bool DeadlineReached() {
+    const int32_t elapsed = static_cast<int32_t>(NowMs() - search.startMs);
+    return elapsed >= shell.moveTimeMs;
+}
+
+namespace {
+int ElapsedCentiseconds() { return static_cast<int>((NowSeconds() - search.startTime) * 100); }
+}  // namespace
+
+// ---- Move ordering ----
+
+int CompareMoves(const Move& a, const Move& b) {
+    const Square last = hist.lastMoveTo;
+    const bool ra = a.to == last, rb = b.to == last;
+    if (ra != rb) return ra ? 1 : -1;
+    if (!ra) {
+        if (a.promotion != b.promotion) return a.promotion > b.promotion ? 1 : -1;
+        if (a.captured != b.captured) return a.captured > b.captured ? 1 : -1;
+    }
+    const PieceCode ma = pos.board[a.from], mb = pos.board[b.from];
+    if (ma != mb) return ma < mb ? 1 : -1;
+    const uint16_t ha = historyTable[pos.sideToMove][a.from][a.to];
+    const uint16_t hb = historyTable[pos.sideToMove][b.from][b.to];
+    if (ha != hb) return ha > hb ? 1 : -1;
+    return 0;
+}
+
+namespace {
+// direction +1: the move to try first rises; -1: the move to try last rises.
+inline void Sift(Move* list, int start, int last, int direction) {
+    const Move e = list[start];
+    int i = start;
+    for (;;) {
+        int c = 2 * i + 1;
+        if (c > last) break;
+        if (c < last && CompareMoves(list[c + 1], list[c]) * direction > 0) ++c;
+        if (CompareMoves(list[c], e) * direction > 0) {
+            list[i] = list[c];
+            i = c;
+        } else {
+            break;
+        }
+    }
+    list[i] = e;
+}
+}  // namespace
+
+void SiftMoveHeap(Move* list, int start, int last) { Sift(list, start, last, 1); }
+void SiftRootHeap(Move* list, int start, int last) { Sift(list, start, last, -1); }
+
+void BuildMoveHeap(Move* list, int n) {
+    for (int k = n / 2 - 1; k >= 1; --k) SiftMoveHeap(list, k, n - 1);
+}
+
+void SortRootMoves(Move* list, int n) {
+    for (int k = n / 2 - 1; k >= 1; --k) SiftRootHeap(list, k, n - 1);
+    for (int last = n - 1; last >= 1; --last) {
+        SiftRootHeap(list, 0, last);
+        const Move t = list[0];
+        list[0] = list[last];
+        list[last] = t;
+    }
+}
+
+// ---- Leaf evaluation and quiescence ----
+
+TtResult NotProbed() {
+    TtResult r;
+    r.depth = -2;
+    return r;
+}
+
+namespace {
+inline int16_t MatedScore() { return static_cast<int16_t>((hist.ply - search.startPly) - kMateScore); }
+
+inline void AddHistory(const Move& m, int depth) {
+    if (m.kind & Capture) return;
+    const uint16_t add = depth >= 0 && depth < 16 ? static_cast<uint16_t>(1u << depth) : 0;
+    uint16_t& h = historyTable[pos.sideToMove][m.from][m.to];
+    h = static_cast<uint16_t>(h + add);
+}
+
+inline void CountLeaf() {
+    ++search.leafNodes;
+    ++search.nodeCount;
+}
+
+inline void EmptySlot(PathMove** slot) {
+    FreePath(*slot);
+    *slot = nullptr;
+}
+
+// Replaces the slot's path by one node holding m (formatted in the current position).
+void SetSingleNode(PathMove** slot, const Move& m) {
+    FreePath(*slot);
+    PathMove* n = NewPathMove();
+    FormatMove(m, false, n->text);
+    n->move = m;
+    *slot = n;
+}
+}  // namespace
+
+int16_t EvaluateLeaf(TtResult& probe) {
+    if (probe.depth == -2) {
+        if (tt.transpo) {
+            probe = ProbeTransTable(hist.hashKeys[hist.ply], hist.ply, search.startPly);
+        } else {
+            probe = TtResult{};
+        }
+    }
+    if (!HasLegalMove()) return chk.checkCount ? MatedScore() : 0;
+    if (chk.checkCount) return -kInfinity;
+    const int s = pos.sideToMove, o = 1 - s;
+    int score = static_cast<int16_t>((pos.material[s] - pos.material[o]) + (pos.tableSum[s] - pos.tableSum[o]));
+    if (tt.ttValue && probe.depth != -1) {
+        if (tt.keepMethod == kKeepBigAll) {
+            search.creditedNodes += probe.nodes;
+            search.nodeCount += probe.nodes;
+        }
+        if (probe.flag == 2 && probe.value < score) score = probe.value;
+        else if (probe.flag == 3 && probe.value > score) score = probe.value;
+        else if (probe.flag == 1) score = probe.value;
+    }
+    return static_cast<int16_t>(score);
+}
+
+int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
+    const int stand = EvaluateLeaf(probe);
+    // Depth bound: a line never runs more than kMaxSearchPly plies below the root, which keeps
+    // every ply inside the game history and the recursion shallow.
+    if (stand >= beta || hist.ply - search.rootPly >= kMaxSearchPly) {
+        CountLeaf();
+        EmptySlot(slot);
+        return static_cast<int16_t>(stand);
+    }
+    int best = stand;
+    if (stand > alpha) alpha = stand;
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateCaptures(&list, &n);
+    if (n == 0) {
+        CountLeaf();
+        EmptySlot(slot);
+        return static_cast<int16_t>(stand);
+    }
+    ++search.interiorNodes;
+    ++search.quiesNodes;
+    ++search.nodeCount;
+
+    Move r;
+    bool haveR = false;
+    if (tt.ref && *slot) {
+        PathMove* p = *slot;
+        r = p->move;
+        haveR = true;
+        MakeMove(r);
+        const int score = -Quiesce(-beta, -alpha, &p->next, NotProbed());
+        UnmakeMove();
+        if (score > best) {
+            best = score;
+            if (score >= beta) {
+                FreeMoveList(list);
+                return static_cast<int16_t>(score);
+            }
+            if (score > alpha) alpha = score;
+        } else {
+            EmptySlot(slot);
+        }
+    } else {
+        EmptySlot(slot);
+    }
+
+    BuildMoveHeap(list, n);
+    for (int t = n - 1; t >= 0; --t) {
+        if (t > 0) SiftMoveHeap(list, 0, t);
+        const Move x = list[0];
+        if (t > 0) list[0] = list[t];
+        if (haveR && SameMove(x, r)) continue;
+        MakeMove(x);
+        PathMove* child = nullptr;
+        const int score = -Quiesce(-beta, -alpha, &child, NotProbed());
+        UnmakeMove();
+        if (score > best) {
+            EmptySlot(slot);
+            PathMove* node = NewPathMove();
+            FormatMove(x, false, node->text);
+            node->move = x;
+            node->next = child;
+            *slot = node;
+            best = score;
+            if (score >= beta) {
+                FreeMoveList(list);
+                return static_cast<int16_t>(best);
+            }
+            if (score > alpha) alpha = score;
+        } else {
+            FreePath(child);
+        }
+    }
+    FreeMoveList(list);
+    return static_cast<int16_t>(best);
+}
+
+// ---- Alpha-beta ----
+
+namespace {
+// Marks the start of the quiescence part of a line: '.' in front, cut to 7 characters.
+void MarkQuiescence(PathMove* p) {
+    if (p == nullptr || p->text[0] == '.') return;
+    char t[kMoveTextSize];
+    t[0] = '.';
+    strncpy(t + 1, p->text, 6);
+    t[7] = '\0';
+    memcpy(p->text, t, sizeof t);
+}
+
+void UnmarkQuiescence(PathMove* p) {
+    char t[kMoveTextSize];
+    memset(t, 0, sizeof t);
+    strncpy(t, p->text + 1, 6);
+    size_t len = strlen(t);
+    while (len < 6) t[len++] = ' ';
+    t[6] = ' ';
+    t[7] = '\0';
+    memcpy(p->text, t, sizeof t);
+}
+}  // namespace
+
+int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
+    SearchState& st = search;
+    const int alpha0 = alpha;
+    uint32_t nodeStart = st.nodeCount;
+    const int ply = hist.ply;
+
+    // Steps 1-4: draws by the fifty-move count and by repetition.
+    bool draw = false;
+    if (ply - hist.lastIrreversiblePly[ply] >= 100) {
+        draw = true;
+        if (settings.useFiftyMoveRule) st.fiftyMoveSeen = 1;
+    } else {
+        for (int i = ply - 2; i >= hist.lastIrreversiblePly[ply]; i -= 2) {
+            if (SameKey(hist.hashKeys[i], hist.hashKeys[ply])) {
+                draw = true;
+                if (settings.useThreeFoldRep) st.threeFoldSeen = 1;
+                break;
+            }
+        }
+    }
+    if (draw) {
+        st.nodeCount = nodeStart + 1;
+        ++st.leafNodes;
+        return 0;
+    }
+    st.threeFoldSeen = st.fiftyMoveSeen = 0;
+
+    // Step 5: probe, with the plausibility test of the stored move.
+    TtResult probe;
+    if (tt.transpo) {
+        probe = ProbeTransTable(hist.hashKeys[ply], ply, st.startPly);
+        if (probe.depth >= 0 && !CheckTtMove(probe.move)) {
+            char text[kMoveTextSize];
+            FormatMove(probe.move, false, text);
+            Print("Illegal move: %s\n", text);
+            Print("Error (Illegal move): %s\n", text);
+            ++tt.ttIllegalMoves;
+            probe = TtResult{};
+        }
+    }
+
+    // Step 6: stored value.
+    if (tt.ttValue && probe.depth >= depth) {
+        if (tt.keepMethod == kKeepBigAll) {
+            st.creditedNodes += probe.nodes;
+            nodeStart += probe.nodes;
+            st.nodeCount = nodeStart;
+        }
+        if (probe.flag == 1) {
+            st.nodeCount = nodeStart + 1;
+            ++st.leafNodes;
+            SetSingleNode(slot, probe.move);
+            return probe.value;
+        }
+        if (probe.flag == 3 && probe.value > alpha) alpha = probe.value;
+        if (probe.flag == 2 && probe.value < beta) beta = probe.value;
+        if (alpha >= beta) {
+            st.nodeCount = nodeStart + 1;
+            ++st.leafNodes;
+            SetSingleNode(slot, probe.move);
+            return probe.value;
+        }
+    }
+
+    // Step 7: the horizon.
+    if (depth <= 0) {
+        const int16_t score = Quiesce(alpha, beta, slot, probe);
+        MarkQuiescence(*slot);
+        return score;
+    }
+
+    // Step 8.
+    ++st.interiorNodes;
+    st.nodeCount = nodeStart + 1;
+
+    int best = -kInfinity;
+    Move bestMove;
+    bool first = true;
+    Move* list = nullptr;
+
+    // Searches one move at this node; returns true on a cut-off.
+    auto searchMove = [&](const Move& x) -> bool {
+        MakeMove(x);
+        bool newBest = false;
+        if (first) {
+            PathMove* node = NewPathMove();
+            *slot = node;
+            best = -AlphaBeta(depth - 1, -beta, -alpha, &node->next);
+            newBest = true;
+            first = false;
+        } else {
+            PathMove* child = nullptr;
+            const int score = -AlphaBeta(depth - 1, -alpha - 1, -alpha, &child);
+            if (score > best) {
+                FreePath((*slot)->next);
+                (*slot)->next = child;
+                if (score >= beta) best = score;
+                else best = -AlphaBeta(depth - 1, -kInfinity, -score, &(*slot)->next);
+                newBest = true;
+            } else {
+                FreePath(child);
+            }
+        }
+        UnmakeMove();
+        if (newBest) {
+            FormatMove(x, false, (*slot)->text);
+            (*slot)->move = x;
+            bestMove = x;
+            if (best >= beta) return true;
+            if (best > alpha) alpha = best;
+        }
+        return false;
+    };
+
+    // Step 9: the previous iteration's line.
+    Move r;
+    bool haveR = false;
+    bool cut = false;
+    if (tt.ref && *slot) {
+        PathMove* p = *slot;
+        if (p->text[0] == '.') UnmarkQuiescence(p);
+        r = p->move;
+        haveR = true;
+        MakeMove(r);
+        best = -AlphaBeta(depth - 1, -beta, -alpha, &p->next);
+        UnmakeMove();
+        bestMove = r;
+        first = false;
+        if (best >= beta) cut = true;
+        else if (best > alpha) alpha = best;
+    } else {
+        EmptySlot(slot);
+    }
+
+    // Step 10: the stored move.
+    Move t;
+    bool haveT = false;
+    if (!cut && tt.ttMove && probe.depth >= 0 && !(haveR && SameMove(probe.move, r))) {
+        t = probe.move;
+        haveT = true;
+        cut = searchMove(t);
+    }
+
+    // Steps 11-12: the generated moves.
+    uint8_t n = 0;
+    if (!cut) {
+        GenerateMoves(&list, &n);
+        if (n == 0) {
+            ++st.leafNodes;
+            --st.interiorNodes;
+            return IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove) ? MatedScore() : 0;
+        }
+        BuildMoveHeap(list, n);
+        for (int k = n - 1; k >= 0 && !cut; --k) {
+            if (k > 0) SiftMoveHeap(list, 0, k);
+            const Move x = list[0];
+            if (k > 0) list[0] = list[k];
+            if ((haveR && SameMove(x, r)) || (haveT && SameMove(x, t))) continue;
+            cut = searchMove(x);
+        }
+    }
+
+    // Step 13-15.
+    if (n != 0) FreeMoveList(list);
+    AddHistory(bestMove, depth);
+    if (tt.transpo) {
+        const int flag = best <= alpha0 ? 2 : best >= beta ? 3 : 1;
+        StoreTransTable(hist.hashKeys[ply], depth, flag, best, bestMove, st.nodeCount - nodeStart, ply,
+                        st.startPly);
+    }
+    return static_cast<int16_t>(best);
+}
+
+// ---- Thinking output ----
+
+void PrintPath(const PathMove* path) {
+    int i = 0;
+    for (const PathMove* p = path; p != nullptr; p = p->next, ++i) {
+        if (i > 0 && i % 6 == 0) Print("\n                     ");
+        Print("%-8s", p->text);
+    }
+    if (i % 6 != 0)
+        for (int k = i % 6; k < 6; ++k) Print("        ");
+}
+
+namespace {
+void PrintThinkingLine(int d, int score) {
+    if (!shell.postThinking) return;
+    const int cs = ElapsedCentiseconds();
+    Print("%2d ", d);
+    Print("%d ", score);
+    Print("%d ", cs);
+    Print("%lu ", static_cast<unsigned long>(search.nodeCount));
+    PrintPath(search.rootPaths[0]);
+    if (shell.positionEdited && search.mateFound) Print(" (%s)", "--> Shortest mate found!");
+    Print("\n");
+    if (shell.icsMode) {
+        Print("tellics whisper kibitz %2d ", d);
+        Print("%d ", score);
+        Print("%d ", cs);
+        Print("%lu ", static_cast<unsigned long>(search.nodeCount));
+        PrintPath(search.rootPaths[0]);
+        Print("\n");
+    }
+}
+
+void MoveToFront(Move* list, int i) {
+    const Move m = list[i];
+    PathMove* p = search.rootPaths[i];
+    for (int j = i; j > 0; --j) {
+        list[j] = list[j - 1];
+        search.rootPaths[j] = search.rootPaths[j - 1];
+    }
+    list[0] = m;
+    search.rootPaths[0] = p;
+}
+}  // namespace
+
+void Think(int8_t depthLimit, Move* result, int16_t* score) {
+    SearchState& st = search;
+    // Start, steps 1-3.
+    st.startMs = NowMs();
+    moveStats.generatorCalls = 0;
+    moveStats.generatedMoves = 0;
+    st.mateFound = 0;
+    if (st.gameOver) {
+        st.stopSearch = 1;
+        st.gameOver = 0;
+    } else {
+        st.stopSearch = 0;
+    }
+    st.startTime = NowSeconds();
+    st.lastIterationSeconds = 0.0;
+    shell.engineColour = pos.sideToMove;
+    for (auto& p : st.rootPaths) EmptySlot(&p);
+    st.nodeCount = st.interiorNodes = st.leafNodes = st.quiesNodes = st.creditedNodes = 0;
+    tt.ttReads = tt.ttHits = tt.ttWrites = tt.ttCollisions = tt.ttIllegalMoves = 0;
+    st.rootPly = hist.ply;
+    *result = Move{};
+
+    // Step 4: iteration limit 0.
+    if (depthLimit == 0) {
+        PrepareEvalTables();
+        Quiesce(-kInfinity, kInfinity, &st.rootPaths[0], NotProbed());
+        EmptySlot(&st.rootPaths[0]);
+        return;
+    }
+
+    // Steps 5-8.
+    st.startPly = hist.ply;
+    int limit = depthLimit > 96 ? 96 : depthLimit;
+    if (hist.ply > 455) {
+        Print("Warning: startPly too big!\n");
+        st.startPly = 455;
+    }
+    if (tt.transpo && settings.showHashStats && !st.gameOver)
+        Print("[%lu positions remaining in transposition table]\n", static_cast<unsigned long>(CountFilledSlots()));
+    ClearHistoryTable();
+    PrepareEvalTables();
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateMoves(&list, &n);
+
+    // Step 9: no legal move.
+    if (n == 0) {
+        const int side = pos.sideToMove;
+        if (IsSquareAttacked(pos.kingSquare[side], 1 - side) && !st.gameOver) {
+            if (shell.shownScore == 9999.0f)
+                Print(shell.engineColour == 1 ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
+            else if (shell.shownScore == -9999.0f && settings.useResign)
+                Print(shell.engineColour == 1 ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
+        } else if (!st.gameOver) {
+            Print("1/2-1/2 {Stalemate}\n");
+        }
+        shell.engineColour = 0;
+        st.gameOver = 1;
+        shell.forceMode = 1;
+        return;
+    }
+
+    // Steps 10-12.
+    SortRootMoves(list, n);
+    if (tt.transpo) {
+        TtResult r = ProbeTransTable(hist.hashKeys[hist.ply], hist.ply, st.startPly);
+        if (r.depth >= 0) {
+            if (!CheckTtMove(r.move)) {
+                char text[kMoveTextSize];
+                FormatMove(r.move, false, text);
+                Print("Illegal move: %s\n", text);
+                ++tt.ttIllegalMoves;
+            } else if (tt.ttMove) {
+                for (int j = 1; j < n; ++j) {
+                    if (SameMove(list[j], r.move)) {
+                        const Move m = list[j];
+                        for (int k = j; k > 0; --k) list[k] = list[k - 1];
+                        list[0] = m;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        PathMove* p = NewPathMove();
+        FormatMove(list[i], false, p->text);
+        p->move = list[i];
+        st.rootPaths[i] = p;
+    }
+
+    // Iterations.
+    const int pawn = evalState.pieceValue[3];
+    int16_t& best = *score;
+    int d = 1;
+    for (; d <= limit; ++d) {
+        ++st.nodeCount;
+        ++st.interiorNodes;
+        if (DeadlineReached()) {
+            if (d == 1) best = 0;
+            break;
+        }
+        for (int i = 0; i < n; ++i) {
+            MakeMove(list[i]);
+            if (i == 0) {
+                int alpha = -kInfinity, beta = kInfinity;
+                if (d > 1) {
+                    alpha = static_cast<int16_t>(best - pawn);
+                    beta = static_cast<int16_t>(best + pawn);
+                }
+                const bool stoppedBefore = st.stopSearch != 0;
+                PathMove** slot = &st.rootPaths[0]->next;
+                const int s = -AlphaBeta(d - 1, -beta, -alpha, slot);
+                if (s > alpha && s < beta) {
+                    best = static_cast<int16_t>(s);
+                    PrintThinkingLine(d, s);
+                } else if (s <= alpha) {
+                    PrintThinkingLine(d, s);
+                    best = static_cast<int16_t>(-AlphaBeta(d - 1, -s, kInfinity, slot));
+                } else {
+                    PrintThinkingLine(d, s);
+                    best = static_cast<int16_t>(-AlphaBeta(d - 1, -kInfinity, -s, slot));
+                }
+                if (stoppedBefore) best = 0;
+            } else {
+                PathMove** slot = &st.rootPaths[i]->next;
+                const int s = -AlphaBeta(d - 1, -best - 1, -best, slot);
+                if (s > best && !st.stopSearch) {
+                    best = static_cast<int16_t>(-AlphaBeta(d - 1, -kInfinity, -s, slot));
+                    UnmakeMove();
+                    MoveToFront(list, i);
+                    goto afterUnmake;
+                }
+            }
+            UnmakeMove();
+        afterUnmake:
+            if (DeadlineReached()) st.stopSearch = 1;
+            if (st.stopSearch) break;
+            if (best == kMateScore - d) {
+                if (shell.analyzeMode) {
+                    st.mateFound = 1;
+                } else {
+                    if (shell.postThinking) Print("--> Shortest mate found, stop searching\n");
+                    st.stopSearch = 1;
+                    break;
+                }
+            }
+        }
+        st.lastIterationSeconds = NowSeconds() - st.startTime;
+        if (!(list[0].kind & Capture)) {
+            uint16_t& h = historyTable[pos.sideToMove][list[0].from][list[0].to];
+            h = static_cast<uint16_t>(h + (d < 16 ? (1u << d) : 0u));
+        }
+        if (!shell.analyzeMode && best <= -9900) {
+            if (shell.postThinking) Print("--> Best value loses, stop searching\n");
+            st.stopSearch = 1;
+            break;
+        }
+        if (DeadlineReached()) st.stopSearch = 1;
+        if (st.stopSearch) break;
+    }
+
+    // End.
+    *result = list[0];
+    FreeMoveList(list);
+    for (auto& p : st.rootPaths) EmptySlot(&p);
+    const uint32_t totalNodes = st.nodeCount;
+    st.nodeCount -= st.creditedNodes;
+    if (settings.showHashStats) {
+        const double secs = st.lastIterationSeconds;
+        const unsigned long nps =
+            (st.nodeCount == 0 || secs <= 0.0) ? 0 : static_cast<unsigned long>(st.nodeCount / secs);
+        Print("%lu nodes (int:%lu, leaf:%lu, quies:%lu), %lu n/s\n", static_cast<unsigned long>(st.nodeCount),
+              static_cast<unsigned long>(st.interiorNodes), static_cast<unsigned long>(st.leafNodes),
+              static_cast<unsigned long>(st.quiesNodes), nps);
+    }
+    if (tt.transpo) {
+        StoreTransTable(hist.hashKeys[hist.ply], d - 1, 1, best, *result, totalNodes, hist.ply, st.startPly);
+        if (settings.showHashStats) {
+            const uint32_t filled = CountFilledSlots();
+            const double slots = static_cast<double>(2UL << tt.nrTtBits);
+            const double hitRate = tt.ttReads ? tt.ttHits * 100.0 / tt.ttReads : 0.0;
+            Print("%lu filled (%5.2f%%), %lu reads, %lu hits (%5.2f%%) %lu writes\n",
+                  static_cast<unsigned long>(filled), filled * 100.0 / slots,
+                  static_cast<unsigned long>(tt.ttReads), static_cast<unsigned long>(tt.ttHits), hitRate,
+                  static_cast<unsigned long>(tt.ttWrites));
+            Print("%lu collisions, %lu expected\n", static_cast<unsigned long>(tt.ttCollisions),
+                  ExpectedCollisions(filled + tt.ttCollisions));
+        }
+        if (tt.ttIllegalMoves != 0) Print("Error (illegal moves): %d\n", static_cast<int>(tt.ttIllegalMoves));
+    }
+    if (settings.showHashStats) {
+        const double perCall =
+            moveStats.generatorCalls ? static_cast<double>(moveStats.generatedMoves) / moveStats.generatorCalls : 0.0;
+        Print("%lu moves in %lu times (%5.2f)\n", static_cast<unsigned long>(moveStats.generatedMoves),
+              static_cast<unsigned long>(moveStats.generatorCalls), perCall);
+    }
+}

@@ -1,0 +1,52 @@
+// Iterative deepening, alpha-beta, quiescence, move ordering, time and thinking output.
+#pragma once
+#include <cstdint>
+
+#include "board/board.h"
+#include "hash/hash.h"
+#include "movegen/movegen.h"
+
+constexpr int kRootSlots = 256;  // one path per root move; a list holds at most 255 moves
+constexpr int kInfinity = 16000;
+constexpr int kMateScore = 10000;
+
+// Per-search state and counters.
+struct SearchState {
+    int gameOver = 0;
+    int stopSearch = 0;
+    int mateFound = 0;
+    uint16_t startPly = 0;  // root ply for mate distances (capped at 455)
+    int rootPly = 0;        // actual root ply, for the depth bound of the quiescence search
+    uint32_t nodeCount = 0, interiorNodes = 0, leafNodes = 0, quiesNodes = 0, creditedNodes = 0;
+    int threeFoldSeen = 0, fiftyMoveSeen = 0;
+    uint32_t startMs = 0;
+    double startTime = 0.0;
+    double lastIterationSeconds = 0.0;
+    PathMove* rootPaths[kRootSlots] = {};
+};
+extern SearchState search;
+
+// History counters per colour, [from][to], wrapping modulo 65536.
+extern uint16_t historyTable[2][kSquares][kSquares];
+void ClearHistoryTable();
+
+// Clock: milliseconds (32-bit, wrapping) and seconds with fraction.
+uint32_t NowMs();
+double NowSeconds();
+bool DeadlineReached();
+
+// Positive when a comes first, negative when b comes first, 0 on a tie.
+int CompareMoves(const Move& a, const Move& b);
+void SiftMoveHeap(Move* list, int start, int last);
+void SiftRootHeap(Move* list, int start, int last);
+// Builds the selection heap below index 0 (nothing for fewer than four moves).
+void BuildMoveHeap(Move* list, int n);
+void SortRootMoves(Move* list, int n);
+
+// A TtResult whose depth is -2: not probed yet.
+TtResult NotProbed();
+int16_t EvaluateLeaf(TtResult& probe);
+int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe);
+int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot);
+void Think(int8_t depthLimit, Move* result, int16_t* score);
+void PrintPath(const PathMove* path);

@@ -1,0 +1,41 @@
+// The settings file "vexaron.ini": its keys, built-in values and echo lines.
+#pragma once
+#include <cstdint>
+
+struct Settings {
+    int32_t useBookthinker = 0;
+    int32_t useResign = 0;
+    int32_t concedeScore = 900;
+    int32_t resignCount = 3;
+    int32_t timeAdjust = 76;
+    int32_t pawnValue = 80, knightValue = 310, bishopValue = 320, rookValue = 500,
+            queenValue = 900, kingValue = 3200;
+    int32_t pawnValueEndgame = 100, knightValueEndgame = 320, bishopValueEndgame = 330,
+            rookValueEndgame = 500, queenValueEndgame = 1000, kingValueEndgame = 3200;
+    int32_t castlingIncentive = 40;
+    int32_t useDrawOffer = 0;
+    int32_t useInsufDraw = 0;
+    int32_t useThreeFoldRep = 0;
+    int32_t useFiftyMoveRule = 0;
+    int32_t requestedTtBits = 0;  // 0 means the table's default size
+    int32_t memoryCommandAllowed = 1;
+    int32_t useNew = 0, useBig1 = 1, useBigAll = 0, useDeep = 0, useOld = 0;
+    int32_t showHashStats = 0;
+    int32_t lastUseResign = 0;  // last use_resign value read; gates resign_score and resign_count
+};
+extern Settings settings;
+
+constexpr int kSettingsKeyCount = 29;
+extern const char* const settingsKeys[kSettingsKeyCount];
+// Longest key and value words kept; longer words are cut to these lengths.
+constexpr int kKeyWordMax = 119;
+constexpr int kValueWordMax = 3999;
+
+// Reads the file and applies every entry, then handles the keys it did not contain.
+void LoadSettings(const char* fileName);
+// Applies one key; value nullptr means the file did not name the key (its value stays).
+void ApplySetting(const char* key, const char* value);
+// Decimal conversion: blanks, optional sign, digits; no digits give 0; saturates at 32 bits.
+int32_t ConvertSettingValue(const char* text);
+// Table size in bits for a supported hash size in megabytes, or 0 when unsupported.
+int HashSizeBits(long megabytes);

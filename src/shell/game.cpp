@@ -1,0 +1,176 @@
+// The engine's turn: material census, search, resignation, draw claims and offers, the move.
+#include "eval/eval.h"
+#include "search/search.h"
+#include "settings/settings.h"
+#include "shell/output.h"
+#include "shell/shell.h"
+
+void CountMaterial() {
+    ShellState& s = shell;
+    int count[2][7] = {};  // [colour][type index: 1 pawn .. 5 queen]
+    int total = 0;
+    for (int r = 1; r <= 8; ++r) {
+        for (int f = 1; f <= 8; ++f) {
+            const PieceCode code = pos.board[MakeSquare(f, r)];
+            if (code == 0 || (code & (kKing | kOffBoard))) continue;
+            const int c = code & 1;
+            for (int t = 1; t <= 5; ++t)
+                if (code & (1 << t)) ++count[c][t];
+            ++total;
+        }
+    }
+    enum { P = 1, N = 2, B = 3, R = 4, Q = 5 };
+    const int e = s.engineColour & 1;
+    const int officers = count[e][N] + count[e][B] + count[e][R] + count[e][Q];
+    if ((officers == 1 && count[e][P] >= 1) || (count[0][Q] == 0 && count[1][Q] == 0))
+        evalState.endgameReached = 1;
+    if (settings.useInsufDraw && evalState.endgameReached) {
+        if (total == 0) s.insufficientMaterial = 1;
+        if (total == 1) {
+            for (int c = 0; c < 2; ++c)
+                if (count[c][B] == 1 || count[c][N] == 1) s.insufficientMaterial = 1;
+        }
+    }
+    if (total == 2 &&
+        (count[1][R] + count[0][R] == 2 || count[1][R] + count[0][B] == 2 || count[1][N] + count[0][N] == 2 ||
+         count[1][N] == 2 || count[0][N] == 2)) {
+        s.drawOffered = 1;
+        s.futilePosition = 1;
+    }
+    FillPieceValues();
+    RescaleBonusTables();
+}
+
+bool GameIsThreeFold() {
+    const int ply = hist.ply;
+    int seen = 0;
+    for (int i = ply; i >= hist.lastIrreversiblePly[ply]; i -= 2)
+        if (SameKey(hist.hashKeys[i], hist.hashKeys[ply])) ++seen;
+    return seen >= 3;
+}
+
+bool GameIsFiftyMoves() { return hist.ply - hist.lastIrreversiblePly[hist.ply] >= 100; }
+
+namespace {
+void EndGame() {
+    shell.engineColour = 0;
+    shell.forceMode = 1;
+}
+}  // namespace
+
+bool EngineMove() {
+    ShellState& s = shell;
+    const Settings& cfg = settings;
+    if (!evalState.endgameReached && !s.analyzeMode && pos.material[1] <= 5000 && pos.material[0] <= 5000) {
+        evalState.endgameReached = 1;
+        Print("\n[Vexaron] endgame reached\n");
+    }
+    CountMaterial();
+    if (hist.ply >= kMaxGamePly) {
+        // The game history is full: the engine stops playing this game rather than overrun it.
+        Print("Error (game too long): no room for more moves\n");
+        s.engineColour = 0;
+        s.forceMode = 1;
+        return true;
+    }
+    Think(s.maxDepth, &s.bestMove, &s.searchScore);
+    if (s.bestMove.from == 0) return true;
+
+    if (cfg.useResign && !s.analyzeMode) {
+        const int score = s.searchScore;
+        if (score < -cfg.concedeScore && s.badScoreCount < cfg.resignCount) {
+            Print("[vexaron] score is %d | concede score is -%d\n", score, cfg.concedeScore);
+            if (s.icsMode) Print("tellics whisper [vexaron] score is %d | concede score is -%d\n", score, cfg.concedeScore);
+            s.badScoreCount += 1;
+            if (s.badScoreCount == cfg.resignCount) {
+                Print(s.engineColour == 1 ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");
+                Print("resign\n");
+                if (s.icsMode) Print("tellics say I resign\n");
+                EndGame();
+                return false;
+            }
+        } else {
+            s.badScoreCount = 0;
+        }
+    }
+    if (s.insufficientMaterial && cfg.useInsufDraw) {
+        Print("1/2-1/2 {Draw by insufficient material}\n");
+        Print("game is a draw\n");
+        EndGame();
+        return false;
+    }
+    // Claims rest on the game itself, in the position before the engine's move.
+    if (cfg.useThreeFoldRep && GameIsThreeFold()) {
+        Print("1/2-1/2 {Draw by three-fold repetition}\n");
+        Print("game is a draw\n");
+        EndGame();
+        return false;
+    }
+    if (cfg.useFiftyMoveRule && GameIsFiftyMoves()) {
+        Print("1/2-1/2 {Draw by fifty move rule}\n");
+        Print("game is a draw\n");
+        EndGame();
+        return false;
+    }
+
+    char text[kLineSize];
+    FormatMove(s.bestMove, false, text);
+    Print("move %s\n", text);
+    PrintBoard();
+    if (s.icsMode) Print("tellics whisper kibitz %s\n", text);
+    s.shownScore = static_cast<float>(s.searchScore);
+    const float f = s.shownScore;
+    Print("\nbest move score = ");
+    if (f > 0) Print("+");
+    Print("%0.2f\n", f / 100);
+    if (s.icsMode) Print("tellics whisper kibitz best move score = %0.2f\n", f / 100);
+    if (f == 9999.0f) {
+        Print(s.engineColour == 1 ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
+        s.engineColour = 0;
+        s.forceMode = 1;
+        return true;
+    }
+    if (cfg.useDrawOffer && !s.analyzeMode) {
+        const int n = s.moveCounter;
+        const int score = s.searchScore;
+        if (n >= 240 && score <= 0 && s.drawOffered == 0) {
+            Print("\noffer draw\n");
+            if (s.icsMode) Print("tellics say offer draw\n");
+            s.drawOffered = 1;
+        } else if (s.futilePosition && s.futileOfferMade == 0) {
+            Print("\n[Vexaron] futile position\n");
+            Print("\noffer draw\n");
+            if (s.icsMode) Print("tellics say offer draw\n");
+            s.futileOfferMade = 1;
+        }
+        if (n == 300 || n == 320 || n == 340 || n == 360 || n == 380) s.drawOffered = 0;
+    }
+    MakeMove(s.bestMove);
+    return true;
+}
+
+void AnswerDrawOffer() {
+    ShellState& s = shell;
+    if (s.drawOffered || s.searchScore <= -300) {
+        Print("\nVexaron accepts your offer!\n");
+        Print("\noffer draw\n");
+        if (s.icsMode) Print("tellics say offer draw\n");
+        return;
+    }
+    s.drawRequests += 1;
+    if (s.drawRequests < 5) {
+        Print("\ndraw offer declined!\n");
+        Print("Vexaron is still optimistic about it's chances\n");
+        Print("to win!\n");
+        if (s.icsMode) {
+            Print("tellics say draw offer declined!\n");
+            Print("tellics say still optimistic about my chances\n");
+        }
+    } else if (s.drawRequests <= 9) {
+        Print("\ndraw offer declined!\n");
+        Print("Will you stop asking me for a draw! Do you think\n");
+        Print("I'm stupid or something? - you are going to lose sucker!\n");
+    } else {
+        s.drawRequests = 0;
+    }
+}

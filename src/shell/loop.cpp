@@ -1,0 +1,305 @@
+// Start-up, the command loop and every protocol command.
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "eval/eval.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+#include "settings/settings.h"
+#include "shell/output.h"
+#include "shell/shell.h"
+
+ShellState shell;
+FILE* inputStream = stdin;
+
+namespace {
+
+const char* const kVersion = "1.37wb QN";
+
+void InterruptHandler(int signalNumber) { signal(signalNumber, InterruptHandler); }
+
+struct HashOption {
+    const char* name;
+    int bits;
+};
+const HashOption hashOptions[] = {{"-hash-3", 16},  {"-hash-6", 17},  {"-hash-12", 18}, {"-hash-22", 20},
+                                  {"-hash-32", 19}, {"-hash-82", 22}, {"-hash-164", 23}};
+
+// Reads the number in the second word of the line; false when there is none.
+bool ReadNumber(const char* line, int* value) { return sscanf(line, "%*s %d", value) == 1; }
+
+// The text after the command word and one separator, or "" when the line ends before it.
+const char* TextAfter(const char* line, size_t wordLength) {
+    const size_t len = strlen(line);
+    return len > wordLength + 1 ? line + wordLength + 1 : "";
+}
+
+int32_t Saturate(long long v) {
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+void CommandGo() {
+    ShellState& s = shell;
+    if (!s.gameStarted && !s.positionEdited) {
+        NewGame();
+        s.gameStarted = 1;
+    }
+    int c;
+    if (s.blackStarts == 1) {
+        pos.sideToMove = 0;
+        s.engineColour = 0;
+        c = s.moveCounter - 1;
+    } else {
+        s.engineColour = pos.sideToMove;
+        c = s.moveCounter;
+    }
+    s.forceMode = 0;
+    if (c > 0) {
+        c = c / 2;
+        s.movesLeft = s.movesPerSession - c;
+        s.moveTimeMs = Saturate(static_cast<long long>(s.moveTimeMs) + s.movesLeft / 10);
+    }
+    s.moveCounter = c + 1;
+}
+
+void CommandAnalyze() {
+    ShellState& s = shell;
+    s.moveTimeMs = 10000000;
+    s.maxDepth = 96;
+    s.forceMode = 1;
+    s.analyzeMode = 1;
+    if (s.blackStarts) pos.sideToMove = 0;
+    RescaleBonusTables();
+    Think(s.maxDepth, &s.bestMove, &s.searchScore);
+}
+
+void PrintFeatures() {
+    Print("feature colors=1\n");
+    Print("feature myname=\"Vexaron %s by the Vexaron developers\"\n", kVersion);
+    Print("feature time=1\n");
+    Print("feature pause=0\n");
+    Print("feature sigint=0\n");
+    Print("feature sigterm=0\n");
+    Print("feature reuse=0\n");
+    Print("feature draw=1\n");
+    Print("feature random=0\n");
+    Print("feature variants=\"normal,nocastle\"\n");
+    Print("feature setboard=0\n");
+    Print("feature ping=0\n");
+    Print("feature ics=1\n");
+    Print("feature memory=1\n");
+    Print("feature name=1\n");
+    Print("feature analyze=1\n");
+    Print("feature done=1\n");
+}
+
+bool IsMoveLine(const char* line) { return strpbrk(line, "ijklmopstuvwxyz90") == nullptr; }
+
+}  // namespace
+
+int32_t TimeBudget(int32_t n) {
+    const ShellState& s = shell;
+    long long ms;
+    if (n == 6000) {
+        ms = static_cast<long long>(s.timeIncrement) * 1000 + (n / 60) * 10;
+    } else {
+        // A time_adjust of 100 or more would make the divisor zero or negative; such values
+        // fall back to the built-in adjustment of 76 (a 24th of the remaining time).
+        int divisor = 100 - settings.timeAdjust;
+        if (settings.timeAdjust >= 100) divisor = 100 - 76;
+        ms = s.movesLeft / 10 + static_cast<long long>(s.timeIncrement) * 1000 + (n / divisor) * 10LL;
+    }
+    if (ms < 0) ms = 0;  // a clock already run out, or a negative increment
+    return Saturate(ms);
+}
+
+int MemoryBits(long n) {
+    if (n <= 4) return 16;
+    if (n <= 9) return 17;
+    if (n <= 17) return 18;
+    if (n <= 25) return 20;
+    if (n <= 49) return 19;
+    if (n <= 99) return 22;
+    if (n <= 199) return 23;
+    return -1;
+}
+
+bool ReadLine(char* buf) { return fgets(buf, kLineSize, inputStream) != nullptr; }
+
+bool HandleLine(char* line) {
+    ShellState& s = shell;
+    if (line[0] == '\n') return true;
+    if (!s.xboardMode) Print("\n> ");
+    char word[kLineSize];
+    if (sscanf(line, "%255s", word) != 1) return true;
+    int n = 0;
+
+    if (!strcmp(word, "quit")) {
+        Print("\nvexaron terminating!\n");
+        if (s.icsMode) Print("tellics say vexaron terminating!\n");
+        exit(0);
+    } else if (!strcmp(word, "exit") && s.analyzeMode == 1) {
+        s.analyzeMode = 0;
+    } else if (!strcmp(word, "go")) {
+        CommandGo();
+    } else if (!strcmp(word, "new")) {
+        s.gameStarted = 1;
+        NewGame();
+        s.engineColour = 0;
+        s.moveCounter = 0;
+        s.blackStarts = 0;
+        if (s.icsMode) Print("tellics say Thanks for playing me!\n");
+    } else if (!strcmp(word, "sd")) {
+        // Depths below 1 would leave the engine's turn without a move forever; they become 1,
+        // and depths above 127 become 127 instead of wrapping. Without a number nothing changes.
+        if (ReadNumber(line, &n)) {
+            s.maxDepth = static_cast<int8_t>(n < 1 ? 1 : n > 127 ? 127 : n);
+            s.moveTimeMs = 33554432;
+            Print("\ndepth set to %d\n", n);
+        }
+    } else if (!strcmp(word, "protover")) {
+        PrintFeatures();
+    } else if (!strcmp(word, "variant")) {
+        char name[kLineSize] = "";
+        sscanf(line, "%*s %255s", name);
+        if (strcmp(name, "normal") && strcmp(name, "nocastle")) Print("unknown variant\n");
+    } else if (!strcmp(word, "memory")) {
+        if (settings.memoryCommandAllowed == 1) {
+            static int lastMemory = 0;  // a missing number maps the previous one again
+            if (ReadNumber(line, &n)) lastMemory = n;
+            const int bits = MemoryBits(lastMemory);
+            if (bits > 0) settings.requestedTtBits = bits;
+        }
+    } else if (!strcmp(word, "ics")) {
+        s.icsMode = line[4] == '-' ? 0 : 1;
+    } else if (!strcmp(word, "told")) {
+        Print("tellics kibitz %s\n", TextAfter(line, 4));
+        Print("tellics draw\n");
+    } else if (!strcmp(word, "whispered") || !strcmp(word, "heardkibitz") ||
+               !strcmp(word, "heardshout") || !strcmp(word, "heardsshout") || !strcmp(word, "rating")) {
+        // No effect.
+    } else if (!strcmp(word, "edit")) {
+        EditPosition();
+    } else if (!strcmp(word, "white")) {
+        s.engineColour = settings.useBookthinker ? 1 : 0;
+    } else if (!strcmp(word, "black")) {
+        s.engineColour = settings.useBookthinker ? 0 : 1;
+        s.moveCounter += 1;
+    } else if (!strcmp(word, "a2a3") && s.moveCounter == 0) {
+        s.blackStarts = 1;
+    } else if (!strcmp(word, "force")) {
+        s.engineColour = 0;
+        s.forceMode = 1;
+    } else if (!strcmp(word, "draw")) {
+        AnswerDrawOffer();
+    } else if (!strcmp(word, "result")) {
+        s.engineColour = 0;
+    } else if (!strcmp(word, "st")) {
+        // Without a number the old value is multiplied, as the command always did; saturated.
+        long long v = ReadNumber(line, &n) ? static_cast<long long>(n) * 1000
+                                           : static_cast<long long>(s.moveTimeMs) * 1000;
+        s.moveTimeMs = Saturate(v);
+    } else if (!strcmp(word, "undo")) {
+        TakeBack(TextAfter(line, 4));
+    } else if (!strcmp(word, "remove")) {
+        TakeBack("2");
+    } else if (!strcmp(word, "ping")) {
+        // A ping without a number gets no answer rather than a made-up one.
+        if (ReadNumber(line, &n)) Print("pong %d\n", n);
+    } else if (!strcmp(word, "name")) {
+        char name[kLineSize];
+        if (sscanf(line, "%*s %255s", name) == 1) {
+            Print("opponent's name is %s\n", name);
+            if (s.icsMode) Print("tellics say Vexaron is playing %s\n", name);
+        }
+    } else if (!strcmp(word, "analyze")) {
+        CommandAnalyze();
+    } else if (!strcmp(word, "time")) {
+        sscanf(line, "%*s %d", &s.clockTime);
+        s.moveTimeMs = TimeBudget(s.clockTime);
+    } else if (!strcmp(word, "level")) {
+        sscanf(line, "%*s %d %d %d", &s.movesPerSession, &s.clockTime, &s.timeIncrement);
+    } else if (!strcmp(word, "?")) {
+        if (s.bestMove.from != 0) {
+            s.engineColour = 0;
+            search.gameOver = 1;
+            search.stopSearch = 1;
+            s.forceMode = 1;
+        }
+    } else if (!strcmp(word, "otim")) {
+    } else if (!strcmp(word, "post")) {
+        s.postThinking = 1;
+        Print("Thinking output (pv lines) is on\n");
+    } else if (!strcmp(word, "nopost")) {
+        s.postThinking = 0;
+        Print("Thinking output (pv lines) is off\n");
+    } else if (!strcmp(word, "random")) {
+    } else if (!strcmp(word, "xboard")) {
+        s.xboardMode = 1;
+        Print("feature done=0\n");
+    } else if (!strcmp(word, "computer") || !strcmp(word, "easy") || !strcmp(word, "hard") ||
+               !strcmp(word, "accepted") || !strcmp(word, "rejected")) {
+        // No effect.
+    } else if (IsMoveLine(line)) {
+        ParseMove(word);
+    } else if (s.moveCounter != 0) {
+        Print("Error (unknown command): %s\n", word);
+    }
+    return true;
+}
+
+void CommandLoop() {
+    char line[kLineSize];
+    for (;;) {
+        if (shell.engineColour == pos.sideToMove && shell.forceMode == 0) {
+            if (!EngineMove()) return;
+            continue;
+        }
+        if (!ReadLine(line)) return;
+        if (!HandleLine(line)) return;
+    }
+}
+
+void ReadOptions(int argc, char** argv) {
+    for (int i = 1; i < argc;) {
+        bool matched = false;
+        for (const HashOption& o : hashOptions) {
+            if (!strcmp(argv[i], o.name)) {
+                settings.requestedTtBits = o.bits;
+                settings.memoryCommandAllowed = 0;
+                matched = true;
+                break;
+            }
+        }
+        i += matched ? 2 : 1;
+    }
+}
+
+void PrintBanner() {
+    Print("\nVexaron chess engine v%s\n", kVersion);
+    Print("------------------------------\n");
+    Print("Written by the Vexaron developers, December 2026\n");
+    Print("WinBoard/xboard protocol 2 support [December 2026]\n");
+}
+
+int RunEngine(int argc, char** argv) {
+    shell.engineColour = 0;
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    setvbuf(stdin, nullptr, _IONBF, 0);
+    signal(SIGINT, InterruptHandler);
+    ReadOptions(argc, argv);
+    PrintBanner();
+    Print("\n--------\n");
+    Print("\nThis version of Vexaron is Winboard only!.\n");
+    Print("\nIt must be loaded into a Winboard compatible\n");
+    Print("\nchess gui interface.\n\n");
+    Print("Type 'quit' to terminate\n\n");
+    Print("\n> ");
+    CommandLoop();
+    PrintAllocationCounts();
+    return 0;
+}

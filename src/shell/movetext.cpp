@@ -1,0 +1,131 @@
+// Move text out (FormatMove) and in (ParseMove, by matching against the legal moves' texts).
+#include <cctype>
+#include <cstring>
+
+#include "movegen/movegen.h"
+#include "settings/settings.h"
+#include "shell/output.h"
+#include "shell/shell.h"
+
+void FormatMove(const Move& m, bool blankLetters, char* buf) {
+    ShellState& s = shell;
+    const int e = s.engineColour, side = pos.sideToMove, f = s.forceMode;
+    s.captureMark = (e == side && f == 0) ? 'x' : '-';
+    if (m.kind & (CastleShort | CastleLong)) {
+        const bool isShort = (m.kind & CastleShort) != 0;
+        const char* text = nullptr;
+        if (f == 0 && e == side) text = isShort ? "  O-O  " : " O-O-O ";
+        else if (f == 0) text = isShort ? "  0-0  " : " 0-0-0 ";
+        else if (e != side && e == 1) text = isShort ? "  e8-g8  " : " e8-c8 ";
+        else if (e != side) text = isShort ? "  e1-g1  " : " e1-c1 ";
+        if (text) {
+            strcpy(buf, text);
+            return;
+        }
+    }
+    const PieceCode mover = pos.board[m.from];
+    char piece = (mover & kPawn) ? ' ' : static_cast<char>(pieceLetter[(mover | 1) & 255]);
+    char promotion = m.promotion ? static_cast<char>(pieceLetter[(m.promotion | 1) & 255]) : ' ';
+    if (blankLetters) piece = promotion = ' ';
+    // Squares of real moves give seven characters; the wider buffer only guards odd moves.
+    char text[32];
+    snprintf(text, sizeof text, "%c%c%d%c%c%d%c", piece, static_cast<char>((m.from & 15) | 96), m.from / 16 - 1,
+             m.captured ? s.captureMark : '-', static_cast<char>((m.to & 15) | 96), m.to / 16 - 1, promotion);
+    memcpy(buf, text, kMoveTextSize - 1);
+    buf[kMoveTextSize - 1] = '\0';
+}
+
+namespace {
+// The promotion piece type named after the four square characters, or 0 when none is named.
+PieceCode PromotionNamed(const char* w) {
+    const size_t at = strchr(w, '-') ? 5 : 4;
+    if (strlen(w) <= at) return 0;
+    switch (tolower(static_cast<unsigned char>(w[at]))) {
+        case 'q': return kQueen;
+        case 'r': return kRook;
+        case 'b': return kBishop;
+        case 'n': return kKnight;
+        default: return 0;
+    }
+}
+}  // namespace
+
+void ParseMove(char* w) {
+    ShellState& s = shell;
+    if (w[0] == '\0') {
+        if (s.skipEmptyMove) s.skipEmptyMove = 0;
+        else Print("Error: (move required)\n");
+        return;
+    }
+    if (hist.ply >= kMaxGamePly) {
+        Print("Illegal move (game too long): %s\n", w);
+        return;
+    }
+    // xboard names under-promotions (e7e8n); the named piece is the one played.
+    const PieceCode promotionType = PromotionNamed(w);
+    char p = 0;
+    bool translated = false;
+    if (!s.forceMode) {
+        if (strchr(w, '-')) {
+            p = strlen(w) >= 6 ? w[5] : 0;
+            translated = true;
+        } else {
+            const uint8_t rights = hist.castlingRights[hist.ply];
+            const bool shortRight = pos.sideToMove ? (rights & 1) : (rights & 4);
+            const bool longRight = pos.sideToMove ? (rights & 2) : (rights & 8);
+            const int16_t incentive = static_cast<int16_t>(settings.castlingIncentive);
+            if (shortRight) {
+                s.searchScore = static_cast<int16_t>(s.searchScore - incentive);
+                if (!strcmp(w, "e1g1")) { strcpy(w, "0-0"); translated = true; }
+            }
+            if (!translated && shortRight) {
+                s.searchScore = static_cast<int16_t>(s.searchScore + incentive);
+                if (!strcmp(w, "e8g8")) { strcpy(w, "0-0"); translated = true; }
+            }
+            if (!translated && longRight) {
+                s.searchScore = static_cast<int16_t>(s.searchScore - incentive);
+                if (!strcmp(w, "e1c1")) { strcpy(w, "0-0-0"); translated = true; }
+            }
+            if (!translated && longRight) {
+                s.searchScore = static_cast<int16_t>(s.searchScore + incentive);
+                if (!strcmp(w, "e8c8")) { strcpy(w, "0-0-0"); translated = true; }
+            }
+        }
+    }
+    if (!translated) {
+        // Dash insertion: e2e4 becomes e2-e4, e7e8q becomes e7-e8, e2 becomes e2-.
+        const size_t len = strlen(w);
+        if (len >= 2) {
+            char t[8];
+            size_t k = 0;
+            t[k++] = w[0];
+            t[k++] = w[1];
+            t[k++] = '-';
+            for (size_t i = 2; i < 4 && i < len; ++i) t[k++] = w[i];
+            t[k] = '\0';
+            strcpy(w, t);
+        }
+        p = 0;
+    }
+    if (p && strchr("qQrRnNbB", p) && strlen(w) > 5) w[5] = '\0';
+
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateMoves(&list, &n);
+    const size_t len = strlen(w);
+    bool played = false;
+    for (int i = 0; i < n; ++i) {
+        char text[kMoveTextSize];
+        FormatMove(list[i], true, text);
+        const char* t = text;
+        while (*t == ' ') ++t;
+        if (strncmp(t, w, len) != 0) continue;
+        if (promotionType && list[i].promotion && (list[i].promotion & ~1) != promotionType) continue;
+        MakeMove(list[i]);
+        s.moveCounter += 1;
+        played = true;
+        break;
+    }
+    if (n != 0) FreeMoveList(list);
+    if (!played) Print("Error (ambiguous move): %s\n", w);
+}

@@ -1,0 +1,15 @@
+// The engine's one output channel: printf-style text to unbuffered standard output.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace output {
+// When set, text is appended here instead of being written to standard output (tests).
+extern std::string* capture;
+}  // namespace output
+
+// Formats like printf and writes the text at once.
+void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes len bytes at once.
+void WriteOut(const char* text, size_t len);

@@ -1,0 +1,156 @@
+// New game, edit mode and take-back.
+#include <cctype>
+#include <cstring>
+
+#include "eval/eval.h"
+#include "hash/hash.h"
+#include "movegen/movegen.h"
+#include "settings/settings.h"
+#include "shell/output.h"
+#include "shell/shell.h"
+
+void NewGame() {
+    ShellState& s = shell;
+    LoadSettings("vexaron.ini");
+    InitTransTable();
+    InitHashKeys();
+    CheckHashKeys();
+    ClearBoard();
+    InitMoveTables();
+    InitPieceLetters();
+    FillPieceValues();
+    ResetAllocationCounts();
+    SetInitialPosition();
+    GrantAllCastlingRights();
+    castlingKeysFolded = 1;
+    InitMovePacking();
+    RescaleBonusTables();
+    s.skipEmptyMove = 1;
+    s.forceMode = 0;
+    s.maxDepth = 80;
+    s.moveCounter = 0;
+    s.moveTimeMs = 0;
+}
+
+void PlacePieceFromText(const char* text) {
+    const size_t len = strlen(text);
+    auto at = [&](size_t i) { return i < len ? text[i] : '\0'; };
+    int colour;
+    switch (tolower(static_cast<unsigned char>(at(0)))) {
+        case 'w': colour = kWhite; break;
+        case 'b': colour = kBlack; break;
+        default: Print("ERROR: Unknown color in piece '%s'\n", text); return;
+    }
+    PieceCode type = kPawn;
+    char file, rank;
+    if (len == 3) {
+        file = at(1);
+        rank = at(2);
+    } else {
+        switch (tolower(static_cast<unsigned char>(at(1)))) {
+            case 'b': type = kBishop; break;
+            case 'k': type = kKing; break;
+            case 'n': type = kKnight; break;
+            case 'p': type = kPawn; break;
+            case 'q': type = kQueen; break;
+            case 'r': type = kRook; break;
+            default: Print("ERROR: unknown piece in piece '%s'\n", text); return;
+        }
+        file = at(2);
+        rank = at(3);
+    }
+    const int f = tolower(static_cast<unsigned char>(file));
+    const Square square = static_cast<Square>(f + 16 * static_cast<unsigned char>(rank) - 848);
+    const int row = square / 16 - 1, column = square & 15;
+    if (row < 1 || row > 8 || column < 1 || column > 8 || pos.board[square] != 0) {
+        Print("ERROR: wrong square in piece '%s'\n", text);
+        return;
+    }
+    // Each colour's list holds 16 pieces; a seventeenth is refused.
+    if (pos.pieceCount[colour] >= kListSize) {
+        Print("ERROR: too many pieces in piece '%s'\n", text);
+        return;
+    }
+    PlacePiece(static_cast<PieceCode>(colour | type), square);
+}
+
+namespace {
+// Grants each castling right whose king and rook stand on their home squares, with its key.
+void GrantHomeCastlingRights() {
+    struct Right {
+        uint8_t bit;
+        Square king, rook;
+        PieceCode kingCode, rookCode;
+        int colour, side;
+    };
+    static const Right rights[4] = {{1, 37, 40, 65, 17, 1, 0},
+                                    {2, 37, 33, 65, 17, 1, 1},
+                                    {4, 149, 152, 64, 16, 0, 0},
+                                    {8, 149, 145, 64, 16, 0, 1}};
+    for (const Right& r : rights) {
+        if (pos.board[r.king] == r.kingCode && pos.board[r.rook] == r.rookCode) {
+            hist.castlingRights[hist.ply] = static_cast<uint8_t>(hist.castlingRights[hist.ply] | r.bit);
+            XorKey(hist.hashKeys[hist.ply], keys.castlingHashTable[r.colour][r.side]);
+        }
+    }
+}
+}  // namespace
+
+void EditPosition() {
+    shell.positionEdited = 1;
+    InitTransTable();
+    InitHashKeys();
+    CheckHashKeys();
+    ClearBoard();
+    InitMoveTables();
+    InitPieceLetters();
+    FillPieceValues();
+    ResetAllocationCounts();
+    int colour = kWhite;
+    char line[kLineSize];
+    while (ReadLine(line) && line[0] != '.') {
+        const char c = line[0];
+        if (c == 'c') {
+            colour = 1 - colour;
+        } else if (c && strchr("BKNPQR", c) && line[1] >= 'a' && line[1] <= 'h' && line[2] >= '1' &&
+                   line[2] <= '8') {
+            const char text[5] = {colour ? 'W' : 'B', c, line[1], line[2], '\0'};
+            PlacePieceFromText(text);
+        }
+    }
+    GrantHomeCastlingRights();
+    castlingKeysFolded = 1;
+    PrintBoard();
+}
+
+void TakeBack(const char* text) {
+    if (hist.ply == 0) {
+        Print("ERROR: no moves to take back\n");
+        return;
+    }
+    // An empty text, or one that does not start with a number, asks for one ply.
+    int requested = 1;
+    const char* p = text;
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* digits = (*p == '-' || *p == '+') ? p + 1 : p;
+    if (isdigit(static_cast<unsigned char>(*digits))) {
+        long v = 0;
+        for (const char* d = digits; isdigit(static_cast<unsigned char>(*d)); ++d) v = (v * 10 + (*d - '0')) & 0xFFFF;
+        if (*p == '-') v = -v;
+        requested = static_cast<int16_t>(static_cast<uint16_t>(v));
+    }
+    int count = requested < hist.ply ? requested : hist.ply;
+    for (; count > 0; --count) {
+        const int l = hist.ply;
+        const int s = pos.sideToMove;
+        if ((s == 1 && l % 2 == 0) || (s == 0 && l % 2 == 1)) {
+            Print("Undoing move %d.", (l - 1) / 2 + 1);
+            if ((l - 1) % 2 == 1) Print("..");
+        } else {
+            Print("Undoing move %d.", l / 2 + 1);
+            if (l % 2 == 1) Print("..");
+        }
+        Print("%s\n", hist.moveText[l - 1]);
+        UnmakeMove();
+    }
+}

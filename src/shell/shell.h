@@ -1,0 +1,81 @@
+// Engine shell: command loop, engine's turn, move text, set-up, take-back and board display.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "board/board.h"
+
+// Process-wide state of the command loop and the engine's turn.
+struct ShellState {
+    uint8_t engineColour = 0;  // colour the engine plays, 1 white
+    int forceMode = 1;
+    int analyzeMode = 0;
+    int xboardMode = 0;
+    int icsMode = 0;
+    int blackStarts = 0;
+    int moveCounter = 0;
+    int gameStarted = 0;
+    int positionEdited = 0;
+    int postThinking = 1;
+    int8_t maxDepth = 96;
+    int32_t moveTimeMs = 0;
+    int movesPerSession = 40;
+    int clockTime = 0;
+    int timeIncrement = 0;
+    int movesLeft = 0;
+    Move bestMove;
+    int16_t searchScore = 0;
+    // Engine's turn and game end.
+    int insufficientMaterial = 0;
+    int futilePosition = 0;
+    int drawOffered = 0;
+    int futileOfferMade = 0;
+    int badScoreCount = 0;
+    int drawRequests = 0;
+    float shownScore = 0.0f;
+    // Move text.
+    char captureMark = '-';
+    int skipEmptyMove = 0;
+};
+extern ShellState shell;
+
+// Where protocol lines come from (standard input unless a test substitutes a stream).
+extern FILE* inputStream;
+
+constexpr int kLineSize = 256;  // at most 255 characters per line read, plus the terminator
+
+// Start-up handling of the command line: sets the table size from a hash option.
+void ReadOptions(int argc, char** argv);
+void PrintBanner();
+// Runs start-up, the loop and shutdown; returns the exit status.
+int RunEngine(int argc, char** argv);
+// Reads and executes lines until the input ends or a game ends by rule or resignation.
+void CommandLoop();
+// Executes one input line (as read, with its end-of-line). Returns false when the loop must end.
+bool HandleLine(char* line);
+// Reads one line of at most 255 characters; false at the end of input.
+bool ReadLine(char* buf);
+
+// The engine's turn; returns false when the game has ended and the loop must return.
+bool EngineMove();
+void CountMaterial();
+void AnswerDrawOffer();
+// True when the game position has occurred three times since the last irreversible ply.
+bool GameIsThreeFold();
+bool GameIsFiftyMoves();
+
+// Milliseconds for the next move from a "time" reading in centiseconds.
+int32_t TimeBudget(int32_t centiseconds);
+// Table size in bits for "memory N", or -1 when the size is left unchanged.
+int MemoryBits(long megabytes);
+
+// Writes the move's text into buf (at least 10 characters); sets captureMark.
+void FormatMove(const Move& m, bool blankLetters, char* buf);
+// Matches the text against the legal moves and plays the first that fits.
+void ParseMove(char* text);
+
+void NewGame();
+void EditPosition();
+void PlacePieceFromText(const char* text);
+void TakeBack(const char* text);
+void PrintBoard();
