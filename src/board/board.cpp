@@ -1,6 +1,8 @@
 // Position set-up, geometry tables, and incremental make and unmake of moves.
 #include "board/board.h"
 
+#include <cstdio>
+
 #include "eval/eval.h"
 #include "hash/hash.h"
 #include "search/search.h"
@@ -347,4 +349,37 @@ void UnmakeMove() {
     }
 
     AddTableSum(s, TableEntry(q, s, m.from) - TableEntry(q, s, m.to));
+}
+
+const char* PositionProblem() {
+    static char problem[160];
+    int32_t material[2] = {0, 0};
+    int seen = 0;
+    for (int c = 0; c < 2; ++c) {
+        if (pos.pieceCount[c] > kListSize) return "piece count above 16";
+        for (int i = 0; i < pos.pieceCount[c]; ++i) {
+            const PieceEntry& p = pos.pieceList[c][i];
+            if (!IsPlayingSquare(p.square) || pos.board[p.square] != p.code || (p.code & 1) != c) {
+                snprintf(problem, sizeof problem, "list entry %d/%d does not match the board", c, i);
+                return problem;
+            }
+            if (pos.pieceIndex[p.square] != i) {
+                snprintf(problem, sizeof problem, "pieceIndex of square %d is not %d", p.square, i);
+                return problem;
+            }
+            if ((p.code & kKing) && pos.kingSquare[c] != p.square) return "king square does not match";
+            material[c] += evalState.pieceValue[p.code & 127];
+            ++seen;
+        }
+    }
+    int occupied = 0;
+    for (int s = 0; s < kBoardCells; ++s) {
+        if (IsPlayingSquare(s)) occupied += pos.board[s] != 0;
+        else if (pos.board[s] != kOffBoard) return "guard cell changed";
+    }
+    if (occupied != seen) return "board holds pieces that are not in the lists";
+    if (material[0] != pos.material[0] || material[1] != pos.material[1]) return "material differs";
+    const HashKey k = ComputeKeyFromScratch(hist.ply);
+    if (!SameKey(k, hist.hashKeys[hist.ply])) return "key differs from the key computed from scratch";
+    return "";
 }

@@ -128,3 +128,7 @@ void InitMoveTables();
 void MakeMove(const Move& m);
 // Takes back moveHistory[ply - 1].
 void UnmakeMove();
+
+// Checks board against piece lists and pieceIndex, guard cells, king squares, material and the
+// key recomputed from scratch. Returns an empty text when consistent, else what is wrong.
+const char* PositionProblem();

@@ -134,9 +134,8 @@ EvalTable* GetEvalTable(PieceCode code) {
     return nullptr;
 }
 
-namespace {
-// Sum of one colour's table entries in 16-bit arithmetic; a code without a type bit adds 0.
-int16_t SumColour(int c) {
+// A code without a type bit adds 0 (after its error line).
+int16_t TableSumOf(int c) {
     uint16_t sum = 0;
     for (int i = 0; i < pos.pieceCount[c] && i < kListSize; ++i) {
         const PieceEntry& p = pos.pieceList[c][i];
@@ -145,12 +144,11 @@ int16_t SumColour(int c) {
     }
     return static_cast<int16_t>(sum);
 }
-}  // namespace
 
 void ComputeTableSums() {
-    pos.tableSum[1] = SumColour(1);
+    pos.tableSum[1] = TableSumOf(1);
     Print("\n");
-    pos.tableSum[0] = SumColour(0);
+    pos.tableSum[0] = TableSumOf(0);
 }
 
 void PrepareEvalTables() {

@@ -33,6 +33,8 @@ void FillPieceValues();
 void RescaleBonusTables();
 // Rebuilds the twelve piece-square tables and the table sums.
 void PrepareEvalTables();
+// One colour's sum of table entries under its pieces, in 16-bit arithmetic.
+int16_t TableSumOf(int colour);
 // Recomputes tableSum from the piece lists (prints one empty line).
 void ComputeTableSums();
 // The table of the piece's kind, or nullptr (with an error line) for a code without a type bit.

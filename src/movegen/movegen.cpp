@@ -618,3 +618,23 @@ void AllocationFailed() {
     Print("ERROR: malloc van ptr mislukt\n");
     exit(0);
 }
+
+uint64_t Perft(int depth, bool bulk) {
+    if (depth <= 0) return 1;
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateMoves(&list, &n);
+    if (n == 0) return 0;
+    uint64_t total = 0;
+    if (bulk && depth == 1) {
+        total = n;
+    } else {
+        for (int i = 0; i < n; ++i) {
+            MakeMove(list[i]);
+            total += Perft(depth - 1, bulk);
+            UnmakeMove();
+        }
+    }
+    FreeMoveList(list);
+    return total;
+}

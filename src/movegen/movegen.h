@@ -56,3 +56,6 @@ void PrintAllocationCounts();
 void ResetAllocationCounts();
 // Ends the process after the allocation failure message.
 [[noreturn]] void AllocationFailed();
+
+// Leaves of the legal-move tree to the given depth; bulk counts the last ply from the list size.
+uint64_t Perft(int depth, bool bulk);

@@ -154,3 +154,62 @@ void TakeBack(const char* text) {
         UnmakeMove();
     }
 }
+
+bool LoadFen(const char* fen) {
+    InitHashKeys();
+    ClearBoard();
+    InitMoveTables();
+    InitPieceLetters();
+    FillPieceValues();
+    castlingKeysFolded = 1;
+    const char* p = fen;
+    while (*p == ' ') ++p;
+    int rank = 8, file = 1;
+    for (; *p && *p != ' '; ++p) {
+        const char c = *p;
+        if (c == '/') {
+            if (file != 9 || rank == 1) return ClearBoard(), false;
+            --rank;
+            file = 1;
+        } else if (c >= '1' && c <= '8') {
+            file += c - '0';
+            if (file > 9) return ClearBoard(), false;
+        } else {
+            const char* types = "pnbrqk";
+            const char* t = strchr(types, tolower(static_cast<unsigned char>(c)));
+            if (t == nullptr || file > 8) return ClearBoard(), false;
+            const int colour = isupper(static_cast<unsigned char>(c)) ? kWhite : kBlack;
+            if (pos.pieceCount[colour] >= kListSize) return ClearBoard(), false;
+            PlacePiece(static_cast<PieceCode>(colour | (kPawn << (t - types))), MakeSquare(file, rank));
+            ++file;
+        }
+    }
+    if (rank != 1 || file != 9) return ClearBoard(), false;
+    while (*p == ' ') ++p;
+    if (*p == 'w' || *p == 'b') pos.sideToMove = *p++ == 'w' ? kWhite : kBlack;
+    else return ClearBoard(), false;
+    while (*p == ' ') ++p;
+    HashKey& key = hist.hashKeys[0];
+    for (; *p && *p != ' '; ++p) {
+        int bit = 0, colour = 0, side = 0;
+        switch (*p) {
+            case 'K': bit = 1; colour = 1; side = 0; break;
+            case 'Q': bit = 2; colour = 1; side = 1; break;
+            case 'k': bit = 4; colour = 0; side = 0; break;
+            case 'q': bit = 8; colour = 0; side = 1; break;
+            case '-': continue;
+            default: return ClearBoard(), false;
+        }
+        if (!(hist.castlingRights[0] & bit)) {
+            hist.castlingRights[0] = static_cast<uint8_t>(hist.castlingRights[0] | bit);
+            XorKey(key, keys.castlingHashTable[colour][side]);
+        }
+    }
+    while (*p == ' ') ++p;
+    if (*p >= 'a' && *p <= 'h' && p[1] >= '1' && p[1] <= '8') {
+        const Square ep = MakeSquare(*p - 'a' + 1, p[1] - '0');
+        hist.enPassantSquare[0] = ep;
+        XorKey(key, keys.enPassantHashTable[FileOf(ep)]);
+    }
+    return true;
+}

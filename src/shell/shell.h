@@ -79,3 +79,7 @@ void EditPosition();
 void PlacePieceFromText(const char* text);
 void TakeBack(const char* text);
 void PrintBoard();
+
+// Sets up a position from a FEN (pieces, side, castling, en passant) with fresh keys and
+// tables, for tools and tests. Returns false, leaving an empty board, when it cannot be read.
+bool LoadFen(const char* fen);

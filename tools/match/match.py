@@ -494,7 +494,6 @@ def build_command(args, out, first_cmd, second_cmd, names, pgn_names):
            "-fcp", first_cmd, "-fd", args.engine_dir,
            "-scp", second_cmd, "-sd", os.path.join(out, "second"),
            "-fn", pgn_names["first"], "-sn", pgn_names["second"],
-           "-xreuse", "-xreuse2",
            "-xponder",
            "-saveGameFile", os.path.join(out, "games.pgn"),
            "-xexit", "-matchPause", "300",

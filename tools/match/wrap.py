@@ -14,7 +14,8 @@ or resigned) the script:
     its debug log, so the crash can be tied to the game it happened in;
   * resigns on the engine's behalf, so that xboard ends the game at once
     instead of waiting for the flag, and keeps answering ``ping`` until
-    xboard says ``quit``.
+    xboard says ``quit``.  If xboard reuses the process for more games,
+    each of them is resigned the same way, with the same comment line.
 
 Usage, either with command line options:
 
@@ -190,6 +191,8 @@ class Wrapper:
             self.say("feature done=1")
         elif self.crashed and self.in_game and not self.resigned_for_engine:
             if cmd in ("go", "usermove", "playother") or COORD_MOVE_RE.match(line.strip()):
+                # a later game with the same (dead) process: it is lost the same way
+                self.say(self.crash_notice)
                 self.resign_for_engine()
 
     def resign_for_engine(self):
@@ -204,6 +207,7 @@ class Wrapper:
     # ----- the engine went away ---------------------------------------------
     crashed = False
     start_error = ""
+    crash_notice = ""
 
     def engine_gone(self):
         self.dead = True
@@ -225,8 +229,9 @@ class Wrapper:
         self.crashed = True
         status = self.start_error or signal_text(rc)
         path = self.write_marker("crash", rc)
-        self.say("# match-wrap: %s (%s) engine %s exited unexpectedly: %s; marker %s"
-                 % (self.role, self.label, self.instance, status, path))
+        self.crash_notice = ("# match-wrap: %s (%s) engine %s exited unexpectedly: %s; marker %s"
+                             % (self.role, self.label, self.instance, status, path))
+        self.say(self.crash_notice)
         if self.features_pending:
             self.say("feature done=1")
         if self.in_game:

@@ -1,0 +1,136 @@
+// Shared test helpers.
+#include "support/support.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "eval/eval.h"
+#include "hash/hash.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+#include "settings/settings.h"
+#include "shell/output.h"
+#include "shell/shell.h"
+
+#ifndef VEXARON_BINARY
+#error "VEXARON_BINARY must name the engine executable"
+#endif
+
+namespace testing_support {
+
+std::string CaptureOutput(const std::function<void()>& fn) {
+    std::string text;
+    std::string* previous = output::capture;
+    output::capture = &text;
+    fn();
+    output::capture = previous;
+    return text;
+}
+
+void ResetEngineState() {
+    settings = Settings{};
+    shell = ShellState{};
+    for (auto& p : search.rootPaths) FreePath(p);
+    search = SearchState{};
+    evalState.endgameReached = 0;
+    evalState.bishopPair = 1;
+    castlingKeysFolded = 0;
+    fixedSeedEnabled = true;
+    fixedSeed = 12345;
+    CaptureOutput([] { InitTransTable(); });
+    ResetAllocationCounts();
+}
+
+void SetUpFen(const std::string& fen) {
+    ResetEngineState();
+    bool ok = false;
+    CaptureOutput([&] { ok = LoadFen(fen.c_str()); });
+    ASSERT_TRUE(ok) << "cannot read FEN " << fen;
+}
+
+void SetUpInitialPosition() {
+    ResetEngineState();
+    CaptureOutput([] {
+        InitHashKeys();
+        ClearBoard();
+        InitMoveTables();
+        InitPieceLetters();
+        FillPieceValues();
+        SetInitialPosition();
+        GrantAllCastlingRights();
+        castlingKeysFolded = 1;
+        RescaleBonusTables();
+    });
+    shell.forceMode = 1;
+}
+
+Move FindMove(const std::string& c) {
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateMoves(&list, &n);
+    Move found;
+    for (int i = 0; i < n; ++i) {
+        const Move& m = list[i];
+        char text[32];
+        snprintf(text, sizeof text, "%c%d%c%d", (m.from & 15) + 'a' - 1, m.from / 16 - 1, (m.to & 15) + 'a' - 1,
+                 m.to / 16 - 1);
+        std::string name(text);
+        if (m.promotion) name += "?pnbrqk"[__builtin_ctz(m.promotion & ~1)];
+        if (name == c || (c.size() == 4 && name.substr(0, 4) == c && m.promotion == 0)) {
+            found = m;
+            break;
+        }
+    }
+    if (n) FreeMoveList(list);
+    EXPECT_NE(found.from, 0) << "no legal move " << c;
+    return found;
+}
+
+EngineRun RunEngineBinary(const std::string& input, const std::vector<std::pair<std::string, std::string>>& files,
+                          const std::vector<std::string>& args) {
+    EngineRun run;
+    char dirTemplate[] = "/tmp/vexaron-test-XXXXXX";
+    const char* dir = mkdtemp(dirTemplate);
+    if (dir == nullptr) {
+        ADD_FAILURE() << "cannot make a temporary folder";
+        return run;
+    }
+    const std::string folder(dir);
+    for (const auto& [name, content] : files) {
+        std::ofstream(folder + "/" + name) << content;
+    }
+    std::ofstream(folder + "/input.txt") << input;
+    std::string command = "cd '" + folder + "' && '" VEXARON_BINARY "'";
+    for (const auto& a : args) command += " '" + a + "'";
+    command += " < input.txt > output.txt 2>&1";
+    const int status = system(command.c_str());
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(folder + "/output.txt");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    run.output = ss.str();
+    const std::string cleanup = "rm -rf '" + folder + "'";
+    if (system(cleanup.c_str()) != 0) ADD_FAILURE() << "cannot remove " << folder;
+    return run;
+}
+
+std::string StartupText() {
+    return "\nVexaron chess engine v1.37wb QN\n"
+           "------------------------------\n"
+           "Written by the Vexaron developers, December 2026\n"
+           "WinBoard/xboard protocol 2 support [December 2026]\n"
+           "\n--------\n"
+           "\nThis version of Vexaron is Winboard only!.\n"
+           "\nIt must be loaded into a Winboard compatible\n"
+           "\nchess gui interface.\n\n"
+           "Type 'quit' to terminate\n\n"
+           "\n> ";
+}
+
+}  // namespace testing_support

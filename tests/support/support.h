@@ -1,0 +1,42 @@
+// Shared test helpers: captured output, quiet position set-up, and running the real binary.
+#pragma once
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/board.h"
+
+namespace testing_support {
+
+// Runs fn with the engine's output captured and returns the text it printed.
+std::string CaptureOutput(const std::function<void()>& fn);
+
+// Resets the process-wide engine state to its start-up values (settings, flags, table).
+void ResetEngineState();
+
+// Sets up a FEN position quietly with a fixed key seed, after ResetEngineState. Fails the
+// current test when the FEN cannot be read.
+void SetUpFen(const std::string& fen);
+// The initial position as "new" builds it (quietly, fixed seed, no settings file read).
+void SetUpInitialPosition();
+
+// Finds a legal move by its coordinates ("e2e4", "e7e8n"); fails the test when there is none.
+Move FindMove(const std::string& coordinates);
+
+struct EngineRun {
+    std::string output;
+    int exitStatus = -1;
+};
+// Runs the real vexaron binary in a fresh temporary folder holding the given files, feeding
+// input on standard input; args are extra command-line arguments.
+EngineRun RunEngineBinary(const std::string& input,
+                          const std::vector<std::pair<std::string, std::string>>& files = {},
+                          const std::vector<std::string>& args = {});
+
+// The text of the engine's start-up (banner and first prompt).
+std::string StartupText();
+// The exact lines printed at exit when both counters are 0.
+inline const char* kCleanExit = "Allocated move lists: 0\nAllocated path moves: 0\n";
+
+}  // namespace testing_support
