@@ -94,7 +94,9 @@ def resolve_engine(spec, scratch):
         "hoichess": ["--norc"],
         "phalanx": ["-b-", "-l-"],
         "sjeng": [],
-        "gnuchess": [],
+        # plain gnuchess prints a prompt without a newline before it reads
+        # "xboard", which xboard then misreads; -x starts it in xboard mode
+        "gnuchess": ["-x"],
     }
     if len(words) == 1 and name in known:
         prog = find_program(name)
