@@ -519,6 +519,7 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
     // Steps 5-8.
     st.startPly = hist.ply;
     int limit = depthLimit > 96 ? 96 : depthLimit;
+    if (st.depthCap > 0 && limit > st.depthCap) limit = st.depthCap;
     if (hist.ply > 455) {
         Print("Warning: startPly too big!\n");
         st.startPly = 455;

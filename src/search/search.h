@@ -23,6 +23,7 @@ struct SearchState {
     double startTime = 0.0;
     double lastIterationSeconds = 0.0;
     PathMove* rootPaths[kRootSlots] = {};
+    int depthCap = 0;  // when above 0, no search goes deeper (fuzzing and tools; never set in play)
 };
 extern SearchState search;
 

@@ -83,3 +83,7 @@ void PrintBoard();
 // Sets up a position from a FEN (pieces, side, castling, en passant) with fresh keys and
 // tables, for tools and tests. Returns false, leaving an empty board, when it cannot be read.
 bool LoadFen(const char* fen);
+
+// Puts every process-wide value back to its start-up state and releases the table and paths
+// (for tools, tests and fuzzing that run many independent sessions in one process).
+void ResetProcessState();

@@ -1,0 +1,34 @@
+// Fuzz target: the command loop fed arbitrary bytes (commands, moves, edit mode, take-back),
+// with the search capped at a small depth so each input runs quickly.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "search/search.h"
+#include "settings/settings.h"
+#include "shell/output.h"
+#include "shell/shell.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // "quit" ends the process by design; the fuzzer must not stop there.
+    std::string input(reinterpret_cast<const char*>(data), size);
+    for (size_t at = 0; (at = input.find("quit", at)) != std::string::npos;) input[at] = 'Q';
+    static std::string sink;
+    sink.clear();
+    output::capture = &sink;
+    search.depthCap = 2;
+    ResetProcessState();
+    settings.requestedTtBits = 16;  // a small table keeps each run quick
+    FILE* in = fmemopen(input.data(), input.size() ? input.size() : 1, "r");
+    if (in == nullptr) return 0;
+    if (input.empty()) fgetc(in);
+    inputStream = in;
+    CommandLoop();
+    PrintAllocationCounts();
+    inputStream = stdin;
+    fclose(in);
+    if (sink.find("Allocated move lists: 0\nAllocated path moves: 0\n") == std::string::npos) __builtin_trap();
+    output::capture = nullptr;
+    return 0;
+}

@@ -1,0 +1,45 @@
+// Fuzz target: ParseMove and FormatMove over arbitrary texts in positions reached by random
+// legal play. The first byte gives the number of plies, the following ones pick the moves,
+// the rest is the text handed to ParseMove.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "movegen/movegen.h"
+#include "settings/settings.h"
+#include "shell/output.h"
+#include "shell/shell.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static std::string sink;
+    sink.clear();
+    output::capture = &sink;
+    ResetProcessState();
+    settings.requestedTtBits = 16;  // a small table keeps each run quick
+    NewGame();
+    size_t at = 0;
+    const int plies = size > 0 ? data[at++] % 64 : 0;
+    shell.forceMode = size > 1 ? data[1] & 1 : 1;
+    for (int p = 0; p < plies && at < size; ++p) {
+        Move* list = nullptr;
+        uint8_t n = 0;
+        GenerateMoves(&list, &n);
+        if (n == 0) break;
+        const Move m = list[data[at++] % n];
+        for (int i = 0; i < n; ++i) {
+            char text[kMoveTextSize];
+            FormatMove(list[i], i & 1, text);
+            if (strlen(text) > kMoveTextSize - 1) __builtin_trap();
+        }
+        FreeMoveList(list);
+        MakeMove(m);
+    }
+    char word[kLineSize];
+    const size_t len = size - at < kLineSize - 1 ? size - at : kLineSize - 1;
+    memcpy(word, data + at, len);
+    word[len] = '\0';
+    ParseMove(word);
+    if (PositionProblem()[0] != '\0') __builtin_trap();
+    output::capture = nullptr;
+    return 0;
+}
