@@ -27,10 +27,23 @@ void FormatMove(const Move& m, bool blankLetters, char* buf) {
     char piece = (mover & kPawn) ? ' ' : static_cast<char>(pieceLetter[(mover | 1) & 255]);
     char promotion = m.promotion ? static_cast<char>(pieceLetter[(m.promotion | 1) & 255]) : ' ';
     if (blankLetters) piece = promotion = ' ';
-    // Squares of real moves give seven characters; the wider buffer only guards odd moves.
+    const int fromRank = m.from / 16 - 1, toRank = m.to / 16 - 1;
+    if (fromRank >= 0 && fromRank <= 9 && toRank >= 0 && toRank <= 9) {
+        // The usual case, written directly: this runs for nearly every move made in a search.
+        buf[0] = piece;
+        buf[1] = static_cast<char>((m.from & 15) | 96);
+        buf[2] = static_cast<char>('0' + fromRank);
+        buf[3] = m.captured ? s.captureMark : '-';
+        buf[4] = static_cast<char>((m.to & 15) | 96);
+        buf[5] = static_cast<char>('0' + toRank);
+        buf[6] = promotion;
+        buf[7] = '\0';
+        return;
+    }
+    // Squares off the board (only in a move that names no real move) may need wider numbers.
     char text[32];
-    snprintf(text, sizeof text, "%c%c%d%c%c%d%c", piece, static_cast<char>((m.from & 15) | 96), m.from / 16 - 1,
-             m.captured ? s.captureMark : '-', static_cast<char>((m.to & 15) | 96), m.to / 16 - 1, promotion);
+    snprintf(text, sizeof text, "%c%c%d%c%c%d%c", piece, static_cast<char>((m.from & 15) | 96), fromRank,
+             m.captured ? s.captureMark : '-', static_cast<char>((m.to & 15) | 96), toRank, promotion);
     memcpy(buf, text, kMoveTextSize - 1);
     buf[kMoveTextSize - 1] = '\0';
 }
