@@ -103,6 +103,11 @@ EngineRun RunEngineBinary(const std::string& input, const std::vector<std::pair<
     }
     const std::string folder(dir);
     for (const auto& [name, content] : files) {
+        const size_t slash = name.rfind('/');
+        if (slash != std::string::npos) {
+            const std::string mk = "mkdir -p '" + folder + "/" + name.substr(0, slash) + "'";
+            if (system(mk.c_str()) != 0) ADD_FAILURE() << "cannot make " << name;
+        }
         std::ofstream(folder + "/" + name) << content;
     }
     std::ofstream(folder + "/input.txt") << input;

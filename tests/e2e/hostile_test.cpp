@@ -1,0 +1,118 @@
+// Hostile input through the real binary: the engine must keep answering, write nothing outside
+// its arrays (the sanitizer build checks that), and release every list and path.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/support.h"
+
+using testing_support::kCleanExit;
+using testing_support::RunEngineBinary;
+
+namespace {
+
+// Every hostile session ends with a ping that must be answered and clean counters.
+void ExpectStillAnswering(const testing_support::EngineRun& run, const std::string& pong = "pong 99\n") {
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_NE(run.output.find(pong), std::string::npos) << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
+    const std::string tail = kCleanExit;
+    ASSERT_GE(run.output.size(), tail.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
+}
+
+std::string Edit(const std::string& white, const std::string& black) {
+    std::string s = "edit\n#\n";
+    for (size_t i = 0; i + 3 <= white.size(); i += 4) s += white.substr(i, 3) + "\n";
+    s += "c\n";
+    for (size_t i = 0; i + 3 <= black.size(); i += 4) s += black.substr(i, 3) + "\n";
+    return s + ".\n";
+}
+
+}  // namespace
+
+TEST(Hostile, SeventeenthPieceIsRefused) {
+    std::string white = "Ke1 ";
+    const char* files = "abcdefgh";
+    for (int i = 0; i < 16; ++i) white += std::string("Q") + files[i % 8] + (i < 8 ? "3 " : "4 ");
+    const auto run = RunEngineBinary("xboard\nnew\nforce\n" + Edit(white, "Kh8") + "sd 2\ngo\nping 99\n");
+    EXPECT_NE(run.output.find("ERROR: too many pieces in piece 'WQ"), std::string::npos);
+    EXPECT_NE(run.output.find("move "), std::string::npos);
+    ExpectStillAnswering(run);
+}
+
+TEST(Hostile, SetUpsWithoutKingsOrWithManyCheckersOrBackRankPawns) {
+    const struct {
+        const char* name;
+        std::string white, black;
+    } cases[] = {
+        {"no black king", "Ke1 Qd1 Pe2", "Pe7 Nb8"},
+        {"no kings at all", "Qd1 Pe2", "Pe7 Nb8"},
+        {"three checkers", "Ke4 Pa2", "Kh8 Re8 Ba8 Nd6"},
+        {"pawns on the first and last ranks", "Ke1 Pa1 Pb8 Ph1", "Ke8 Pa8 Pc1 Ph8"},
+    };
+    for (const auto& c : cases) {
+        for (const char* side : {"", "a2a3\n"}) {
+            const auto run =
+                RunEngineBinary("xboard\nnew\nforce\n" + std::string(side) + Edit(c.white, c.black) +
+                                "sd 3\ngo\nping 98\nundo\nforce\ngo\nping 99\n");
+            SCOPED_TRACE(c.name);
+            ExpectStillAnswering(run);
+        }
+    }
+}
+
+TEST(Hostile, PositionWithMoreThanTwoHundredMoves) {
+    // A well-known position with 218 legal moves for white.
+    const std::string white = "Ka1 Qa8 Qb6 Qc4 Qd2 Qe7 Qf5 Qg3 Qh1 Qc1 Nb1 Ne1 Bf1 Bh8 Re5 Rh6 ";
+    const auto run = RunEngineBinary("xboard\nnew\nforce\n" + Edit(white, "Kh2 Pa2 Pb2") + "sd 1\ngo\nping 99\n");
+    EXPECT_NE(run.output.find("move "), std::string::npos);
+    ExpectStillAnswering(run);
+}
+
+TEST(Hostile, GameBeyondThousandPliesAndUndoBeyondTheStart) {
+    std::string input = "xboard\nnew\nforce\n";
+    for (int i = 0; i < 260; ++i) input += "g1f3\ng8f6\nf3g1\nf6g8\n";
+    input += "ping 98\ngo\nforce\nundo 5000\nundo\nundo 40000\nremove\nping 99\n";
+    const auto run = RunEngineBinary(input);
+    EXPECT_NE(run.output.find("Illegal move (game too long): g1f3\n"), std::string::npos);
+    EXPECT_NE(run.output.find("Error (game too long): no room for more moves"), std::string::npos);
+    EXPECT_NE(run.output.find("Undoing move 1.Ng1-f3 \n"), std::string::npos);
+    EXPECT_NE(run.output.find("ERROR: no moves to take back\n"), std::string::npos);
+    ExpectStillAnswering(run);
+}
+
+TEST(Hostile, VeryLongLinesAreReadInPieces) {
+    const std::string longWord(10000, 'x');
+    const std::string longMove(10000, 'e');
+    const auto run = RunEngineBinary("xboard\nnew\nforce\ne2e4\n" + longWord + "\n" + longMove + "\nping 99\n");
+    // Each 255-character piece is a line of its own: the x pieces are unknown words.
+    EXPECT_NE(run.output.find("Error (unknown command): " + std::string(255, 'x') + "\n"), std::string::npos);
+    EXPECT_NE(run.output.find("Error (ambiguous move): ee-ee\n"), std::string::npos);
+    ExpectStillAnswering(run);
+}
+
+TEST(Hostile, MissingNumbersAfterEveryCommandThatTakesOne) {
+    const auto run = RunEngineBinary(
+        "xboard\nnew\nsd\nst\ntime\notim\nlevel\nmemory\nping\nundo\nname\nvariant\nics\ntold\n"
+        "result\nlevel 40\nlevel x y z\ntime abc\nsd -5\nsd 100000\nst -3\nmemory -1\nping 99\n");
+    EXPECT_NE(run.output.find("\ndepth set to -5\n"), std::string::npos);
+    EXPECT_NE(run.output.find("\ndepth set to 100000\n"), std::string::npos);
+    EXPECT_EQ(run.output.find("pong 0"), std::string::npos);
+    ExpectStillAnswering(run);
+}
+
+TEST(Hostile, HugeSettingsValuesAndOddSettingsFiles) {
+    const std::string longValue(5000, '7');
+    const std::string ini = "* pawn_value " + longValue + "\n* knight_value 99999999999999\n* queen_value -99999999999\n"
+                            "* time_adjust 150\n* " + std::string(500, 'k') + " 5\n* castling_incentive";
+    auto run = RunEngineBinary("xboard\nnew\ne2e4\nping 99\n", {{"vexaron.ini", ini}});
+    EXPECT_NE(run.output.find("\n[vexaron] pawn value   = 2147483647\n"), std::string::npos);
+    EXPECT_NE(run.output.find("\n[vexaron] queen value  = -2147483648\n"), std::string::npos);
+    EXPECT_NE(run.output.find("move "), std::string::npos);
+    ExpectStillAnswering(run);
+
+    // A settings path that is a folder counts as no file.
+    run = RunEngineBinary("xboard\nnew\nping 99\n", {{"vexaron.ini/keep", "* pawn_value 90\n"}});
+    EXPECT_NE(run.output.find("\nNo vexaron.ini file found - setting internal default values.\n\n"), std::string::npos);
+    ExpectStillAnswering(run);
+}
