@@ -10,6 +10,100 @@
 CheckState chk;
 MoveStats moveStats;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VEXARON_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEXARON_ASAN 1
+#endif
+#endif
+#ifdef VEXARON_ASAN
+#include <sanitizer/asan_interface.h>
+#define POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define POISON(p, n) ((void)(p), (void)(n))
+#define UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace {
+
+// Move lists live on a stack arena. Search frames release their lists in the reverse order of
+// allocation, so a list is a bump of exactly n records and its release pops it. A list released
+// out of order is marked and popped once everything above it is gone; when the arena is full,
+// lists come from the general heap. Released records are poisoned for the address sanitizer.
+constexpr int kArenaMoves = 1 << 16;
+constexpr int kArenaRecords = 4096;
+Move arenaMoves[kArenaMoves];
+struct ArenaRecord {
+    int start;
+    int count;
+    bool released;
+};
+ArenaRecord arenaRecords[kArenaRecords];
+int arenaTop = 0;
+int recordCount = 0;
+
+Move* AllocateList(int n) {
+    if (arenaTop + n <= kArenaMoves && recordCount < kArenaRecords) {
+        arenaRecords[recordCount++] = {arenaTop, n, false};
+        Move* list = &arenaMoves[arenaTop];
+        arenaTop += n;
+        UNPOISON(list, sizeof(Move) * static_cast<size_t>(n));
+        return list;
+    }
+    Move* list = static_cast<Move*>(malloc(sizeof(Move) * static_cast<size_t>(n)));
+    if (list == nullptr) AllocationFailed();
+    return list;
+}
+
+void ReleaseList(Move* list) {
+    if (list < arenaMoves || list >= arenaMoves + kArenaMoves) {
+        free(list);
+        return;
+    }
+    const int start = static_cast<int>(list - arenaMoves);
+    for (int i = recordCount - 1; i >= 0; --i) {
+        if (arenaRecords[i].start == start && !arenaRecords[i].released) {
+            arenaRecords[i].released = true;
+            POISON(list, sizeof(Move) * static_cast<size_t>(arenaRecords[i].count));
+            break;
+        }
+    }
+    while (recordCount > 0 && arenaRecords[recordCount - 1].released) {
+        --recordCount;
+        arenaTop = arenaRecords[recordCount].start;
+    }
+}
+
+// Path nodes come from a free list refilled in blocks; released nodes go back to it.
+constexpr int kPathBlock = 1024;
+PathMove* freeNodes = nullptr;
+
+PathMove* TakeNode() {
+    if (freeNodes == nullptr) {
+        PathMove* block = static_cast<PathMove*>(malloc(sizeof(PathMove) * kPathBlock));
+        if (block == nullptr) AllocationFailed();
+        for (int i = 0; i < kPathBlock; ++i) {
+            block[i].next = freeNodes;
+            freeNodes = &block[i];
+        }
+        POISON(block, sizeof(PathMove) * kPathBlock);
+    }
+    PathMove* node = freeNodes;
+    UNPOISON(node, sizeof(PathMove));
+    freeNodes = node->next;
+    return node;
+}
+
+void GiveNode(PathMove* node) {
+    node->next = freeNodes;
+    freeNodes = node;
+    POISON(node, sizeof(PathMove));
+}
+
+}  // namespace
+
 namespace {
 
 Move moveBuffer[kMoveBufferSize];
@@ -268,8 +362,7 @@ void FinishGeneration(Move** list, uint8_t* count) {
     const int n = bufferCount;
     *count = static_cast<uint8_t>(n);
     if (n != 0) {
-        Move* array = static_cast<Move*>(malloc(sizeof(Move) * static_cast<size_t>(n)));
-        if (array == nullptr) AllocationFailed();
+        Move* array = AllocateList(n);
         memcpy(array, moveBuffer, sizeof(Move) * static_cast<size_t>(n));
         *list = array;
         ++moveStats.moveListCount;
@@ -580,13 +673,12 @@ bool HasLegalMove() {
 // ---- Move storage ----
 
 void FreeMoveList(Move* list) {
-    free(list);
+    ReleaseList(list);
     --moveStats.moveListCount;
 }
 
 PathMove* NewPathMove() {
-    PathMove* node = static_cast<PathMove*>(malloc(sizeof(PathMove)));
-    if (node == nullptr) AllocationFailed();
+    PathMove* node = TakeNode();
     node->text[0] = '\0';
     node->move = Move{};
     node->next = nullptr;
@@ -598,7 +690,7 @@ void FreePath(PathMove* path) {
     // Iterative release: the same effect as releasing the tail first, without deep recursion.
     while (path != nullptr) {
         PathMove* next = path->next;
-        free(path);
+        GiveNode(path);
         --moveStats.pathMoveCount;
         path = next;
     }
