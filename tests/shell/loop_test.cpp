@@ -1,0 +1,372 @@
+// The command loop: time arithmetic, memory sizes, hash options and the commands' effects.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hash/hash.h"
+#include "search/search.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+#include "support/support.h"
+
+using testing_support::CaptureOutput;
+
+namespace {
+
+// Runs one input line (an end-of-line is added) and returns what it printed.
+std::string Line(const std::string& text) {
+    char buffer[kLineSize] = {};
+    const std::string line = text + "\n";
+    strncpy(buffer, line.c_str(), kLineSize - 1);
+    bool goOn = false;
+    std::string out = CaptureOutput([&] { goOn = HandleLine(buffer); });
+    EXPECT_TRUE(goOn) << text;
+    return out;
+}
+
+// Start-up state of the loop, with xboard mode on so that no prompts are printed.
+void FreshLoop() {
+    testing_support::ResetEngineState();
+    shell.xboardMode = 1;
+}
+
+}  // namespace
+
+TEST(LoopTimeBudget, FollowsTheClockArithmetic) {
+    struct Case {
+        int32_t centiseconds;
+        int increment, timeAdjust, movesLeft;
+        int32_t ms;
+    } cases[] = {
+        {6000, 0, 76, 0, 1000},               // one minute left: the fixed rule
+        {6000, 2, 76, 35, 3000},              // the fixed rule ignores movesLeft and time_adjust
+        {6000, 0, 0, 0, 1000},
+        {30000, 0, 76, 0, 12500},             // 30000 / 24 = 1250, times 10
+        {30000, 0, 0, 0, 3000},               // after a load without time_adjust: 1/100
+        {30000, 0, 70, 0, 10000},
+        {30000, 3, 76, 35, 3 + 3000 + 12500},  // movesLeft / 10 and the increment added
+        {30000, 0, 76, 9, 12500},             // 9 / 10 truncates to 0
+        {29999, 0, 76, 0, 12490},             // 29999 / 24 = 1249 before the times 10
+        {30000, 0, 100, 0, 12500},            // divisor 0 guarded: the built-in 24
+        {30000, 0, 150, 0, 12500},            // negative divisor guarded likewise
+        {30000, 0, 99, 0, 300000},
+        {-500, 0, 76, 0, 0},                  // a clock already run out gives no negative budget
+        {6000, -5, 76, 0, 0},
+        {INT32_MAX, 0, 99, 0, INT32_MAX},     // saturates instead of overflowing
+        {30000, INT32_MAX, 76, 0, INT32_MAX},
+        {6000, INT32_MAX, 76, 0, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        testing_support::ResetEngineState();
+        shell.timeIncrement = c.increment;
+        shell.movesLeft = c.movesLeft;
+        settings.timeAdjust = c.timeAdjust;
+        EXPECT_EQ(TimeBudget(c.centiseconds), c.ms)
+            << c.centiseconds << " inc " << c.increment << " adjust " << c.timeAdjust << " left " << c.movesLeft;
+    }
+}
+
+TEST(LoopMemoryBits, MapsMegabytesToTableBits) {
+    const long megabytes[] = {-5, 0, 4, 5, 9, 10, 12, 17, 18, 25, 26, 32, 49, 50, 99, 100, 199, 200, 250, 100000};
+    const int bits[] = {16, 16, 16, 17, 17, 18, 18, 18, 20, 20, 19, 19, 19, 22, 22, 23, 23, -1, -1, -1};
+    for (size_t i = 0; i < sizeof bits / sizeof bits[0]; ++i) EXPECT_EQ(MemoryBits(megabytes[i]), bits[i]) << megabytes[i];
+}
+
+TEST(LoopOptions, HashOptionsSetTheTableSize) {
+    struct Case {
+        std::vector<std::string> args;
+        int bits, memoryAllowed;
+    } cases[] = {
+        {{}, 0, 1},
+        {{"-hash-3"}, 16, 0},
+        {{"-hash-6"}, 17, 0},
+        {{"-hash-12"}, 18, 0},
+        {{"-hash-22"}, 20, 0},
+        {{"-hash-32"}, 19, 0},
+        {{"-hash-82"}, 22, 0},
+        {{"-hash-164"}, 23, 0},
+        {{"-hash-22", "-hash-3"}, 20, 0},            // the argument after an option is skipped
+        {{"-hash-3", "word", "-hash-6"}, 17, 0},
+        {{"-hash-12", "-hash-3", "-hash-82"}, 22, 0},
+        {{"-HASH-3"}, 0, 1},
+        {{"-hash-64"}, 0, 1},
+        {{"word", "-hash-3"}, 16, 0},
+    };
+    for (const Case& c : cases) {
+        testing_support::ResetEngineState();
+        std::vector<std::string> args = {"vexaron"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ReadOptions(static_cast<int>(args.size()), argv.data());
+        std::string name;
+        for (auto& a : c.args) name += a + " ";
+        EXPECT_EQ(settings.requestedTtBits, c.bits) << name;
+        EXPECT_EQ(settings.memoryCommandAllowed, c.memoryAllowed) << name;
+    }
+}
+
+TEST(LoopCommands, PromptRule) {
+    testing_support::ResetEngineState();
+    EXPECT_EQ(Line(""), "");
+    EXPECT_EQ(Line("   "), "\n> ");
+    EXPECT_EQ(Line("ping 3"), "\n> pong 3\n");
+    EXPECT_EQ(Line("xboard"), "\n> feature done=0\n");
+    EXPECT_EQ(Line("ping 4"), "pong 4\n");
+    EXPECT_EQ(Line("   "), "");
+}
+
+TEST(LoopCommands, GoHalvesTheMoveCounter) {
+    testing_support::SetUpInitialPosition();
+    shell.xboardMode = 1;
+    shell.gameStarted = 1;
+    for (const char* move : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "f8c5", "d2d3", "d7d6", "b1c3", "g8f6"})
+        EXPECT_EQ(Line(move), "") << move;
+    ASSERT_EQ(shell.moveCounter, 10);
+    ASSERT_EQ(hist.ply, 10);
+    shell.moveTimeMs = 2000;
+    EXPECT_EQ(Line("go"), "");
+    EXPECT_EQ(shell.moveCounter, 6);
+    EXPECT_EQ(shell.movesLeft, 35);
+    EXPECT_EQ(shell.moveTimeMs, 2003);
+    EXPECT_EQ(shell.forceMode, 0);
+    EXPECT_EQ(shell.engineColour, kWhite);
+}
+
+TEST(LoopCommands, GoCounterTable) {
+    struct Case {
+        int moveCounter, blackStarts, movesPerSession;
+        int32_t moveTime;
+        int newCounter, movesLeft;
+        int32_t newMoveTime;
+    } cases[] = {
+        {0, 0, 40, 500, 1, 0, 500},       // no moves yet: counter 1, nothing else
+        {1, 0, 40, 500, 1, 40, 504},      // c = 1 halves to 0: 40 moves left
+        {3, 0, 40, 0, 2, 39, 3},
+        {10, 1, 40, 0, 5, 36, 3},         // black started: c = 9, then 4
+        {0, 1, 40, 0, 0, 0, 0},           // c = -1
+        {11, 0, 20, 100, 6, 15, 101},
+        {90, 0, 40, 0, 46, -5, 0},        // -5 / 10 truncates toward zero
+        {130, 0, 40, 0, 66, -25, -2},
+    };
+    for (const Case& c : cases) {
+        testing_support::SetUpInitialPosition();
+        shell.xboardMode = 1;
+        shell.gameStarted = 1;
+        shell.moveCounter = c.moveCounter;
+        shell.blackStarts = c.blackStarts;
+        shell.movesPerSession = c.movesPerSession;
+        shell.moveTimeMs = c.moveTime;
+        Line("go");
+        EXPECT_EQ(shell.moveCounter, c.newCounter) << c.moveCounter << " black starts " << c.blackStarts;
+        EXPECT_EQ(shell.movesLeft, c.movesLeft) << c.moveCounter;
+        EXPECT_EQ(shell.moveTimeMs, c.newMoveTime) << c.moveCounter;
+        EXPECT_EQ(shell.forceMode, 0);
+        if (c.blackStarts) {
+            EXPECT_EQ(pos.sideToMove, kBlack);
+            EXPECT_EQ(shell.engineColour, kBlack);
+        } else {
+            EXPECT_EQ(shell.engineColour, pos.sideToMove);
+        }
+    }
+}
+
+TEST(LoopCommands, A2a3OnlyMarksABlackStart) {
+    testing_support::SetUpInitialPosition();
+    shell.xboardMode = 1;
+    EXPECT_EQ(Line("a2a3"), "");
+    EXPECT_EQ(shell.blackStarts, 1);
+    EXPECT_EQ(hist.ply, 0);
+    // After the first move it is an ordinary move.
+    testing_support::SetUpInitialPosition();
+    shell.xboardMode = 1;
+    Line("e2e4");
+    Line("e7e5");
+    Line("a2a3");
+    EXPECT_EQ(shell.blackStarts, 0);
+    EXPECT_EQ(hist.ply, 3);
+}
+
+TEST(LoopCommands, LevelTimeAndSt) {
+    FreshLoop();
+    shell.timeIncrement = 7;
+    shell.moveTimeMs = 1234;
+    EXPECT_EQ(Line("level 40 5:30 0"), "");
+    EXPECT_EQ(shell.movesPerSession, 40);
+    EXPECT_EQ(shell.clockTime, 5);
+    EXPECT_EQ(shell.timeIncrement, 7);
+    EXPECT_EQ(shell.moveTimeMs, 1234);
+    Line("level 30 2 12");
+    EXPECT_EQ(shell.movesPerSession, 30);
+    EXPECT_EQ(shell.clockTime, 2);
+    EXPECT_EQ(shell.timeIncrement, 12);
+    Line("level");
+    EXPECT_EQ(shell.movesPerSession, 30);
+    EXPECT_EQ(shell.timeIncrement, 12);
+
+    shell.timeIncrement = 0;
+    settings.timeAdjust = 76;
+    EXPECT_EQ(Line("time 30000"), "");
+    EXPECT_EQ(shell.clockTime, 30000);
+    EXPECT_EQ(shell.moveTimeMs, 12500);
+    Line("time 6000");
+    EXPECT_EQ(shell.moveTimeMs, 1000);
+    shell.moveTimeMs = 1;
+    Line("time");  // computes again with the previous reading
+    EXPECT_EQ(shell.clockTime, 6000);
+    EXPECT_EQ(shell.moveTimeMs, 1000);
+
+    EXPECT_EQ(Line("st 5"), "");
+    EXPECT_EQ(shell.moveTimeMs, 5000);
+    Line("st");
+    EXPECT_EQ(shell.moveTimeMs, 5000000);
+    Line("st");
+    EXPECT_EQ(shell.moveTimeMs, INT32_MAX);
+    Line("st 3000000");
+    EXPECT_EQ(shell.moveTimeMs, INT32_MAX);
+}
+
+TEST(LoopCommands, SdClampsTheDepthAndEchoesTheNumber) {
+    struct Case {
+        const char* line;
+        const char* reply;
+        int depth;
+    } cases[] = {
+        {"sd 10", "\ndepth set to 10\n", 10},  {"sd 1", "\ndepth set to 1\n", 1},
+        {"sd 127", "\ndepth set to 127\n", 127}, {"sd 0", "\ndepth set to 0\n", 1},
+        {"sd -5", "\ndepth set to -5\n", 1},   {"sd 200", "\ndepth set to 200\n", 127},
+        {"sd 300", "\ndepth set to 300\n", 127},
+    };
+    for (const Case& c : cases) {
+        FreshLoop();
+        EXPECT_EQ(Line(c.line), c.reply);
+        EXPECT_EQ(shell.maxDepth, c.depth) << c.line;
+        EXPECT_EQ(shell.moveTimeMs, 33554432) << c.line;
+    }
+    FreshLoop();
+    shell.moveTimeMs = 77;
+    EXPECT_EQ(Line("sd"), "");
+    EXPECT_EQ(shell.maxDepth, 96);
+    EXPECT_EQ(shell.moveTimeMs, 77);
+}
+
+TEST(LoopCommands, MemoryChoosesTheNextTableSize) {
+    FreshLoop();
+    Line("memory 12");
+    EXPECT_EQ(settings.requestedTtBits, 18);
+    Line("memory 32");
+    EXPECT_EQ(settings.requestedTtBits, 19);
+    Line("memory 18");
+    EXPECT_EQ(settings.requestedTtBits, 20);
+    Line("memory 250");
+    EXPECT_EQ(settings.requestedTtBits, 20);
+    Line("memory 4");
+    Line("memory");  // maps the previous number again
+    EXPECT_EQ(settings.requestedTtBits, 16);
+    EXPECT_EQ(tt.nrTtBits, 18);  // the table itself is rebuilt only by a new game
+    settings.memoryCommandAllowed = 0;
+    Line("memory 100");
+    EXPECT_EQ(settings.requestedTtBits, 16);
+}
+
+TEST(LoopCommands, RepliesOfTheSimpleCommands) {
+    struct Case {
+        const char* line;
+        const char* reply;
+    } cases[] = {
+        {"ping 7", "pong 7\n"},
+        {"ping -2 x", "pong -2\n"},
+        {"ping", ""},
+        {"variant normal", ""},
+        {"variant nocastle", ""},
+        {"variant suicide", "unknown variant\n"},
+        {"name Fred Smith", "opponent's name is Fred\n"},
+        {"post", "Thinking output (pv lines) is on\n"},
+        {"nopost", "Thinking output (pv lines) is off\n"},
+        {"told hello there", "tellics kibitz hello there\n\ntellics draw\n"},
+        {"whispered x", ""},  {"heardkibitz x", ""}, {"heardshout x", ""}, {"heardsshout x", ""},
+        {"rating 1 2", ""},   {"otim 100", ""},      {"random", ""},       {"computer", ""},
+        {"easy", ""},         {"hard", ""},          {"accepted draw", ""}, {"rejected x", ""},
+        {"exit", ""},  // no command outside analysis, and silent before the first move
+        {"hint", ""},
+        {"Ping 5", ""},  // commands are case-sensitive
+    };
+    for (const Case& c : cases) {
+        FreshLoop();
+        EXPECT_EQ(Line(c.line), c.reply) << c.line;
+    }
+    FreshLoop();
+    Line("nopost");
+    EXPECT_EQ(shell.postThinking, 0);
+    Line("post");
+    EXPECT_EQ(shell.postThinking, 1);
+}
+
+TEST(LoopCommands, UnknownWordsAfterTheFirstMove) {
+    FreshLoop();
+    shell.moveCounter = 1;
+    EXPECT_EQ(Line("hint"), "Error (unknown command): hint\n");
+    EXPECT_EQ(Line("exit now"), "Error (unknown command): exit\n");
+    EXPECT_EQ(Line("e4xd5"), "Error (unknown command): e4xd5\n");
+    EXPECT_EQ(Line("Ping 5"), "Error (unknown command): Ping\n");
+    EXPECT_EQ(shell.maxDepth, 96);
+    shell.analyzeMode = 1;
+    EXPECT_EQ(Line("exit"), "");
+    EXPECT_EQ(shell.analyzeMode, 0);
+    EXPECT_EQ(shell.forceMode, 1);
+}
+
+TEST(LoopCommands, IcsModeAddsTellicsLines) {
+    FreshLoop();
+    Line("ics freechess.org");
+    EXPECT_EQ(shell.icsMode, 1);
+    EXPECT_EQ(Line("name Bob"), "opponent's name is Bob\ntellics say Vexaron is playing Bob\n");
+    Line("ics -");
+    EXPECT_EQ(shell.icsMode, 0);
+    EXPECT_EQ(Line("name Bob"), "opponent's name is Bob\n");
+}
+
+TEST(LoopCommands, ColourAndModeCommands) {
+    FreshLoop();
+    shell.forceMode = 0;
+    Line("white");
+    EXPECT_EQ(shell.engineColour, kBlack);
+    Line("black");
+    EXPECT_EQ(shell.engineColour, kWhite);
+    EXPECT_EQ(shell.moveCounter, 1);
+    Line("result 1-0 {White mates}");
+    EXPECT_EQ(shell.engineColour, kBlack);
+    EXPECT_EQ(shell.forceMode, 0);
+    shell.engineColour = kWhite;
+    Line("force");
+    EXPECT_EQ(shell.engineColour, kBlack);
+    EXPECT_EQ(shell.forceMode, 1);
+
+    // With bookthinker the colours are the other way round.
+    FreshLoop();
+    settings.useBookthinker = 1;
+    Line("white");
+    EXPECT_EQ(shell.engineColour, kWhite);
+    Line("black");
+    EXPECT_EQ(shell.engineColour, kBlack);
+}
+
+TEST(LoopCommands, QuestionMarkStopsOnlyAfterASearch) {
+    FreshLoop();
+    shell.forceMode = 0;
+    shell.engineColour = kWhite;
+    Line("?");
+    EXPECT_EQ(shell.forceMode, 0);
+    EXPECT_EQ(shell.engineColour, kWhite);
+    EXPECT_EQ(search.stopSearch, 0);
+    shell.bestMove.from = MakeSquare(5, 2);
+    Line("?");
+    EXPECT_EQ(shell.forceMode, 1);
+    EXPECT_EQ(shell.engineColour, kBlack);
+    EXPECT_EQ(search.stopSearch, 1);
+    EXPECT_EQ(search.gameOver, 1);
+}
