@@ -1,0 +1,190 @@
+// Piece values, the scaled pawn and king bonus tables, and the piece-square tables.
+#include <gtest/gtest.h>
+
+#include "eval/eval.h"
+#include "hash/hash.h"
+#include "settings/settings.h"
+#include "support/support.h"
+
+using testing_support::CaptureOutput;
+
+namespace {
+
+constexpr Square Sq(const char* name) { return static_cast<Square>((name[0] - 'a' + 1) + 16 * (name[1] - '0' + 1)); }
+
+// The initial position built as a new game does, in the current phase.
+void BuildInitialPosition() {
+    CaptureOutput([] {
+        InitHashKeys();
+        ClearBoard();
+        InitMoveTables();
+        InitPieceLetters();
+        FillPieceValues();
+        SetInitialPosition();
+        GrantAllCastlingRights();
+        RescaleBonusTables();
+    });
+}
+
+class Eval : public ::testing::Test {
+protected:
+    void SetUp() override { testing_support::ResetEngineState(); }
+    void TearDown() override { evalState.endgameReached = 0; }
+};
+
+TEST_F(Eval, PieceValuesInBothPhases) {
+    struct Phase {
+        int endgame;
+        int values[6];  // pawn, knight, bishop, rook, queen, king
+        int32_t fullSide;
+    } phases[] = {
+        {0, {80, 310, 330, 500, 900, 3200}, 7020},
+        {1, {100, 320, 340, 500, 1000, 3200}, 7320},
+    };
+    for (const Phase& p : phases) {
+        SCOPED_TRACE(p.endgame ? "endgame" : "middle game");
+        testing_support::ResetEngineState();
+        evalState.endgameReached = p.endgame;
+        FillPieceValues();
+        const int types[6] = {kPawn, kKnight, kBishop, kRook, kQueen, kKing};
+        for (int code = 0; code < 128; ++code) {
+            int expected = 0;
+            for (int t = 0; t < 6; ++t)
+                if ((code & ~1) == types[t]) expected = p.values[t];
+            EXPECT_EQ(evalState.pieceValue[code], expected) << "code " << code;
+        }
+        BuildInitialPosition();
+        EXPECT_EQ(pos.material[kWhite], p.fullSide);
+        EXPECT_EQ(pos.material[kBlack], p.fullSide);
+    }
+}
+
+TEST_F(Eval, BishopPairFlagAndZeroValues) {
+    evalState.bishopPair = 0;
+    settings.knightValue = 0;
+    FillPieceValues();
+    EXPECT_EQ(evalState.pieceValue[9], 320);
+    EXPECT_EQ(evalState.pieceValue[8], 320);
+    EXPECT_EQ(evalState.pieceValue[5], 0);
+    evalState.bishopPair = 1;
+    settings.bishopValue = 300;
+    FillPieceValues();
+    EXPECT_EQ(evalState.pieceValue[9], 310);
+    // Settings values are stored truncated to 16 bits.
+    settings.queenValue = 65536 + 950;
+    FillPieceValues();
+    EXPECT_EQ(evalState.pieceValue[33], 950);
+}
+
+TEST_F(Eval, RescaleBonusTablesExamples) {
+    FillPieceValues();  // pawn 80: divisor 12
+    for (int i = 0; i < kSquares; ++i) {
+        evalState.pawnBonusEndgame[i] = 777;
+        evalState.kingBonusEndgame[i] = -777;
+    }
+    RescaleBonusTables();
+    EXPECT_EQ(evalState.pawnBonus[Sq("d2")], 1);    // 14 / 12
+    EXPECT_EQ(evalState.pawnBonus[Sq("f7")], 13);   // 160 / 12
+    EXPECT_EQ(evalState.pawnBonus[Sq("f5")], 0);    // -10 / 12
+    EXPECT_EQ(evalState.pawnBonus[Sq("c6")], -13);  // -160 / 12
+    EXPECT_EQ(evalState.kingBonus[Sq("g8")], 6);    // 80 / 12
+    // The endgame tables keep their contents while the flag is not set.
+    EXPECT_EQ(evalState.pawnBonusEndgame[Sq("a2")], 777);
+    EXPECT_EQ(evalState.kingBonusEndgame[Sq("d4")], -777);
+
+    evalState.endgameReached = 1;
+    FillPieceValues();  // pawn 100: divisor 10
+    RescaleBonusTables();
+    RescaleBonusTables();  // a second run changes nothing
+    EXPECT_EQ(evalState.pawnBonusEndgame[Sq("a2")], 6);   // 60 / 10
+    EXPECT_EQ(evalState.pawnBonusEndgame[Sq("h1")], 8);   // 80 / 10
+    EXPECT_EQ(evalState.kingBonusEndgame[Sq("d4")], 1);   // 16 / 10
+    EXPECT_EQ(evalState.kingBonusEndgame[Sq("a7")], 0);   // 1 / 10
+    EXPECT_EQ(evalState.pawnBonus[Sq("f7")], 16);         // 160 / 10
+    EXPECT_EQ(evalState.pawnBonus[Sq("c6")], -16);
+
+    // A pawn value from 501 to 1000 gives divisor 1: the tables equal their sources.
+    settings.pawnValueEndgame = 600;
+    FillPieceValues();
+    RescaleBonusTables();
+    for (int s = 0; s < kSquares; ++s) {
+        EXPECT_EQ(evalState.pawnBonus[s], pawnSource[s]) << s;
+        EXPECT_EQ(evalState.kingBonusEndgame[s], kingSourceEndgame[s]) << s;
+    }
+}
+
+TEST_F(Eval, PrepareEvalTablesMiddleGame) {
+    BuildInitialPosition();
+    EXPECT_EQ(CaptureOutput([] { PrepareEvalTables(); }), "\n");
+    const EvalTables& t = evalTables;
+    EXPECT_EQ(t.pawnTable[kWhite][Sq("e2")], 43);  // 14 / 12 + 42
+    EXPECT_EQ(t.pawnTable[kBlack][Sq("e7")], 42);  // 0 + 42
+    EXPECT_EQ(t.pawnTable[kWhite][Sq("c6")], 5);   // -13 + 54 - 36
+    EXPECT_EQ(t.pawnTable[kWhite][Sq("f7")], 25);  // 13 + 12
+    EXPECT_EQ(t.pawnTable[kBlack][Sq("a2")], 13);  // 1 + 12
+    EXPECT_EQ(t.knightTable[kWhite][Sq("b1")], 0);
+    EXPECT_EQ(t.knightTable[kBlack][Sq("b8")], -10);
+    EXPECT_EQ(t.knightTable[kWhite][Sq("b8")], -10);  // not mirrored
+    EXPECT_EQ(t.bishopTable[kBlack][Sq("d2")], 37);
+    EXPECT_EQ(t.rookTable[kWhite][Sq("d7")], 36);
+    EXPECT_EQ(t.queenTable[kBlack][Sq("d1")], 80);
+    EXPECT_EQ(t.kingTable[kWhite][Sq("c8")], 6);
+    // Cells that are no square of the board stay 0.
+    for (int s : {0, 32, 41, 57, 144}) {
+        EXPECT_EQ(t.pawnTable[kWhite][s], 0) << s;
+        EXPECT_EQ(t.pawnTable[kBlack][s], 0) << s;
+        EXPECT_EQ(t.rookTable[kWhite][s], 0) << s;
+    }
+    // White: bishops 12 + 12, rooks 7 + 10, queen 80, pawns 5 * 43 + 3 * 42 = 341.
+    EXPECT_EQ(pos.tableSum[kWhite], 462);
+    // Black: knights -10 - 10, rooks 15 + 10, queen 80, pawns 6 * 42 + 2 * 55 = 362.
+    EXPECT_EQ(pos.tableSum[kBlack], 447);
+}
+
+TEST_F(Eval, PrepareEvalTablesEndgame) {
+    evalState.endgameReached = 1;
+    BuildInitialPosition();
+    EXPECT_EQ(CaptureOutput([] { PrepareEvalTables(); }), "\n");
+    const EvalTables& t = evalTables;
+    EXPECT_EQ(t.pawnTable[kWhite][Sq("a2")], 6);
+    EXPECT_EQ(t.pawnTable[kBlack][Sq("a2")], 6);
+    EXPECT_EQ(t.pawnTable[kBlack][Sq("e7")], 0);
+    EXPECT_EQ(t.kingTable[kBlack][Sq("e1")], 1);
+    EXPECT_EQ(t.knightTable[kBlack][Sq("b8")], -10);
+    // White: 12 + 12 + 7 + 10 + 80, king 11 / 10, pawns 8 * 6. Black: -20 + 25 + 80.
+    EXPECT_EQ(pos.tableSum[kWhite], 170);
+    EXPECT_EQ(pos.tableSum[kBlack], 85);
+}
+
+TEST_F(Eval, ComputeTableSumsPrintsOneEmptyLine) {
+    CaptureOutput([] {
+        InitHashKeys();
+        ClearBoard();
+        InitMoveTables();
+        FillPieceValues();
+    });
+    EXPECT_EQ(pos.tableSum[0], 0);
+    EXPECT_EQ(pos.tableSum[1], 0);
+    EXPECT_EQ(CaptureOutput([] { ComputeTableSums(); }), "\n");
+    EXPECT_EQ(pos.tableSum[0], 0);
+    EXPECT_EQ(pos.tableSum[1], 0);
+    EXPECT_EQ(CaptureOutput([] { ClearBoard(); }), "\n");
+}
+
+TEST_F(Eval, GetEvalTableByTypeBit) {
+    EXPECT_EQ(GetEvalTable(3), &evalTables.pawnTable);
+    EXPECT_EQ(GetEvalTable(4), &evalTables.knightTable);
+    EXPECT_EQ(GetEvalTable(9), &evalTables.bishopTable);
+    EXPECT_EQ(GetEvalTable(16), &evalTables.rookTable);
+    EXPECT_EQ(GetEvalTable(33), &evalTables.queenTable);
+    EXPECT_EQ(GetEvalTable(65), &evalTables.kingTable);
+    EXPECT_EQ(GetEvalTable(2 | 64), &evalTables.pawnTable);  // the lowest type bit decides
+    for (int code : {0, 1, 128, 129}) {
+        EvalTable* table = &evalTables.pawnTable;
+        const std::string out = CaptureOutput([&] { table = GetEvalTable(static_cast<PieceCode>(code)); });
+        EXPECT_EQ(table, nullptr) << code;
+        EXPECT_EQ(out, "ERROR: wrong piece " + std::to_string(code) + " in GetEvalTable\n");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// Leaf counts of the legal-move tree for the published reference positions, in process and
+// through the vexaron-perft tool.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "eval/eval.h"
+#include "movegen/movegen.h"
+#include "support/support.h"
+
+namespace {
+
+struct EpdPosition {
+    std::string fen;
+    std::vector<std::pair<int, uint64_t>> counts;  // depth, published leaf count
+};
+
+const char* EpdPath() { return VEXARON_TEST_DATA "/standard.epd"; }
+
+std::vector<EpdPosition> ReadEpd() {
+    std::vector<EpdPosition> positions;
+    std::ifstream in(EpdPath());
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t semi = line.find(';');
+        if (semi == std::string::npos) continue;
+        EpdPosition p;
+        p.fen = line.substr(0, semi);
+        size_t at = semi;
+        while ((at = line.find(";D", at)) != std::string::npos) {
+            int depth = 0;
+            unsigned long long count = 0;
+            if (sscanf(line.c_str() + at, ";D%d %llu", &depth, &count) != 2) break;
+            p.counts.emplace_back(depth, count);
+            at += 2;
+        }
+        positions.push_back(p);
+    }
+    return positions;
+}
+
+const std::vector<EpdPosition>& Positions() {
+    static const std::vector<EpdPosition> positions = ReadEpd();
+    return positions;
+}
+
+// Keeps each position's tree small enough for the sanitizer build.
+constexpr uint64_t kLeafBudget = 200000;
+
+class PerftTest : public ::testing::TestWithParam<EpdPosition> {};
+
+TEST(PerftData, ReadsTheSixPublishedPositions) {
+    ASSERT_EQ(Positions().size(), 6u) << "from " << EpdPath();
+    for (const EpdPosition& p : Positions()) {
+        EXPECT_FALSE(p.counts.empty()) << p.fen;
+        EXPECT_EQ(p.counts.front().first, 1) << p.fen;
+    }
+}
+
+TEST_P(PerftTest, CountsMatchPublishedValues) {
+    const EpdPosition& p = GetParam();
+    int checked = 0;
+    for (const auto& [depth, expected] : p.counts) {
+        if (expected > kLeafBudget) break;
+        testing_support::SetUpFen(p.fen);
+        // Perft counts each legal move once: the endgame form lists king moves a single time.
+        evalState.endgameReached = 1;
+        EXPECT_EQ(Perft(depth, false), expected) << p.fen << " depth " << depth;
+        EXPECT_EQ(moveStats.moveListCount, 0) << "a move list was not released";
+        EXPECT_STREQ(PositionProblem(), "") << "position changed by the walk";
+        ++checked;
+    }
+    EXPECT_GE(checked, 3) << "too few depths within the leaf budget";
+    // Bulk counting at the last ply gives the same totals.
+    testing_support::SetUpFen(p.fen);
+    evalState.endgameReached = 1;
+    EXPECT_EQ(Perft(2, true), p.counts[1].second);
+    evalState.endgameReached = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Standard, PerftTest, ::testing::ValuesIn(Positions()),
+                         [](const ::testing::TestParamInfo<EpdPosition>& info) {
+                             return "Position" + std::to_string(info.index + 1);
+                         });
+
+struct ToolRun {
+    std::string output;
+    int exitStatus = -1;
+};
+
+ToolRun RunPerftTool(const std::string& args) {
+    ToolRun run;
+    const std::string command = "'" VEXARON_PERFT_BINARY "' " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot run " << command;
+        return run;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
+    const int status = pclose(pipe);
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string LastLine(const std::string& text) {
+    std::string t = text;
+    while (!t.empty() && t.back() == '\n') t.pop_back();
+    const size_t nl = t.rfind('\n');
+    return nl == std::string::npos ? t : t.substr(nl + 1);
+}
+
+TEST(PerftTool, EpdModePassesEveryLineToDepthTwo) {
+    const ToolRun run = RunPerftTool(std::string("--epd '") + EpdPath() + "' --max-depth 2");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    // Six positions, depths 1 and 2 each.
+    EXPECT_EQ(LastLine(run.output), "12 passed, 0 failed") << run.output;
+    EXPECT_EQ(run.output.find("FAILED"), std::string::npos) << run.output;
+}
+
+TEST(PerftTool, WrongCountsFailTheRun) {
+    char path[] = "/tmp/vexaron-perft-epd-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path) << "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ;D1 20 ;D2 401\n";
+    const ToolRun run = RunPerftTool(std::string("--epd '") + path + "' --max-depth 2");
+    remove(path);
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_EQ(LastLine(run.output), "1 passed, 1 failed") << run.output;
+}
+
+TEST(PerftTool, UnreadableFenGivesStatusTwo) {
+    EXPECT_EQ(RunPerftTool("1 'rnbqkbnr/pppppppp/8/8/8 w'").exitStatus, 2);
+    EXPECT_EQ(RunPerftTool("1 'not a position'").exitStatus, 2);
+    const ToolRun ok = RunPerftTool("2 '4k3/8/8/8/8/8/8/4K3 w - - 0 1'");
+    EXPECT_EQ(ok.exitStatus, 0);
+    // Kings apart on e1 and e8: 5 moves each way.
+    EXPECT_EQ(LastLine(ok.output), "25");
+}
+
+}  // namespace
