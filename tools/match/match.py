@@ -73,14 +73,22 @@ def polyglot_ini(folder, skill, label):
     return path
 
 
-def resolve_engine(spec, scratch):
+# Debian's gnuchess 6 drops "protover 2" when it comes together with "xboard",
+# and it prints its console prompt "White (1) : " (no newline) before it reads
+# "xboard", so the prompt sticks to its first feature line.  ("gnuchess -x"
+# avoids the prompt but loses commands at random while it starts.)
+GNUCHESS_EXTRAS = {"pause_after_first": 0.5,
+                   "strip_output": r"^((White|Black) \(\d+\) : )+"}
+
+
+def resolve_engine(text, scratch):
     """Turn an engine name or command line into (label, argv, wrapper extras).
 
     Known names get the flags they need to play under xboard without books;
     anything else is split like a shell command.
     """
     extras = {}
-    words = shlex.split(spec)
+    words = shlex.split(text)
     if not words:
         raise ValueError("empty engine command")
     name = words[0]
@@ -94,17 +102,14 @@ def resolve_engine(spec, scratch):
         "hoichess": ["--norc"],
         "phalanx": ["-b-", "-l-"],
         "sjeng": [],
-        # plain gnuchess prints a prompt without a newline before it reads
-        # "xboard", which xboard then misreads; -x starts it in xboard mode
-        "gnuchess": ["-x"],
+        "gnuchess": [],
     }
     if len(words) == 1 and name in known:
         prog = find_program(name)
         if not prog:
             raise ValueError("%s is not installed (apt-get install %s)" % (name, name))
         if name == "gnuchess":
-            # it drops "protover 2" when that arrives together with "xboard"
-            extras["pause_after_first"] = 0.5
+            extras.update(GNUCHESS_EXTRAS)
         return name, [prog] + known[name], extras
     prog = words[0]
     if os.sep not in prog:
@@ -115,7 +120,7 @@ def resolve_engine(spec, scratch):
         prog = os.path.abspath(prog)
     label = re.sub(r"\.(py|sh|pl|exe)$", "", os.path.basename(prog))
     if label == "gnuchess":
-        extras["pause_after_first"] = 0.5
+        extras.update(GNUCHESS_EXTRAS)
     return label, [prog] + words[1:], extras
 
 
@@ -130,6 +135,8 @@ def parse_tc(text):
         raise ValueError("time control must look like 1+1, 0:10+0.1 or 5 (got %r)" % text)
     base = m.group(1)
     inc = m.group(2)
+    if tc_seconds(base) == 0:
+        raise ValueError("the base time must be more than 0 (xboard refuses -tc 0)")
     return base, inc
 
 
@@ -260,29 +267,30 @@ def read_markers(folder):
 # judging the games
 # --------------------------------------------------------------------------
 
+# xboard's own words for the endings counted as abnormal
+CRASH_WORDS = ("exited unexpectedly", "error writing to", "error reading from", "failed to start")
+CLAIM_WORDS = ("false draw claim", "false win claim", "false illegal-move claim")
+ILLEGAL_WORDS = ("forfeit due to invalid move", "forfeit due to illegal move", "illegal move")
+TIME_WORDS = ("on time", "flag fell", "flags fell")
+
+
 def classify(result, reason):
     """Kind of abnormal ending from xboard's result and comment, or None."""
     low = reason.lower()
-    if result == "*":
-        if "exited unexpectedly" in low or "error writing to" in low or "error reading from" in low \
-                or "failed to start" in low:
-            return "crash"
-        return "unfinished"
-    if "false draw claim" in low or "false win claim" in low or "false illegal-move claim" in low \
-            or "false claim" in low:
-        return "falseclaim"
-    if "forfeit due to invalid move" in low or "forfeit due to illegal move" in low \
-            or "illegal move" in low:
-        return "illegal"
-    if "on time" in low or "flag fell" in low or "flags fell" in low:
-        return "time"
-    if "exited unexpectedly" in low or "error writing to" in low or "error reading from" in low \
-            or "failed to start" in low:
+    if any(w in low for w in CRASH_WORDS):
         return "crash"
+    if result == "*":
+        return "unfinished"
+    if any(w in low for w in CLAIM_WORDS):
+        return "falseclaim"
+    if any(w in low for w in ILLEGAL_WORDS):
+        return "illegal"
+    if any(w in low for w in TIME_WORDS):
+        return "time"
     return None
 
 
-def colour_at_fault(kind, result, reason):
+def colour_at_fault(result, reason):
     """'white', 'black' or None: who caused the abnormal ending."""
     low = reason.lower()
     if "white's flag" in low:
@@ -338,13 +346,16 @@ def format_elo(wins, draws, losses):
     if math.isinf(elo):
         return "elo: %sinf (score %s%%, no estimate possible) from %d games" % (
             "+" if elo > 0 else "-", "100" if elo > 0 else "0", n)
+    shown = "%+.0f" % elo
+    if shown == "-0":
+        shown = "+0"
     if math.isinf(margin):
-        return "elo: %+.0f +/- inf (95%%) from %d games" % (elo, n)
-    return "elo: %+.0f +/- %.0f (95%%) from %d games" % (elo, margin, n)
+        return "elo: %s +/- inf (95%%) from %d games" % (shown, n)
+    return "elo: %s +/- %.0f (95%%) from %d games" % (shown, margin, n)
 
 
 def judge(requested, debug_games, pgn_games, crash_markers, names, pgn_names,
-          stray_crashes=(), match_error=""):
+          match_error=""):
     """Combine what the debug log, the PGN and the markers say.
 
     names: {"first": label, "second": label}; pgn_names: names used in PGN tags.
@@ -392,7 +403,7 @@ def judge(requested, debug_games, pgn_games, crash_markers, names, pgn_names,
             for c in d["crashes"]:
                 used_markers.add(os.path.basename(c["marker"]))
         elif kind in ("illegal", "time", "falseclaim"):
-            colour = colour_at_fault(kind, result, reason)
+            colour = colour_at_fault(result, reason)
             if colour:
                 fault = "first" if (colour == "white") == first_white else "second"
         elif kind in ("crash", "unfinished"):
@@ -404,8 +415,6 @@ def judge(requested, debug_games, pgn_games, crash_markers, names, pgn_names,
     for rec in crash_markers:
         if os.path.basename(rec.get("path", "")) in used_markers:
             continue
-        # tie it to a game that ended without another explanation, if one is plain
-        g = None
         games.append({"n": None, "result": None, "reason": "", "first_white": None,
                       "in_pgn": False, "in_log": False, "kind": "crash",
                       "fault": rec.get("role"), "log": [],
@@ -550,7 +559,17 @@ def wrapper_command(out, role, label, argv, extras):
     path = os.path.join(out, "%s.json" % role)
     with open(path, "w") as f:
         json.dump(settings, f, indent=1)
-    return "%s %s --config %s" % (shlex.quote(sys.executable), WRAPPER, path)
+    # xboard names an engine after its program file until the engine sends its
+    # own name, and tells the opponent that name ("name ..."): so start the
+    # wrapper through a small script named like the engine, not as "python3"
+    folder = os.path.join(out, "bin-" + role)
+    os.makedirs(folder, exist_ok=True)
+    script = os.path.join(folder, re.sub(r"[^\w.+-]", "_", label))
+    with open(script, "w") as f:
+        f.write("#!/bin/sh\nexec %s %s \"$@\"\n"
+                % (shlex.quote(sys.executable), shlex.quote(WRAPPER)))
+    os.chmod(script, 0o755)
+    return "%s --config %s" % (script, path)
 
 
 def prepare_out(out):
@@ -649,9 +668,10 @@ def main(argv=None):
     except (ValueError, RuntimeError, OSError) as e:
         print("match: %s" % e, file=sys.stderr)
         return 2
-    if not os.path.exists(argv1[0]):
-        print("match: warning: %s does not exist; every game will count as its crash"
-              % argv1[0], file=sys.stderr)
+    for prog in (argv1[0], argv2[0]):
+        if not (os.path.isfile(prog) and os.access(prog, os.X_OK)):
+            print("match: cannot run %s (missing or not executable)" % prog, file=sys.stderr)
+            return 2
 
     with open(os.path.join(out, "xboard-command.txt"), "w") as f:
         f.write(" ".join(shlex.quote(c) for c in cmd) + "\n")
@@ -666,7 +686,7 @@ def main(argv=None):
         except FileNotFoundError:
             return ""
 
-    debug_games, stray, _ = split_debug_games(read(os.path.join(out, "xboard-debug.txt")))
+    debug_games, _, _ = split_debug_games(read(os.path.join(out, "xboard-debug.txt")))
     pgn_games = parse_pgn(read(os.path.join(out, "games.pgn")))
     crashes, notes = read_markers(os.path.join(out, "markers"))
     match_error = ""
@@ -676,7 +696,7 @@ def main(argv=None):
     if timed_out:
         match_error = "match stopped by the watchdog after %d s" % timeout
     verdict = judge(args.games, debug_games, pgn_games, crashes, names, pgn_names,
-                    stray, match_error)
+                    match_error)
 
     lines = []
     for g in verdict["games"]:
@@ -688,7 +708,14 @@ def main(argv=None):
                      % (rec.get("label"), rec.get("role"), rec.get("status"),
                         os.path.basename(rec["path"])))
     for m in messages:
-        if not m.startswith("xboard: Match"):
+        score = re.search(r"final score (\d+)-(\d+)-(\d+)", m)
+        if score:
+            theirs = tuple(int(x) for x in score.groups())
+            ours = (verdict["wins"], verdict["losses"], verdict["draws"])
+            if theirs != ours:
+                lines.append("warning: xboard counted +%d -%d =%d for the first engine"
+                             % theirs)
+        else:
             lines.append("xboard said: " + m)
     if timed_out:
         lines.append("warning: " + match_error)

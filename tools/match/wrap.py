@@ -20,10 +20,11 @@ or resigned) the script:
 Usage, either with command line options:
 
     wrap.py [--label NAME] [--role first] [--out DIR] [--stderr FILE]
-            [--pause-after-first SECONDS] -- ENGINE [ARGS...]
+            [--counter FILE] [--pause-after-first SECONDS]
+            [--strip-output REGEX] -- ENGINE [ARGS...]
 
-or with a JSON file holding the same settings (keys: label, role, out,
-stderr, pause_after_first, counter, argv):
+or with a JSON file holding the same settings (keys: argv, label, role, out,
+stderr, counter, pause_after_first, strip_output):
 
     wrap.py --config FILE
 
@@ -89,6 +90,8 @@ class Wrapper:
         self.out = settings.get("out") or ""
         self.stderr_path = settings.get("stderr") or ""
         self.pause_after_first = float(settings.get("pause_after_first") or 0)
+        strip = settings.get("strip_output") or ""
+        self.strip_re = re.compile(strip) if strip else None
         self.instance = next_instance(settings.get("counter") or "")
 
         self.proc = None
@@ -98,9 +101,10 @@ class Wrapper:
         self.in_game = False            # between xboard's "new" and the end of that game
         self.result_printed = False     # engine printed resign / a result since "new"
         self.result_received = False    # xboard sent "result" since "new"
-        self.resigned_for_engine = False
+        self.forced = False             # xboard said "force" and not yet "go"
         self.features_pending = False   # engine said done=0 and not yet done=1
         self.moves = 0
+        self.pending_pings = []
         self.lines_in = 0
         self.from_xboard = collections.deque(maxlen=KEEP_LINES)
         self.from_engine = collections.deque(maxlen=KEEP_LINES)
@@ -131,7 +135,10 @@ class Wrapper:
                                          stdout=subprocess.PIPE, stderr=err,
                                          bufsize=0)
         except OSError as e:
-            self.start_error = "failed to start: %s" % e
+            # (not the system's wording: xboard takes an engine line holding
+            # "No such file" for an engine that failed to start, and stops)
+            self.start_error = "could not start %s (%s)" % (
+                self.argv[0], errno.errorcode.get(e.errno, "error %s" % e.errno))
         finally:
             if err is not subprocess.DEVNULL:
                 err.close()
@@ -152,6 +159,19 @@ class Wrapper:
             # the process is gone or closed its input; its exit is noticed below
             pass
 
+    def engine_output(self, data):
+        """Pass engine output on (as it comes, or by lines when stripping)."""
+        if not self.strip_re:
+            self.to_xboard(data)
+        self.out_buf += data
+        while b"\n" in self.out_buf:
+            raw, self.out_buf = self.out_buf.split(b"\n", 1)
+            line = raw.decode("utf-8", "replace").rstrip("\r")
+            if self.strip_re:
+                line = self.strip_re.sub("", line, count=1)
+                self.to_xboard((line + "\n").encode())
+            self.note_engine_line(line)
+
     # ----- bookkeeping of lines ---------------------------------------------
     def note_xboard_line(self, line):
         self.from_xboard.append(line)
@@ -160,16 +180,23 @@ class Wrapper:
         cmd = words[0] if words else ""
         if cmd == "quit":
             self.request_quit()
+        elif cmd == "force":
+            self.forced = True
+        elif cmd in ("go", "playother"):
+            self.forced = False
         elif cmd == "new":
+            self.forced = False
             self.in_game = True
             self.result_received = False
             self.result_printed = False
-            self.resigned_for_engine = False
         elif cmd == "result":
             self.in_game = False
             self.result_received = True
         if self.dead:
             self.zombie_answer(cmd, words, line)
+        elif cmd == "ping" and len(words) > 1:
+            # answered for the engine should it die before it answers
+            self.pending_pings.append(words[1])
 
     def note_engine_line(self, line):
         self.from_engine.append(line)
@@ -177,6 +204,10 @@ class Wrapper:
             self.result_printed = True
         elif MOVE_OUT_RE.match(line):
             self.moves += 1
+        elif line.startswith("pong"):
+            words = line.split()
+            if len(words) > 1 and words[1] in self.pending_pings:
+                del self.pending_pings[:self.pending_pings.index(words[1]) + 1]
         elif line.startswith("feature"):
             if re.search(r"\bdone=0\b", line):
                 self.features_pending = True
@@ -189,14 +220,16 @@ class Wrapper:
             self.say("pong " + words[1])
         elif cmd == "protover":
             self.say("feature done=1")
-        elif self.crashed and self.in_game and not self.resigned_for_engine:
-            if cmd in ("go", "usermove", "playother") or COORD_MOVE_RE.match(line.strip()):
-                # a later game with the same (dead) process: it is lost the same way
+        elif self.crashed and self.in_game:
+            # xboard wants a move from the dead engine: resign for it.  (A
+            # resignation while xboard is still setting up the game, in force
+            # mode, is ignored by xboard, so this may be needed more than once.)
+            move = COORD_MOVE_RE.match(line.strip()) or cmd == "usermove"
+            if cmd in ("go", "playother") or (move and not self.forced):
                 self.say(self.crash_notice)
                 self.resign_for_engine()
 
     def resign_for_engine(self):
-        self.resigned_for_engine = True
         self.say("resign")
 
     def request_quit(self):
@@ -225,6 +258,7 @@ class Wrapper:
             # a normal way to leave once the game is decided; keep a note if unclean
             if rc != 0:
                 self.write_marker("exit-after-result", rc)
+            self.answer_pending_pings()
             return
         self.crashed = True
         status = self.start_error or signal_text(rc)
@@ -236,6 +270,13 @@ class Wrapper:
             self.say("feature done=1")
         if self.in_game:
             self.resign_for_engine()
+        self.answer_pending_pings()
+
+    def answer_pending_pings(self):
+        """xboard may have sent pings while the engine was already going."""
+        for n in self.pending_pings:
+            self.say("pong " + n)
+        self.pending_pings = []
 
     def write_marker(self, kind, rc):
         record = {
@@ -249,7 +290,7 @@ class Wrapper:
             "status": self.start_error or signal_text(rc),
             "in_game": self.in_game,
             "moves_sent": self.moves,
-            "time": datetime.datetime.now().isoformat(timespec="milliseconds"),
+            "time": datetime.datetime.now().isoformat("T", "milliseconds"),
             "last_from_xboard": list(self.from_xboard),
             "last_from_engine": list(self.from_engine),
         }
@@ -349,11 +390,7 @@ class Wrapper:
                 if not data:
                     self.engine_out_open = False
                 else:
-                    self.to_xboard(data)
-                    self.out_buf += data
-                    while b"\n" in self.out_buf:
-                        line, self.out_buf = self.out_buf.split(b"\n", 1)
-                        self.note_engine_line(line.decode("utf-8", "replace").rstrip("\r"))
+                    self.engine_output(data)
 
             if not self.dead and (not self.engine_out_open or self.proc.poll() is not None):
                 # drain what the engine printed last before judging its exit
@@ -365,12 +402,11 @@ class Wrapper:
                         data = os.read(eng_fd, 65536)
                         if not data:
                             break
-                        self.to_xboard(data)
-                        self.out_buf += data
-                        while b"\n" in self.out_buf:
-                            line, self.out_buf = self.out_buf.split(b"\n", 1)
-                            self.note_engine_line(line.decode("utf-8", "replace").rstrip("\r"))
+                        self.engine_output(data)
                     self.engine_out_open = False
+                if self.strip_re and self.out_buf:
+                    self.to_xboard(self.out_buf)
+                    self.out_buf = b""
                 self.engine_gone()
 
         return 0
@@ -386,6 +422,8 @@ def parse_args(argv):
     p.add_argument("--counter", help="file counting the starts of this role")
     p.add_argument("--pause-after-first", type=float, default=0.0,
                    help="hold further input this long after the first line")
+    p.add_argument("--strip-output", help="regular expression removed once from each "
+                   "engine output line (for engines that glue a prompt to it)")
     p.add_argument("command", nargs=argparse.REMAINDER)
     args = p.parse_args(argv)
     if args.config:
@@ -398,7 +436,7 @@ def parse_args(argv):
         p.error("no engine command given")
     return {"argv": cmd, "label": args.label, "role": args.role, "out": args.out,
             "stderr": args.stderr, "counter": args.counter,
-            "pause_after_first": args.pause_after_first}
+            "pause_after_first": args.pause_after_first, "strip_output": args.strip_output}
 
 
 def main(argv=None):

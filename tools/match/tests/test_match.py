@@ -18,6 +18,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 MATCH_DIR = os.path.dirname(HERE)
 sys.path.insert(0, MATCH_DIR)
+sys.dont_write_bytecode = True   # keep the source folder clean
 
 import match  # noqa: E402
 
@@ -33,20 +34,53 @@ def fake_engine(tmp, body):
     return path
 
 
-def run_wrapped(engine_path, xboard_input, tmp):
-    """Run wrap.py around a fake engine, feed it input, return (stdout, markers)."""
+def run_wrapped(engine_path, steps, tmp, label="fake", role="first", argv=None):
+    """Run wrap.py around a fake engine the way xboard would talk to it.
+
+    steps: strings to send, or ("expect", text) to read the wrapper's output
+    until a line equal to text appears.  After the steps the input is closed
+    and the rest of the output read.  Returns (output lines, exit code, markers).
+    """
     out = os.path.join(tmp, "markers")
-    proc = subprocess.run(
-        [sys.executable, WRAP, "--label", "fake", "--role", "first", "--out", out,
-         "--counter", os.path.join(tmp, "count"), "--", sys.executable, engine_path],
-        input=xboard_input, capture_output=True, text=True, timeout=60)
+    argv = argv or [sys.executable, engine_path]
+    proc = subprocess.Popen(
+        [sys.executable, WRAP, "--label", label, "--role", role, "--out", out,
+         "--counter", os.path.join(tmp, "count"), "--"] + argv,
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+    seen = []
+    try:
+        for step in steps:
+            if isinstance(step, tuple):
+                want = step[1]
+                while True:
+                    line = proc.stdout.readline()
+                    if not line:
+                        raise AssertionError("output ended before %r; got %r" % (want, seen))
+                    seen.append(line.rstrip("\n"))
+                    if seen[-1] == want:
+                        break
+            else:
+                proc.stdin.write(step + "\n")
+                proc.stdin.flush()
+        proc.stdin.close()
+        seen.extend(l.rstrip("\n") for l in proc.stdout)
+        rc = proc.wait(timeout=60)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        proc.stdout.close()
     markers = []
     if os.path.isdir(out):
         for name in sorted(os.listdir(out)):
             if name.endswith(".json"):
                 with open(os.path.join(out, name)) as f:
                     markers.append((name, json.load(f)))
-    return proc, markers
+    return seen, rc, markers
+
+
+def expect(text):
+    return ("expect", text)
 
 
 class WrapperTests(unittest.TestCase):
@@ -64,21 +98,56 @@ class WrapperTests(unittest.TestCase):
                 if line.strip() == "e7e5":
                     sys.exit(7)
         """)
-        proc, markers = run_wrapped(engine, "xboard\nnew\ngo\ne7e5\nping 4\nquit\n", self.tmp)
-        self.assertIn("move e2e4", proc.stdout)
-        self.assertIn("# match-wrap: first (fake) engine 1 exited unexpectedly: exit status 7",
-                      proc.stdout)
-        lines = proc.stdout.splitlines()
+        lines, rc, markers = run_wrapped(
+            engine, ["xboard", "new", "go", expect("move e2e4"), "e7e5", expect("resign"),
+                     "ping 4", expect("pong 4"), "quit"], self.tmp)
+        notice = [l for l in lines if l.startswith("# match-wrap:")]
+        self.assertEqual(len(notice), 1)
+        self.assertTrue(notice[0].startswith(
+            "# match-wrap: first (fake) engine 1 exited unexpectedly: exit status 7; marker "))
+        self.assertLess(lines.index(notice[0]), lines.index("resign"))
         self.assertEqual(lines.count("resign"), 1)
-        self.assertIn("pong 4", lines)
+        self.assertEqual(rc, 0)
         self.assertEqual(len(markers), 1)
         name, record = markers[0]
         self.assertTrue(name.startswith("crash-first-1-"))
+        self.assertTrue(notice[0].endswith(name))
         self.assertEqual(record["returncode"], 7)
+        self.assertEqual(record["status"], "exit status 7")
         self.assertEqual(record["label"], "fake")
         self.assertTrue(record["in_game"])
         self.assertEqual(record["moves_sent"], 1)
-        self.assertIn("e7e5", record["last_from_xboard"])
+        self.assertEqual(record["last_from_xboard"][-1], "e7e5")
+
+    def test_reused_dead_engine_resigns_every_game(self):
+        engine = fake_engine(self.tmp, """
+            for line in sys.stdin:
+                if line.strip() == "go":
+                    sys.exit(2)
+        """)
+        lines, rc, markers = run_wrapped(
+            engine, ["new", "go", expect("resign"), "result 0-1 {White resigns}",
+                     "new", "force", "e2e4", "go", expect("resign"),
+                     "result 1-0 {Black resigns}", "quit"], self.tmp)
+        self.assertEqual(lines.count("resign"), 2)
+        notices = [l for l in lines if l.startswith("# match-wrap:")]
+        self.assertEqual(len(notices), 2)
+        self.assertEqual(notices[0], notices[1])
+        self.assertEqual(len(markers), 1)
+
+    def test_resigns_again_when_the_game_really_starts(self):
+        # dying while xboard still feeds the opening in force mode: xboard ignores
+        # that first resignation, so the wrapper resigns again at "go"
+        engine = fake_engine(self.tmp, """
+            for line in sys.stdin:
+                if line.strip() == "e7e5":
+                    sys.exit(4)
+        """)
+        lines, rc, markers = run_wrapped(
+            engine, ["new", "force", "e2e4", "e7e5", expect("resign"), "g1f3", "b8c6",
+                     "ping 3", expect("pong 3"), "go", expect("resign"), "quit"], self.tmp)
+        self.assertEqual(lines.count("resign"), 2)
+        self.assertEqual(len(markers), 1)
 
     def test_signal_death_is_named(self):
         engine = fake_engine(self.tmp, """
@@ -87,23 +156,23 @@ class WrapperTests(unittest.TestCase):
                 if line.strip() == "go":
                     os.kill(os.getpid(), signal.SIGSEGV)
         """)
-        proc, markers = run_wrapped(engine, "xboard\nnew\ngo\nquit\n", self.tmp)
+        lines, rc, markers = run_wrapped(engine, ["xboard", "new", "go", expect("resign"),
+                                                  "quit"], self.tmp)
         self.assertEqual(len(markers), 1)
         self.assertEqual(markers[0][1]["status"], "killed by SIGSEGV")
-        self.assertIn("resign", proc.stdout.splitlines())
+        self.assertEqual(markers[0][1]["returncode"], -11)
 
-    def test_crash_between_games_resigns_at_next_go(self):
+    def test_crash_before_the_game_resigns_at_first_go(self):
         engine = fake_engine(self.tmp, """
             for line in sys.stdin:
                 if line.strip() == "protover 2":
                     print("feature done=0", flush=True)
                     sys.exit(1)
         """)
-        proc, markers = run_wrapped(engine, "xboard\nprotover 2\nnew\nforce\ne2e4\ngo\nquit\n",
-                                    self.tmp)
-        lines = proc.stdout.splitlines()
-        # the wrapper finishes the feature talk the engine left open, then resigns once
-        self.assertIn("feature done=1", lines)
+        lines, rc, markers = run_wrapped(
+            engine, ["xboard", "protover 2", expect("feature done=1"), "new", "force",
+                     "e2e4", "go", expect("resign"), "quit"], self.tmp)
+        # the wrapper closes the feature talk the engine left open, then resigns once
         self.assertEqual(lines.count("resign"), 1)
         self.assertLess(lines.index("feature done=1"), lines.index("resign"))
         self.assertEqual(len(markers), 1)
@@ -116,11 +185,12 @@ class WrapperTests(unittest.TestCase):
                     print("resign", flush=True)
                     sys.exit(0)
         """)
-        proc, markers = run_wrapped(engine, "xboard\nnew\ngo\nresult 0-1 {White resigns}\nquit\n",
-                                    self.tmp)
+        lines, rc, markers = run_wrapped(
+            engine, ["xboard", "new", "go", expect("resign"), "ping 9", expect("pong 9"),
+                     "result 0-1 {White resigns}", "quit"], self.tmp)
         self.assertEqual(markers, [])
-        self.assertNotIn("match-wrap", proc.stdout)
-        self.assertEqual(proc.stdout.splitlines().count("resign"), 1)
+        self.assertFalse([l for l in lines if "match-wrap" in l])
+        self.assertEqual(lines.count("resign"), 1)
 
     def test_exit_after_draw_claim_is_normal(self):
         engine = fake_engine(self.tmp, """
@@ -129,21 +199,27 @@ class WrapperTests(unittest.TestCase):
                     print("1/2-1/2 {Draw by repetition}", flush=True)
                     sys.exit(0)
         """)
-        proc, markers = run_wrapped(engine, "new\ngo\nquit\n", self.tmp)
+        lines, rc, markers = run_wrapped(
+            engine, ["new", "go", expect("1/2-1/2 {Draw by repetition}"), "ping 1",
+                     expect("pong 1"), "quit"], self.tmp)
         self.assertEqual(markers, [])
-        self.assertNotIn("resign", proc.stdout)
+        self.assertNotIn("resign", lines)
 
     def test_unclean_exit_after_result_leaves_a_note_only(self):
         engine = fake_engine(self.tmp, """
             for line in sys.stdin:
                 if line.startswith("result"):
                     sys.exit(5)
+                if line.startswith("ping"):
+                    print("pong " + line.split()[1], flush=True)
         """)
-        proc, markers = run_wrapped(engine, "new\ngo\nresult 1-0 {White mates}\nquit\n", self.tmp)
+        lines, rc, markers = run_wrapped(
+            engine, ["new", "go", "ping 1", expect("pong 1"), "result 1-0 {White mates}",
+                     "ping 2", expect("pong 2"), "quit"], self.tmp)
         self.assertEqual(len(markers), 1)
-        self.assertTrue(markers[0][0].startswith("note-"))
+        self.assertTrue(markers[0][0].startswith("note-first-"))
         self.assertEqual(markers[0][1]["kind"], "exit-after-result")
-        self.assertNotIn("resign", proc.stdout)
+        self.assertNotIn("resign", lines)
 
     def test_exit_after_quit_is_normal(self):
         engine = fake_engine(self.tmp, """
@@ -152,21 +228,36 @@ class WrapperTests(unittest.TestCase):
                     sys.exit(9)
                 print("echo " + line.strip(), flush=True)
         """)
-        proc, markers = run_wrapped(engine, "xboard\nnew\nquit\n", self.tmp)
+        lines, rc, markers = run_wrapped(engine, ["xboard", "new", "quit"], self.tmp)
         self.assertEqual(markers, [])
-        self.assertEqual(proc.stdout.splitlines(), ["echo xboard", "echo new"])
-        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(lines, ["echo xboard", "echo new"])
+        self.assertEqual(rc, 0)
 
     def test_missing_program_counts_as_crash(self):
-        out = os.path.join(self.tmp, "markers")
+        lines, rc, markers = run_wrapped(
+            None, ["xboard", "protover 2", expect("feature done=1"), "new", "go",
+                   expect("resign"), "quit"], self.tmp, label="ghost", role="second",
+            argv=[os.path.join(self.tmp, "no-such-engine")])
+        self.assertEqual(len(markers), 1)
+        self.assertTrue(markers[0][0].startswith("crash-second-"))
+        self.assertIn("could not start", markers[0][1]["status"])
+        self.assertIn("ENOENT", markers[0][1]["status"])
+        self.assertFalse([l for l in lines if "No such file" in l])
+
+    def test_prompt_stripping(self):
+        engine = fake_engine(self.tmp, """
+            sys.stdout.write("White (1) : ")
+            sys.stdout.flush()
+            for line in sys.stdin:
+                if line.strip() == "protover 2":
+                    print("feature done=1", flush=True)
+        """)
+        out = os.path.join(self.tmp, "m")
         proc = subprocess.run(
-            [sys.executable, WRAP, "--label", "ghost", "--role", "second", "--out", out,
-             "--", os.path.join(self.tmp, "no-such-engine")],
-            input="xboard\nprotover 2\nnew\ngo\nquit\n", capture_output=True, text=True,
-            timeout=60)
-        self.assertIn("failed to start", proc.stdout)
-        self.assertIn("resign", proc.stdout.splitlines())
-        self.assertEqual(len([n for n in os.listdir(out) if n.startswith("crash-second")]), 1)
+            [sys.executable, WRAP, "--out", out, "--strip-output", r"^((White|Black) \(\d+\) : )+",
+             "--", sys.executable, engine],
+            input="xboard\nprotover 2\n", capture_output=True, text=True, timeout=60)
+        self.assertEqual(proc.stdout, "feature done=1\n")
 
     def test_config_file_and_counter(self):
         engine = fake_engine(self.tmp, """
@@ -246,6 +337,7 @@ class ReadingTests(unittest.TestCase):
         self.assertEqual(match.parse_tc("0:10+0.1"), ("0:10", "0.1"))
         self.assertEqual(match.parse_tc("5"), ("5", None))
         self.assertRaises(ValueError, match.parse_tc, "10s")
+        self.assertRaises(ValueError, match.parse_tc, "0+1")
         self.assertEqual(match.tc_seconds("0:10"), 10)
         self.assertEqual(match.tc_seconds("2"), 120)
         self.assertEqual(match.st_value(75), "1:15")
@@ -271,7 +363,7 @@ class ReadingTests(unittest.TestCase):
     def test_classify(self):
         self.assertEqual(match.classify("1-0", "Xboard: Forfeit due to invalid move: a1a8"), "illegal")
         self.assertEqual(match.classify("0-1", "Xboard: Forfeit due to illegal move: Ke2 (e1e2)"), "illegal")
-        self.assertEqual(match.classify("1-0", "Black wins on time"[:0] + "White wins on time"), "time")
+        self.assertEqual(match.classify("1-0", "White wins on time"), "time")
         self.assertEqual(match.classify("0-1", "False draw claim: '1/2-1/2 {x}'"), "falseclaim")
         self.assertEqual(match.classify("1-0", "False win claim: '0-1 {y}'"), "falseclaim")
         self.assertEqual(match.classify("*", ""), "unfinished")
@@ -285,9 +377,9 @@ class ReadingTests(unittest.TestCase):
         names = {"first": "vex", "second": "opp"}
         v = match.judge(6, debug_games, pgn_games, [], names, names)
         games = v["games"]
-        # game 1: vex white mates; game 2: vex (black) crashed; game 3: vex white
-        # played an invalid move but xboard scored 1-0?  No: the log says 1-0 in
-        # game 3 with vex as white, so the invalid move was black's (opp).
+        # game 1: vex (white) mates; game 2: vex (black) crashed; game 3: 1-0 with
+        # vex as white, so the invalid move was black's (opp); game 4: opp is
+        # white and lost on time; games 5 and 6 were never played
         self.assertEqual([g["kind"] for g in games],
                          [None, "crash", "illegal", "time", "unfinished", "unfinished"])
         self.assertEqual(games[1]["fault"], "first")
@@ -362,9 +454,12 @@ class XboardTests(unittest.TestCase):
                 "crash=2 time=0 falseclaim=0 unfinished=0 fault: crashing_engine=2 fairymax=0"),
                 lines[-2])
             self.assertTrue(lines[-1].startswith("elo: -inf"))
+            # the engine does not ask for a new process per game, so one process
+            # crashed and its wrapper resigned both games
             crashes = [n for n in os.listdir(os.path.join(out, "markers"))
                        if n.startswith("crash-first-")]
-            self.assertEqual(len(crashes), 2)
+            self.assertEqual(len(crashes), 1)
+            self.assertEqual(len([l for l in lines if "ABNORMAL crash" in l]), 2)
         finally:
             shutil.rmtree(out, ignore_errors=True)
 
