@@ -240,6 +240,9 @@ bool HandleLine(char* line) {
     } else if (!strcmp(word, "random")) {
     } else if (!strcmp(word, "xboard")) {
         s.xboardMode = 1;
+        // The prompt before this line is still open; the interface reads whole lines, so the
+        // feature starts on a line of its own.
+        if (!OutputAtLineStart()) Print("\n");
         Print("feature done=0\n");
     } else if (!strcmp(word, "computer") || !strcmp(word, "easy") || !strcmp(word, "hard") ||
                !strcmp(word, "accepted") || !strcmp(word, "rejected")) {

@@ -11,7 +11,14 @@ namespace output {
 std::string* capture = nullptr;
 }
 
+namespace {
+bool atLineStart = true;
+}
+
+bool OutputAtLineStart() { return atLineStart; }
+
 void WriteOut(const char* text, size_t len) {
+    if (len > 0) atLineStart = text[len - 1] == '\n';
     if (output::capture) {
         output::capture->append(text, len);
         return;

@@ -11,5 +11,7 @@ extern std::string* capture;
 
 // Formats like printf and writes the text at once.
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// True when the last character written ended a line (or nothing was written yet).
+bool OutputAtLineStart();
 // Writes len bytes at once.
 void WriteOut(const char* text, size_t len);

@@ -43,7 +43,7 @@ namespace {
 
 using protocol_expected::NewGameText;
 
-const char* const kXboard = "\n> feature done=0\n";  // the prompt is printed before xboard is read
+const char* const kXboard = "\n> \nfeature done=0\n";  // the feature starts a line of its own
 
 std::string Features(const std::string& myname) {
     return "feature colors=1\n" + myname +

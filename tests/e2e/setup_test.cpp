@@ -20,7 +20,7 @@ extern const char* const kNoSettingsFile;
 
 namespace {
 
-const char* const kXboard = "\n> feature done=0\n";
+const char* const kXboard = "\n> \nfeature done=0\n";  // the feature starts a line of its own
 
 std::string NewGame() { return protocol_expected::NewGameText(protocol_expected::kNoSettingsFile, 0, "Big1"); }
 

@@ -115,7 +115,7 @@ TEST(LoopCommands, PromptRule) {
     EXPECT_EQ(Line(""), "");
     EXPECT_EQ(Line("   "), "\n> ");
     EXPECT_EQ(Line("ping 3"), "\n> pong 3\n");
-    EXPECT_EQ(Line("xboard"), "\n> feature done=0\n");
+    EXPECT_EQ(Line("xboard"), "\n> \nfeature done=0\n");
     EXPECT_EQ(Line("ping 4"), "pong 4\n");
     EXPECT_EQ(Line("   "), "");
 }

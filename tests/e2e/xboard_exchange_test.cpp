@@ -1,0 +1,80 @@
+// Exchanges as xboard sends them, replayed against the real binary: every line the interface
+// must read stands on a line of its own, and the engine follows xboard's command sequences.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+
+using testing_support::RunEngineBinary;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream ss(text);
+    for (std::string line; std::getline(ss, line);) lines.push_back(line);
+    return lines;
+}
+
+bool HasLine(const std::string& text, const std::string& wanted) {
+    for (const std::string& line : Lines(text))
+        if (line == wanted) return true;
+    return false;
+}
+
+std::vector<std::string> MoveLines(const std::string& text) {
+    std::vector<std::string> moves;
+    for (const std::string& line : Lines(text))
+        if (line.rfind("move ", 0) == 0) moves.push_back(line);
+    return moves;
+}
+
+}  // namespace
+
+TEST(XboardExchange, StartUpFeaturesEachOnTheirOwnLine) {
+    // xboard sends "xboard" and "protover 2" together and reads every feature line.
+    const auto run = RunEngineBinary("xboard\nprotover 2\n");
+    EXPECT_TRUE(HasLine(run.output, "feature done=0"));
+    EXPECT_TRUE(HasLine(run.output, "feature done=1"));
+    EXPECT_TRUE(HasLine(run.output, "feature colors=1"));
+    for (const std::string& line : Lines(run.output)) EXPECT_NE(line.rfind("> feature", 0), 0u) << line;
+}
+
+TEST(XboardExchange, EngineAnswersAsBlackThenAsWhite) {
+    // The sequence xboard 4.9 sends in a match: the engine plays black, then takes over white.
+    const auto run = RunEngineBinary(
+        "xboard\nprotover 2\naccepted done\nnew\nrandom\nlevel 40 5 0\npost\nhard\neasy\ncomputer\n"
+        "time 30000\notim 30000\ne2e4\ntime 29900\notim 29800\nd2d4\nforce\nnew\nrandom\nlevel 40 5 0\n"
+        "computer\npost\nforce\nwhite\ntime 30000\notim 30000\ngo\n");
+    const auto moves = MoveLines(run.output);
+    ASSERT_EQ(moves.size(), 3u) << run.output;
+    for (const std::string& m : moves) {
+        EXPECT_EQ(m.size(), 12u) << "move text of seven characters: " << m;
+    }
+    EXPECT_EQ(run.exitStatus, 0);
+}
+
+TEST(XboardExchange, InterfaceCastlingPromotionAndResultLines) {
+    // Castling arrives as e1g1, an under-promotion as g7h8n (capturing), a result ends the game.
+    const auto run = RunEngineBinary(
+        "xboard\nprotover 2\nnew\nforce\n"
+        "e2e4\nd7d5\ng1f3\nd5e4\nf1c4\ne4f3\ne1g1\nf3g2\nd2d3\ng2f1q\n"
+        "edit\n#\nKe1\nPg7\nc\nRh8\nKa8\n.\ng7h8n\nforce\nremove\nping 5\nresult 1-0 {White mates}\nping 6\n");
+    // Every move was legal for the engine: castling e1g1 in force mode, g2f1q capturing the rook
+    // that castling brought to f1, and the capturing under-promotion g7h8n after the edit.
+    EXPECT_EQ(run.output.find("Error (ambiguous move)"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Illegal move"), std::string::npos);
+    EXPECT_TRUE(HasLine(run.output, "pong 6"));
+}
+
+TEST(XboardExchange, UnderPromotionKeepsTheBoardsInStep) {
+    // After g7g8n the engine must know the knight: its own reply may not treat g8 as a queen.
+    const auto run = RunEngineBinary("xboard\nprotover 2\nnew\nforce\nedit\n#\nKa1\nPg7\nc\nKe1\n.\n"
+                                     "g7g8n\nundo\ng7g8r\nundo\ng7g8\nping 1\n");
+    EXPECT_NE(run.output.find("Undoing move 1. g7-g8N\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Undoing move 1. g7-g8R\n"), std::string::npos);
+    EXPECT_TRUE(HasLine(run.output, "pong 1"));
+}
