@@ -1,0 +1,239 @@
+// Alpha-beta: draws by repetition and by the fifty-move count, cut-offs from the table, the
+// rejection of an implausible stored move, and the quiescence mark on lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "eval/eval.h"
+#include "search/search.h"
+#include "settings/settings.h"
+#include "support/support.h"
+
+using testing_support::CaptureOutput;
+using testing_support::FindMove;
+using testing_support::SetUpFen;
+using testing_support::SetUpInitialPosition;
+
+namespace {
+
+void Play(std::initializer_list<const char*> moves) {
+    for (const char* m : moves) MakeMove(FindMove(m));
+}
+
+void Store(int depth, int flag, int value, const Move& m) {
+    StoreTransTable(hist.hashKeys[hist.ply], depth, flag, value, m, 1, hist.ply, search.startPly);
+}
+
+// Walks the white king through 50 different squares while the black king steps between h8
+// and g8: `plies` reversible plies without any position repeating.
+void KingWalk(int plies) {
+    SetUpFen("7k/8/8/8/8/8/8/K7 w - - 0 1");
+    std::vector<std::string> path;
+    for (int rank = 1; rank <= 6; ++rank)
+        for (int i = 0; i < 8; ++i) {
+            const int file = rank % 2 ? i : 7 - i;
+            path.push_back(std::string(1, static_cast<char>('a' + file)) + std::to_string(rank));
+        }
+    path.insert(path.end(), {"a7", "b7", "c7"});
+    for (int p = 0; p < plies; ++p) {
+        const int n = p / 2;
+        std::string move;
+        if (p % 2 == 0) move = path[static_cast<size_t>(n)] + path[static_cast<size_t>(n) + 1];
+        else move = n % 2 == 0 ? "h8g8" : "g8h8";
+        MakeMove(FindMove(move));
+    }
+}
+
+struct Counters {
+    uint32_t nodes, leaves, calls;
+};
+Counters Now() { return {search.nodeCount, search.leafNodes, moveStats.generatorCalls}; }
+
+}  // namespace
+
+TEST(AlphaBetaDraws, RepeatedPositionScoresZeroAndSetsTheFlagOnlyWithTheSetting) {
+    for (int setting : {0, 1}) {
+        SetUpInitialPosition();
+        Play({"g1f3", "g8f6", "f3g1", "f6g8"});  // back to the position of ply 0
+        settings.useThreeFoldRep = setting;
+        search.threeFoldSeen = search.fiftyMoveSeen = 0;
+        PathMove* slot = NewPathMove();
+        PathMove* const before = slot;
+        const Counters c = Now();
+        EXPECT_EQ(AlphaBeta(3, -16000, 16000, &slot), 0) << setting;
+        EXPECT_EQ(search.threeFoldSeen, setting);
+        EXPECT_EQ(search.fiftyMoveSeen, 0);
+        EXPECT_EQ(search.nodeCount, c.nodes + 1);
+        EXPECT_EQ(search.leafNodes, c.leaves + 1);
+        EXPECT_EQ(moveStats.generatorCalls, c.calls);
+        EXPECT_EQ(slot, before);  // the slot is left as it was
+        FreePath(slot);
+    }
+}
+
+TEST(AlphaBetaDraws, NodeThatIsNoDrawClearsBothFlags) {
+    SetUpInitialPosition();
+    Play({"e2e4"});  // nothing below can repeat a position from before the pawn move
+    settings.useThreeFoldRep = settings.useFiftyMoveRule = 1;
+    search.threeFoldSeen = search.fiftyMoveSeen = 1;
+    PathMove* slot = nullptr;
+    const uint32_t calls = moveStats.generatorCalls;
+    AlphaBeta(1, -16000, 16000, &slot);
+    EXPECT_GT(moveStats.generatorCalls, calls);
+    // The flags describe the last node entered; none of the nodes below is a draw either.
+    EXPECT_EQ(search.threeFoldSeen, 0);
+    EXPECT_EQ(search.fiftyMoveSeen, 0);
+    FreePath(slot);
+}
+
+TEST(AlphaBetaDraws, HundredReversiblePliesAreADrawNinetyNineAreNot) {
+    for (int setting : {0, 1}) {
+        KingWalk(100);
+        settings.useFiftyMoveRule = setting;
+        search.threeFoldSeen = search.fiftyMoveSeen = 0;
+        ASSERT_EQ(hist.ply, 100);
+        ASSERT_EQ(hist.lastIrreversiblePly[hist.ply], 0);
+        PathMove* slot = nullptr;
+        const Counters c = Now();
+        EXPECT_EQ(AlphaBeta(2, -16000, 16000, &slot), 0);
+        EXPECT_EQ(search.fiftyMoveSeen, setting);
+        EXPECT_EQ(search.threeFoldSeen, 0);
+        EXPECT_EQ(search.nodeCount, c.nodes + 1);
+        EXPECT_EQ(moveStats.generatorCalls, c.calls);
+        EXPECT_EQ(slot, nullptr);
+    }
+
+    KingWalk(99);
+    settings.useFiftyMoveRule = 1;
+    PathMove* slot = nullptr;
+    const Counters c = Now();
+    AlphaBeta(1, -16000, 16000, &slot);
+    EXPECT_GT(moveStats.generatorCalls, c.calls);  // searched normally
+    EXPECT_GT(search.interiorNodes, 0u);
+    EXPECT_NE(slot, nullptr);
+    FreePath(slot);
+}
+
+TEST(AlphaBetaTable, DeeperExactEntryAnswersWithoutGenerating) {
+    SetUpInitialPosition();
+    Play({"e2e4", "e7e5"});
+    const Move stored = FindMove("g1f3");
+    Store(5, 1, 123, stored);
+    PathMove* slot = NewPathMove();
+    slot->next = NewPathMove();
+    const Counters c = Now();
+    EXPECT_EQ(AlphaBeta(3, -16000, 16000, &slot), 123);
+    EXPECT_EQ(moveStats.generatorCalls, c.calls);
+    EXPECT_EQ(search.nodeCount, c.nodes + 1);
+    EXPECT_EQ(search.leafNodes, c.leaves + 1);
+    // The slot holds one node with the stored move.
+    ASSERT_NE(slot, nullptr);
+    EXPECT_STREQ(slot->text, "Ng1-f3 ");
+    EXPECT_TRUE(SameMove(slot->move, stored));
+    EXPECT_EQ(slot->next, nullptr);
+    FreePath(slot);
+    EXPECT_EQ(moveStats.pathMoveCount, 0);
+}
+
+TEST(AlphaBetaTable, ShallowerEntryOrSwitchedOffValuesDoNotAnswer) {
+    for (int variant : {0, 1}) {
+        SetUpInitialPosition();
+        Play({"e2e4", "e7e5"});
+        Store(variant == 0 ? 2 : 5, 1, 123, FindMove("g1f3"));
+        if (variant == 1) tt.ttValue = 0;
+        PathMove* slot = nullptr;
+        const uint32_t calls = moveStats.generatorCalls;
+        AlphaBeta(3, -16000, 16000, &slot);
+        EXPECT_GT(moveStats.generatorCalls, calls) << variant;
+        FreePath(slot);
+    }
+}
+
+TEST(AlphaBetaTable, BoundsNarrowTheWindowAndCutWhenItCloses) {
+    struct Case {
+        const char* what;
+        int flag, value, alpha, beta;
+        bool cut;
+    } cases[] = {
+        {"lower bound at or above beta", 3, 500, -16000, 400, true},
+        {"lower bound below beta", 3, 500, -16000, 600, false},
+        {"upper bound at or below alpha", 2, -500, -400, 16000, true},
+        {"upper bound above alpha", 2, -500, -600, 16000, false},
+    };
+    for (const Case& c : cases) {
+        SetUpInitialPosition();
+        Play({"e2e4", "e7e5"});
+        Store(5, c.flag, c.value, FindMove("g1f3"));
+        PathMove* slot = nullptr;
+        const uint32_t calls = moveStats.generatorCalls;
+        const int score = AlphaBeta(3, c.alpha, c.beta, &slot);
+        if (c.cut) {
+            EXPECT_EQ(score, c.value) << c.what;
+            EXPECT_EQ(moveStats.generatorCalls, calls) << c.what;
+            ASSERT_NE(slot, nullptr) << c.what;
+            EXPECT_STREQ(slot->text, "Ng1-f3 ") << c.what;
+        } else {
+            EXPECT_GT(moveStats.generatorCalls, calls) << c.what;
+        }
+        FreePath(slot);
+    }
+}
+
+TEST(AlphaBetaTable, ImplausibleStoredMoveIsReportedAndIgnored) {
+    SetUpInitialPosition();
+    Play({"e2e4", "e7e5"});
+    Move bad;
+    bad.from = MakeSquare(5, 3);  // e3 is empty
+    bad.to = MakeSquare(5, 4);
+    Store(5, 1, 123, bad);
+    PathMove* slot = nullptr;
+    tt.ttIllegalMoves = 0;
+    const uint32_t calls = moveStats.generatorCalls;
+    int score = 0;
+    const std::string out = CaptureOutput([&] { score = AlphaBeta(1, -16000, 16000, &slot); });
+    // The text of a move from an empty square carries the filler letter of the empty code.
+    EXPECT_EQ(out, "Illegal move: #e3-e4 \nError (Illegal move): #e3-e4 \n");
+    EXPECT_EQ(tt.ttIllegalMoves, 1u);
+    EXPECT_NE(score, 123);
+    EXPECT_GT(moveStats.generatorCalls, calls);
+    FreePath(slot);
+}
+
+TEST(AlphaBetaLines, QuiescencePartOfALineIsMarked) {
+    // White pawn e4 takes the black queen on d5.
+    SetUpFen("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    PrepareEvalTables();
+    PathMove* slot = nullptr;
+    AlphaBeta(0, -16000, 16000, &slot);
+    ASSERT_NE(slot, nullptr);
+    // '.' in front, the text moved right and cut to 7 characters.
+    EXPECT_STREQ(slot->text, ". e4-d5");
+
+    // One ply deeper the same line is followed first: its mark is taken off again, and what the
+    // quiescence search adds below it is marked.
+    AlphaBeta(1, -16000, 16000, &slot);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_STREQ(slot->text, " e4-d5 ");
+    for (PathMove* p = slot->next; p != nullptr; p = p->next) {
+        EXPECT_EQ(p->text[0], '.') << p->text;
+        break;
+    }
+    FreePath(slot);
+    EXPECT_EQ(moveStats.pathMoveCount, 0);
+    EXPECT_EQ(moveStats.moveListCount, 0);
+}
+
+TEST(AlphaBetaLines, MateInOneTwoPliesBelowTheRoot) {
+    // Back-rank mate for white; the node sits two plies below a root at ply 0.
+    SetUpFen("6k1/1p3ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+    PrepareEvalTables();
+    MakeMove(FindMove("h2h3"));
+    MakeMove(FindMove("b7b6"));
+    search.startPly = 0;
+    PathMove* slot = nullptr;
+    EXPECT_EQ(AlphaBeta(1, -16000, 16000, &slot), 10000 - 3);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_STREQ(slot->text, "Ra1-a8 ");
+    FreePath(slot);
+}

@@ -1,0 +1,198 @@
+// Leaf evaluation and quiescence: mate and stalemate at the horizon, no stand-pat in check, the
+// static score, table values overruling or bounding it, and the depth bound of a line.
+#include <gtest/gtest.h>
+
+
+#include "eval/eval.h"
+#include "search/search.h"
+#include "support/support.h"
+
+using testing_support::FindMove;
+using testing_support::SetUpFen;
+using testing_support::SetUpInitialPosition;
+
+namespace {
+
+// White queen and king against the black king: material 4100 against 3200.
+const char* const kQueenUpWhite = "4k3/8/8/8/8/8/8/3QK3 w - - 0 1";
+const char* const kQueenUpBlack = "4k3/8/8/8/8/8/8/3QK3 b - - 0 1";
+
+void Play(const char* moves[], int n) {
+    for (int i = 0; i < n; ++i) MakeMove(FindMove(moves[i]));
+}
+
+// Stores an entry for the current position the way the search does.
+void Store(int depth, int flag, int value, const Move& m = Move{}, uint32_t nodes = 0) {
+    StoreTransTable(hist.hashKeys[hist.ply], depth, flag, value, m, nodes, hist.ply, search.startPly);
+}
+
+int16_t Leaf() {
+    TtResult probe = NotProbed();
+    return EvaluateLeaf(probe);
+}
+
+}  // namespace
+
+TEST(EvaluateLeaf, MateAtTheHorizonCountsPliesFromTheRoot) {
+    // 1.e4 f6 2.d4 g5 3.Qh5 mate: black is mated five plies below a root at ply 0.
+    SetUpInitialPosition();
+    const char* moves[] = {"e2e4", "f7f6", "d2d4", "g7g5", "d1h5"};
+    Play(moves, 5);
+    search.startPly = 0;
+    EXPECT_EQ(Leaf(), 5 - 10000);
+    search.startPly = 2;
+    EXPECT_EQ(Leaf(), 3 - 10000);
+    // A table entry for the mated position is not consulted.
+    search.startPly = 0;
+    Store(4, 1, 123);
+    EXPECT_EQ(Leaf(), 5 - 10000);
+    EXPECT_EQ(chk.checkCount, 1);
+}
+
+TEST(EvaluateLeaf, StalemateIsZeroAndCheckHasNoStandPat) {
+    SetUpFen("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    Store(2, 1, 321);
+    EXPECT_EQ(Leaf(), 0);
+
+    // In check with a legal move: no stand-pat score, whatever the table says.
+    SetUpFen("4k3/8/8/8/8/8/4R3/4K3 b - - 0 1");
+    Store(2, 1, 321);
+    EXPECT_EQ(Leaf(), -16000);
+}
+
+TEST(EvaluateLeaf, StaticScoreIsMaterialPlusTableSumsForTheSideToMove) {
+    SetUpFen(kQueenUpWhite);
+    ASSERT_EQ(pos.material[kWhite], 4100);
+    ASSERT_EQ(pos.material[kBlack], 3200);
+    pos.tableSum[kWhite] = 15;
+    pos.tableSum[kBlack] = -7;
+    EXPECT_EQ(Leaf(), 900 + 22);
+
+    SetUpFen(kQueenUpBlack);
+    pos.tableSum[kWhite] = 15;
+    pos.tableSum[kBlack] = -7;
+    EXPECT_EQ(Leaf(), -922);
+}
+
+TEST(EvaluateLeaf, TableValuesOverruleOrBoundTheStaticScore) {
+    struct Case {
+        const char* what;
+        int flag, value;
+        int expected;
+    } cases[] = {
+        {"exact value replaces the static score", 1, 250, 250},
+        {"upper bound below the static score", 2, 500, 500},
+        {"upper bound above the static score", 2, 1000, 922},
+        {"lower bound above the static score", 3, 1000, 1000},
+        {"lower bound below the static score", 3, 500, 922},
+    };
+    for (const Case& c : cases) {
+        SetUpFen(kQueenUpWhite);
+        pos.tableSum[kWhite] = 15;
+        pos.tableSum[kBlack] = -7;
+        // The stored depth is never compared: depth 0 counts like any other.
+        Store(0, c.flag, c.value, FindMove("d1d2"));
+        const uint32_t reads = tt.ttReads;
+        EXPECT_EQ(Leaf(), c.expected) << c.what;
+        EXPECT_EQ(tt.ttReads, reads + 1) << c.what;
+    }
+
+    // With stored values switched off, or the table off, the static score stands.
+    SetUpFen(kQueenUpWhite);
+    pos.tableSum[kWhite] = 15;
+    pos.tableSum[kBlack] = -7;
+    Store(0, 1, 250);
+    tt.ttValue = 0;
+    EXPECT_EQ(Leaf(), 922);
+    tt.ttValue = 1;
+    tt.transpo = 0;
+    const uint32_t reads = tt.ttReads;
+    EXPECT_EQ(Leaf(), 922);
+    EXPECT_EQ(tt.ttReads, reads);
+}
+
+TEST(EvaluateLeaf, HandedInProbeIsNotReadAgainAndBigAllCreditsNodes) {
+    SetUpFen(kQueenUpWhite);
+    Store(0, 1, 250, Move{}, 500);
+    TtResult given;
+    given.depth = 3;
+    given.flag = 1;
+    given.value = 42;
+    const uint32_t reads = tt.ttReads;
+    EXPECT_EQ(EvaluateLeaf(given), 42);
+    EXPECT_EQ(tt.ttReads, reads);
+
+    tt.keepMethod = kKeepBigAll;
+    search.nodeCount = 10;
+    search.creditedNodes = 0;
+    EXPECT_EQ(Leaf(), 250);
+    EXPECT_EQ(search.creditedNodes, 500u);
+    EXPECT_EQ(search.nodeCount, 510u);
+    tt.keepMethod = kKeepBig1;
+    EXPECT_EQ(Leaf(), 250);
+    EXPECT_EQ(search.creditedNodes, 500u);
+}
+
+TEST(Quiesce, StandPatAtOrAboveBetaEmptiesTheSlotWithoutGenerating) {
+    SetUpFen(kQueenUpWhite);
+    pos.tableSum[kWhite] = pos.tableSum[kBlack] = 0;
+    PathMove* slot = NewPathMove();
+    slot->next = NewPathMove();
+    const uint32_t calls = moveStats.generatorCalls;
+    const uint32_t leaves = search.leafNodes;
+    EXPECT_EQ(Quiesce(-16000, 900, &slot, NotProbed()), 900);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(moveStats.generatorCalls, calls);
+    EXPECT_EQ(search.leafNodes, leaves + 1);
+    EXPECT_EQ(moveStats.pathMoveCount, 0);
+}
+
+TEST(Quiesce, WinsTheHangingQueenAndLeavesItsLine) {
+    // White pawn e4 can take the black queen on d5.
+    SetUpFen("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    PrepareEvalTables();
+    PathMove* slot = nullptr;
+    const int score = Quiesce(-16000, 16000, &slot, NotProbed());
+    ASSERT_NE(slot, nullptr);
+    EXPECT_STREQ(slot->text, " e4-d5 ");
+    EXPECT_TRUE(SameMove(slot->move, FindMove("e4d5")));
+    EXPECT_GT(score, 0);
+    FreePath(slot);
+    EXPECT_EQ(moveStats.pathMoveCount, 0);
+    EXPECT_EQ(moveStats.moveListCount, 0);
+}
+
+TEST(Quiesce, InCheckTheFirstEvasionBecomesBest) {
+    // Black in check from the rook, far behind in material: every evasion scores below any
+    // stand-pat, yet one becomes the line.
+    SetUpFen("4k3/8/8/8/8/8/4R3/3QK3 b - - 0 1");
+    PrepareEvalTables();
+    PathMove* slot = nullptr;
+    const int score = Quiesce(-16000, 16000, &slot, NotProbed());
+    EXPECT_GT(score, -16000);
+    EXPECT_LT(score, 0);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->text[0], 'K');
+    FreePath(slot);
+}
+
+TEST(Quiesce, LinesStopAtTheDeepestPlyBelowTheRoot) {
+    // The hanging queen is not taken once the line is kMaxSearchPly plies below the root.
+    SetUpFen("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    PrepareEvalTables();
+    const int stand = Leaf();
+    ASSERT_LT(stand, -700);  // a queen down for a pawn
+    search.rootPly = hist.ply - kMaxSearchPly;
+    PathMove* slot = NewPathMove();
+    const uint32_t calls = moveStats.generatorCalls;
+    EXPECT_EQ(Quiesce(-16000, 16000, &slot, NotProbed()), stand);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(moveStats.generatorCalls, calls);
+
+    // One ply higher the capture is still searched.
+    search.rootPly = hist.ply - kMaxSearchPly + 1;
+    EXPECT_GT(Quiesce(-16000, 16000, &slot, NotProbed()), stand);
+    EXPECT_GT(moveStats.generatorCalls, calls);
+    FreePath(slot);
+    EXPECT_EQ(moveStats.pathMoveCount, 0);
+}

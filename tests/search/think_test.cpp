@@ -1,0 +1,321 @@
+// The root search: mates found and announced, lost positions, analysis, the time and depth
+// limits, no legal move at the root, reproducibility, and the thinking output.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "search/search.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+#include "support/support.h"
+
+using testing_support::CaptureOutput;
+using testing_support::FindMove;
+using testing_support::SetUpFen;
+using testing_support::SetUpInitialPosition;
+
+namespace {
+
+std::string Coordinates(const Move& m) {
+    if (m.from == 0) return "none";
+    std::string s;
+    s += static_cast<char>('a' + FileOf(m.from) - 1);
+    s += static_cast<char>('0' + RankOf(m.from));
+    s += static_cast<char>('a' + FileOf(m.to) - 1);
+    s += static_cast<char>('0' + RankOf(m.to));
+    return s;
+}
+
+struct SearchRun {
+    std::string output;
+    Move move;
+    int16_t score = 0;
+};
+
+SearchRun RunThink(int8_t limit, int16_t scoreBefore = 0) {
+    SearchRun run;
+    run.score = scoreBefore;
+    run.output = CaptureOutput([&] { Think(limit, &run.move, &run.score); });
+    return run;
+}
+
+// The iteration numbers of the thinking lines in the output, in order.
+std::vector<int> Iterations(const std::string& output) {
+    static const std::regex line(R"((^|\n) ?(\d+) -?\d+ \d+ \d+ )");
+    std::vector<int> out;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it)
+        out.push_back(std::stoi((*it)[2]));
+    return out;
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+void PrepareSearch(const char* fen) {
+    SetUpFen(fen);
+    shell.moveTimeMs = 100000000;
+    shell.postThinking = 1;
+}
+
+const char* const kStopMate = "--> Shortest mate found, stop searching\n";
+const char* const kStopLoses = "--> Best value loses, stop searching\n";
+
+}  // namespace
+
+TEST(ThinkMates, FindsTheShortestMateAndStops) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        int score;
+        int iteration;  // the iteration that sees the mate at its shortest distance
+    } cases[] = {
+        // Mate in one: back rank for white and for black, king and queen against king.
+        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "a1a8", 9999, 1},
+        {"1r4k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", "b8b1", 9999, 1},
+        {"7k/8/5K2/8/8/8/8/6Q1 w - - 0 1", "g1g7", 9999, 1},
+        // Mate in two: king and rook against king (both colours), and a back-rank mate after a
+        // rook check that the other rook must block.
+        {"4k3/8/3K4/8/8/8/8/7R w - - 0 1", "h1f1", 9997, 3},
+        {"7r/8/8/8/8/3k4/8/4K3 b - - 0 1", "h8f8", 9997, 3},
+        {"6k1/4rppp/8/8/8/8/5PPP/3RR1K1 w - - 0 1", "d1d8", 9997, 3},
+        // Mate in three: king and rook against king, each with a single first move that mates
+        // in three (the alternatives were checked with another engine).
+        {"8/8/8/1R6/4K3/8/8/3k4 w - - 0 1", "e4d3", 9995, 5},
+        {"8/8/R7/8/2K5/8/8/3k4 w - - 0 1", "c4d3", 9995, 5},
+        {"3K4/8/8/4k3/1r6/8/8/8 b - - 0 1", "e5d6", 9995, 5},
+        {"3K4/8/8/2k5/8/r7/8/8 b - - 0 1", "c5d6", 9995, 5},
+    };
+    for (const auto& c : cases) {
+        PrepareSearch(c.fen);
+        const SearchRun run = RunThink(static_cast<int8_t>(c.iteration + 1));
+        EXPECT_EQ(run.score, c.score) << c.fen;
+        EXPECT_EQ(Coordinates(run.move), c.move) << c.fen;
+        EXPECT_EQ(Count(run.output, kStopMate), 1) << c.fen << "\n" << run.output;
+        // The message ends the output: nothing is searched after it.
+        const std::string tail(kStopMate);
+        EXPECT_EQ(run.output.substr(run.output.size() - std::min(run.output.size(), tail.size())), tail) << c.fen;
+        const std::vector<int> iterations = Iterations(run.output);
+        ASSERT_FALSE(iterations.empty()) << c.fen;
+        EXPECT_EQ(iterations.back(), c.iteration) << c.fen << "\n" << run.output;
+        EXPECT_EQ(moveStats.pathMoveCount, 0) << c.fen;
+        EXPECT_EQ(moveStats.moveListCount, 0) << c.fen;
+    }
+}
+
+TEST(ThinkMates, MateMessageOnlyWhenPosting) {
+    PrepareSearch("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+    shell.postThinking = 0;
+    const SearchRun run = RunThink(3);
+    EXPECT_EQ(run.output, "\n");  // the empty line of the table preparation only
+    EXPECT_EQ(run.score, 9999);
+    EXPECT_EQ(Coordinates(run.move), "a1a8");
+}
+
+TEST(ThinkMates, LostPositionStopsWithItsMessage) {
+    // Black's only move is Kb8, after which Rh8 mates.
+    PrepareSearch("k7/8/1K6/8/8/8/8/7R b - - 0 1");
+    const SearchRun run = RunThink(6);
+    EXPECT_EQ(run.score, -9998);
+    EXPECT_EQ(Coordinates(run.move), "a8b8");
+    EXPECT_EQ(Count(run.output, kStopLoses), 1) << run.output;
+    EXPECT_EQ(Iterations(run.output), (std::vector<int>{1, 2})) << run.output;
+    // Iteration 1 sees no mate; at iteration 2 the first move fails low out of the window of
+    // one pawn around it, and its line shows the failing score.
+    EXPECT_NE(run.output.find("\n 2 -9998 "), std::string::npos) << run.output;
+}
+
+TEST(ThinkAnalysis, GoesOnAfterAMateAndMarksItInEditedPositions) {
+    for (int edited : {0, 1}) {
+        PrepareSearch("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+        shell.analyzeMode = 1;
+        shell.positionEdited = edited;
+        const SearchRun run = RunThink(3);
+        EXPECT_EQ(Count(run.output, "stop searching"), 0) << run.output;
+        EXPECT_EQ(Iterations(run.output), (std::vector<int>{1, 2, 3})) << run.output;
+        EXPECT_EQ(search.mateFound, 1);
+        EXPECT_EQ(Coordinates(run.move), "a1a8");
+        // The remark follows the lines printed once the mate is known (from iteration 2 on).
+        EXPECT_EQ(Count(run.output, " (--> Shortest mate found!)\n"), edited ? 2 : 0) << run.output;
+        const std::string firstLine = run.output.substr(0, run.output.find('\n'));
+        EXPECT_EQ(firstLine.find("(-->"), std::string::npos) << run.output;
+    }
+
+    // A lost position is analysed to the limit too.
+    PrepareSearch("k7/8/1K6/8/8/8/8/7R b - - 0 1");
+    shell.analyzeMode = 1;
+    const SearchRun run = RunThink(3);
+    EXPECT_EQ(Count(run.output, kStopLoses), 0);
+    EXPECT_EQ(Iterations(run.output), (std::vector<int>{1, 2, 3}));
+}
+
+TEST(ThinkLimits, NoTimeAnswersTheFirstOrderedMoveWithScoreZero) {
+    // The capture of the queen is ordered first.
+    PrepareSearch("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    shell.moveTimeMs = 0;
+    const SearchRun run = RunThink(5, 77);
+    EXPECT_EQ(Coordinates(run.move), "e4d5");
+    EXPECT_EQ(run.score, 0);
+    EXPECT_EQ(run.output, "\n");
+    EXPECT_EQ(search.nodeCount, 1u);  // only the root was counted
+}
+
+TEST(ThinkLimits, DepthLimitZeroAndNegative) {
+    PrepareSearch("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    SearchRun run = RunThink(0, 77);
+    EXPECT_EQ(run.move.from, 0);
+    EXPECT_EQ(run.score, 77);
+    EXPECT_EQ(run.output, "\n");
+    EXPECT_EQ(moveStats.pathMoveCount, 0);
+
+    run = RunThink(-3, 77);
+    EXPECT_EQ(Coordinates(run.move), "e4d5");
+    EXPECT_EQ(run.score, 77);
+    EXPECT_EQ(run.output, "\n");
+    EXPECT_EQ(moveStats.pathMoveCount, 0);
+}
+
+TEST(ThinkRoot, NoLegalMoveAnnouncesByThePreviousScore) {
+    enum Position { kStalemate, kWhiteMated, kBlackMated };
+    struct Case {
+        Position position;
+        float shownScore;
+        int useResign;
+        int gameOverBefore;
+        const char* expected;
+    } cases[] = {
+        {kStalemate, 0.0f, 0, 0, "1/2-1/2 {Stalemate}\n"},
+        // The start clears gameOver before the test for it.
+        {kStalemate, 0.0f, 0, 1, "1/2-1/2 {Stalemate}\n"},
+        {kWhiteMated, 0.0f, 0, 0, ""},
+        {kWhiteMated, 9999.0f, 0, 0, "1-0 {White mates}\n"},
+        {kBlackMated, 9999.0f, 0, 0, "0-1 {Black mates}\n"},
+        {kWhiteMated, 9998.0f, 0, 0, ""},
+        {kWhiteMated, -9999.0f, 0, 0, ""},
+        {kWhiteMated, -9999.0f, 1, 0, "0-1 {Black mates}\n"},
+        {kBlackMated, -9999.0f, 1, 0, "1-0 {White mates}\n"},
+    };
+    for (const Case& c : cases) {
+        switch (c.position) {
+            case kStalemate: PrepareSearch("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"); break;
+            case kWhiteMated:
+                PrepareSearch("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3");
+                break;
+            case kBlackMated:
+                SetUpInitialPosition();
+                shell.moveTimeMs = 100000000;
+                for (const char* m : {"e2e4", "f7f6", "d2d4", "g7g5", "d1h5"}) MakeMove(FindMove(m));
+                break;
+        }
+        shell.shownScore = c.shownScore;
+        settings.useResign = c.useResign;
+        search.gameOver = c.gameOverBefore;
+        shell.forceMode = 0;
+        shell.engineColour = 1;
+        const SearchRun run = RunThink(4, 55);
+        // The empty line of the table preparation comes first.
+        EXPECT_EQ(run.output, std::string("\n") + c.expected) << c.position << " " << c.shownScore;
+        EXPECT_EQ(run.move.from, 0);
+        EXPECT_EQ(run.score, 55);
+        EXPECT_EQ(search.gameOver, 1);
+        EXPECT_EQ(shell.forceMode, 1);
+        EXPECT_EQ(shell.engineColour, 0);
+    }
+}
+
+TEST(ThinkRoot, SameSearchTwiceWithTheFixedSeedCountsTheSameNodes) {
+    const char* const fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    SearchRun first, second;
+    uint32_t firstNodes = 0;
+    PrepareSearch(fen);
+    shell.postThinking = 0;
+    first = RunThink(4);
+    firstNodes = search.nodeCount;
+    PrepareSearch(fen);
+    shell.postThinking = 0;
+    second = RunThink(4);
+    EXPECT_GT(firstNodes, 1000u);
+    EXPECT_EQ(search.nodeCount, firstNodes);
+    EXPECT_TRUE(SameMove(first.move, second.move));
+    EXPECT_EQ(first.score, second.score);
+}
+
+TEST(ThinkRoot, RootMoveGetsHistoryForEachIteration) {
+    // Iteration 1 only: the answer's counter is raised by 2^1 (it is no capture).
+    PrepareSearch("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+    shell.postThinking = 0;
+    const SearchRun run = RunThink(1);
+    ASSERT_EQ(Coordinates(run.move), "a1a8");
+    EXPECT_EQ(historyTable[kWhite][run.move.from][run.move.to], 2);
+}
+
+TEST(ThinkRoot, PositionWith218MovesIsSearched) {
+    PrepareSearch("3Q4/1Q4Q1/4Q3/2Q4R/Q4Q2/3Q4/1Q4Rp/1K1BBNNk w - - 0 1");
+    shell.postThinking = 0;
+    const SearchRun run = RunThink(1);
+    EXPECT_NE(run.move.from, 0);
+    EXPECT_EQ(moveStats.pathMoveCount, 0);
+    EXPECT_EQ(moveStats.moveListCount, 0);
+}
+
+// ---- Thinking output ----
+
+namespace {
+
+std::string PathText(const std::vector<const char*>& texts) {
+    PathMove* head = nullptr;
+    PathMove** tail = &head;
+    for (const char* t : texts) {
+        PathMove* n = NewPathMove();
+        snprintf(n->text, sizeof n->text, "%s", t);
+        *tail = n;
+        tail = &n->next;
+    }
+    const std::string out = CaptureOutput([&] { PrintPath(head); });
+    FreePath(head);
+    return out;
+}
+
+const std::string kPad(8, ' ');
+const std::string kWrap = "\n" + std::string(21, ' ');
+
+}  // namespace
+
+TEST(ThinkOutput, PrintPathColumnsAndWrapping) {
+    testing_support::ResetEngineState();
+    EXPECT_EQ(PathText({}), "");
+    EXPECT_EQ(PathText({" e2-e4 "}), " e2-e4  " + kPad + kPad + kPad + kPad + kPad);
+    EXPECT_EQ(PathText({"a", "b", "c", "d", "e", "f"}), "a       b       c       d       e       f       ");
+    EXPECT_EQ(PathText({"a", "b", "c", "d", "e", "f", "g"}),
+              "a       b       c       d       e       f       " + kWrap + "g       " + kPad + kPad + kPad + kPad +
+                  kPad);
+    EXPECT_EQ(PathText({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}),
+              "1       2       3       4       5       6       " + kWrap +
+                  "7       8       9       10      11      12      " + kWrap + "13      " + kPad + kPad + kPad +
+                  kPad + kPad);
+    EXPECT_EQ(moveStats.pathMoveCount, 0);
+}
+
+TEST(ThinkOutput, ThinkingAndWhisperLines) {
+    // The rook takes on a8 with mate; as the only capture it is ordered first.
+    PrepareSearch("r5k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+    shell.icsMode = 1;
+    const SearchRun run = RunThink(3);
+    // One iteration: the mating move, whose line ends in the mated position.
+    static const std::regex expected(
+        "\n 1 9999 (\\d+) (\\d+) Ra1-a8                                          \n"
+        "tellics whisper kibitz  1 9999 \\1 \\2 Ra1-a8                                          \n"
+        "--> Shortest mate found, stop searching\n");
+    EXPECT_TRUE(std::regex_match(run.output, expected)) << run.output;
+
+    // Without posting neither line is printed, in ICS mode too.
+    PrepareSearch("r5k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+    shell.icsMode = 1;
+    shell.postThinking = 0;
+    EXPECT_EQ(RunThink(3).output, "\n");
+}
