@@ -373,73 +373,125 @@ void FinishGeneration(Move** list, uint8_t* count) {
 
 }  // namespace
 
+namespace {
+
+// How a piece relates to a square by their difference alone (the board is 16 cells wide, so a
+// difference names one file and rank offset): the step along a shared line, the piece types
+// that attack across that difference, and the order index of knight steps and lines in the
+// direction lists, which fixes the order in which checkers are recorded.
+struct Relation {
+    int8_t step;        // ray offset from the square toward the piece, 0 when not on a line
+    uint8_t attackers;  // type bits; kPawn: a white pawn attacks, kOffBoard bit: a black pawn
+    int8_t order;       // lines: 2d (diagonal d) or 2d + 1 (straight d); knights: 8 + index
+};
+
+struct RelationTable {
+    Relation at[256];
+    RelationTable() {
+        for (Relation& r : at) r = {0, 0, -1};
+        for (int d = 0; d < 4; ++d) {
+            for (int n = 1; n <= 7; ++n) {
+                Relation& diag = at[128 + diagonalOffsets[d] * n];
+                diag = {static_cast<int8_t>(diagonalOffsets[d]), static_cast<uint8_t>(kBishop | kQueen),
+                        static_cast<int8_t>(2 * d)};
+                Relation& line = at[128 + straightOffsets[d] * n];
+                line = {static_cast<int8_t>(straightOffsets[d]), static_cast<uint8_t>(kRook | kQueen),
+                        static_cast<int8_t>(2 * d + 1)};
+            }
+            at[128 + diagonalOffsets[d]].attackers |= kKing;
+            at[128 + straightOffsets[d]].attackers |= kKing;
+        }
+        for (int i = 0; i < 8; ++i) at[128 + knightOffsets[i]] = {0, kKnight, static_cast<int8_t>(8 + i)};
+        // A white pawn attacks the squares 15 and 17 above it: the piece stands 15 or 17 below.
+        at[128 - 15].attackers |= kPawn;
+        at[128 - 17].attackers |= kPawn;
+        at[128 + 15].attackers |= kOffBoard;
+        at[128 + 17].attackers |= kOffBoard;
+    }
+};
+const RelationTable relations;
+
+// Relation of the piece on square piece to the square target.
+inline const Relation& RelationOf(Square piece, Square target) { return relations.at[128 + piece - target]; }
+
+// True when every square strictly between from (exclusive) and to along step is empty.
+inline bool LineIsClear(int from, int to, int step) {
+    for (int q = from + step; q != to; q += step)
+        if (pos.board[q] != 0) return false;
+    return true;
+}
+
+}  // namespace
+
 void FindChecksAndPins() {
     const int s = pos.sideToMove;
     const int o = 1 - s;
-    int count = 0;
     chk.checkers[0].direction = chk.checkers[1].direction = 0;
-    auto addChecker = [&](Square sq, int16_t dir) {
-        if (count < 2) chk.checkers[count] = {sq, dir};
-        if (count < 255) ++count;
-    };
     for (int i = 0; i < pos.pieceCount[s] && i < kListSize; ++i) chk.pinDirection[pos.pieceList[s][i].square] = 0;
     const Square k = pos.kingSquare[s];
-    auto own = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == s; };
-    auto enemy = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == o; };
-    for (int d = 0; d < 4; ++d) {
-        Square q = FirstOccupied(geo.diagonalRays[k][d]);
-        if (q) {
-            const PieceCode x = pos.board[q];
-            if (enemy(x) && (x & (kBishop | kQueen))) {
-                addChecker(q, diagonalOffsets[d]);
-            } else if (own(x)) {
-                const Square r = FirstOccupied(geo.diagonalRays[q][d]);
-                if (r && enemy(pos.board[r]) && (pos.board[r] & (kBishop | kQueen)))
-                    chk.pinDirection[q] = diagonalOffsets[d];
+    int count = 0;
+    if (k != 0) {
+        // Checkers with their order keys: lines in direction order, then knights, then pawns.
+        struct Found {
+            int key;
+            Checker checker;
+        } found[kListSize];
+        for (int i = 0; i < pos.pieceCount[o] && i < kListSize; ++i) {
+            const Square sq = pos.pieceList[o][i].square;
+            const PieceCode code = pos.board[sq];
+            const unsigned type = code & 126u;
+            const Relation& r = RelationOf(sq, k);
+            if (type == kPawn) {
+                // An enemy pawn checks from the king's capture slots, in slot order.
+                for (int slot = 0; slot < 2; ++slot)
+                    if (geo.pawnCaptureTable[s][k][slot] == sq) found[count++] = {16 + slot, {sq, 0}};
+                continue;
             }
-        }
-        q = FirstOccupied(geo.straightRays[k][d]);
-        if (q) {
-            const PieceCode x = pos.board[q];
-            if (enemy(x) && (x & (kRook | kQueen))) {
-                addChecker(q, straightOffsets[d]);
-            } else if (own(x)) {
-                const Square r = FirstOccupied(geo.straightRays[q][d]);
-                if (r && enemy(pos.board[r]) && (pos.board[r] & (kRook | kQueen)))
-                    chk.pinDirection[q] = straightOffsets[d];
+            if (!(r.attackers & type & ~kKing)) continue;
+            if (type == kKnight) {
+                found[count++] = {r.order, {sq, 0}};
+                continue;
             }
+            // A slider on a line through the king: a check with nothing between, a pin with
+            // exactly one piece of the side to move between.
+            const int step = r.step;
+            int between = 0;
+            int first = 0;
+            for (int q = k + step; q != sq; q += step) {
+                if (pos.board[q] != 0) {
+                    if (++between == 1) first = q;
+                    else break;
+                }
+            }
+            if (between == 0) found[count++] = {r.order, {sq, static_cast<int16_t>(step)}};
+            else if (between == 1 && (pos.board[first] & 1) == s) chk.pinDirection[first] = static_cast<int16_t>(step);
         }
-    }
-    for (Square t : geo.knightSteps[k]) {
-        if (t == 0) break;
-        if (pos.board[t] == (o | kKnight)) addChecker(t, 0);
-    }
-    for (Square t : geo.pawnCaptureTable[s][k]) {
-        if (t != 0 && pos.board[t] == (o | kPawn)) addChecker(t, 0);
+        // Insertion sort by key: at most a handful of entries.
+        for (int i = 1; i < count; ++i)
+            for (int j = i; j > 0 && found[j].key < found[j - 1].key; --j) {
+                const Found t = found[j];
+                found[j] = found[j - 1];
+                found[j - 1] = t;
+            }
+        for (int i = 0; i < count && i < 2; ++i) chk.checkers[i] = found[i].checker;
     }
     chk.checkCount = static_cast<uint8_t>(count);
 }
 
 bool IsSquareAttacked(Square s, int c) {
-    const uint8_t* b = pos.board;
-    for (int d = 0; d < 4; ++d) {
-        Square q = FirstOccupied(geo.diagonalRays[s][d]);
-        if (q && (b[q] & 1) == c && (b[q] & (kBishop | kQueen)) && !(b[q] & kOffBoard)) return true;
-        q = FirstOccupied(geo.straightRays[s][d]);
-        if (q && (b[q] & 1) == c && (b[q] & (kRook | kQueen)) && !(b[q] & kOffBoard)) return true;
-    }
-    for (Square t : geo.knightSteps[s]) {
-        if (t == 0) break;
-        if (b[t] == (c | kKnight)) return true;
-    }
-    for (int d = 0; d < 4; ++d) {
-        const Square t1 = geo.diagonalRays[s][d][0];
-        if (t1 && b[t1] == (c | kKing)) return true;
-        const Square t2 = geo.straightRays[s][d][0];
-        if (t2 && b[t2] == (c | kKing)) return true;
-    }
-    for (Square t : geo.pawnCaptureTable[1 - c][s]) {
-        if (t != 0 && b[t] == (c | kPawn)) return true;
+    for (int i = 0; i < pos.pieceCount[c] && i < kListSize; ++i) {
+        const Square sq = pos.pieceList[c][i].square;
+        const PieceCode code = pos.board[sq];
+        if (code != pos.pieceList[c][i].code) continue;  // lifted off the board for a test
+        const unsigned type = code & 126u;
+        const Relation& r = RelationOf(sq, s);
+        if (type == kPawn) {
+            if (r.attackers & (c ? kPawn : kOffBoard)) return true;
+            continue;
+        }
+        if (!(r.attackers & type)) continue;
+        if (type == kKnight || type == kKing) return true;
+        if (r.step == 0 || LineIsClear(s, sq, r.step)) return true;
     }
     return false;
 }

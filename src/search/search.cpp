@@ -536,8 +536,10 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
     if (n == 0) {
         const int side = pos.sideToMove;
         if (IsSquareAttacked(pos.kingSquare[side], 1 - side) && !st.gameOver) {
+            // The side to move is mated, so the other side mates: with engineColour now the side
+            // to move, white is mated when it is 1.
             if (shell.shownScore == 9999.0f)
-                Print(shell.engineColour == 1 ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
+                Print(shell.engineColour == 1 ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
             else if (shell.shownScore == -9999.0f && settings.useResign)
                 Print(shell.engineColour == 1 ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
         } else if (!st.gameOver) {

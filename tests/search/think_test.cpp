@@ -193,8 +193,9 @@ TEST(ThinkRoot, NoLegalMoveAnnouncesByThePreviousScore) {
         // The start clears gameOver before the test for it.
         {kStalemate, 0.0f, 0, 1, "1/2-1/2 {Stalemate}\n"},
         {kWhiteMated, 0.0f, 0, 0, ""},
-        {kWhiteMated, 9999.0f, 0, 0, "1-0 {White mates}\n"},
-        {kBlackMated, 9999.0f, 0, 0, "0-1 {Black mates}\n"},
+        // The mated side loses whichever score brought it there.
+        {kWhiteMated, 9999.0f, 0, 0, "0-1 {Black mates}\n"},
+        {kBlackMated, 9999.0f, 0, 0, "1-0 {White mates}\n"},
         {kWhiteMated, 9998.0f, 0, 0, ""},
         {kWhiteMated, -9999.0f, 0, 0, ""},
         {kWhiteMated, -9999.0f, 1, 0, "0-1 {Black mates}\n"},
