@@ -166,6 +166,29 @@ bool EnPassantAllowed(Square from, Square target) {
     return !exposed;
 }
 
+// Attack tests of the squares around the lifted king are remembered from one check analysis to
+// the next: the legal-move test, the capture generator and the second pass over the king's
+// moves ask the same questions about the same board. FindChecksAndPins starts a new epoch.
+uint32_t attackEpoch = 1;
+uint32_t memoEpoch[kSquares];
+bool memoAttacked[kSquares];
+
+inline void NewAttackEpoch() {
+    if (++attackEpoch == 0) {
+        memset(memoEpoch, 0, sizeof memoEpoch);
+        attackEpoch = 1;
+    }
+}
+
+// IsSquareAttacked by the opponent, with the side to move's king lifted.
+inline bool AttackedAroundKing(Square t) {
+    if (memoEpoch[t] != attackEpoch) {
+        memoEpoch[t] = attackEpoch;
+        memoAttacked[t] = IsSquareAttacked(t, opp);
+    }
+    return memoAttacked[t];
+}
+
 // King-step rule with the king lifted.
 inline bool KingStepAllowed(Square t, int offset) {
     if (t == 0) return false;
@@ -177,7 +200,7 @@ inline bool KingStepAllowed(Square t, int offset) {
     } else if (d0 == -offset || d1 == -offset) {
         return false;
     }
-    return !IsSquareAttacked(t, opp);
+    return !AttackedAroundKing(t);
 }
 
 // Castling rule for the king standing on its home square.
@@ -191,12 +214,12 @@ bool CastlingAllowed(bool isShort) {
     const uint8_t* b = pos.board;
     if (isShort) {
         if (b[base + 6] || b[base + 7]) return false;
-        return !IsSquareAttacked(static_cast<Square>(base + 6), opp) &&
-               !IsSquareAttacked(static_cast<Square>(base + 7), opp);
+        return !AttackedAroundKing(static_cast<Square>(base + 6)) &&
+               !AttackedAroundKing(static_cast<Square>(base + 7));
     }
     if (b[base + 4] || b[base + 3] || b[base + 2]) return false;
-    return !IsSquareAttacked(static_cast<Square>(base + 4), opp) &&
-           !IsSquareAttacked(static_cast<Square>(base + 3), opp);
+    return !AttackedAroundKing(static_cast<Square>(base + 4)) &&
+           !AttackedAroundKing(static_cast<Square>(base + 3));
 }
 
 const int16_t kingOffsetsStraightFirst[8] = {16, -16, 1, -1, 17, 15, -15, -17};
@@ -375,123 +398,112 @@ void FinishGeneration(Move** list, uint8_t* count) {
 
 namespace {
 
-// How a piece relates to a square by their difference alone (the board is 16 cells wide, so a
-// difference names one file and rank offset): the step along a shared line, the piece types
-// that attack across that difference, and the order index of knight steps and lines in the
-// direction lists, which fixes the order in which checkers are recorded.
-struct Relation {
-    int8_t step;        // ray offset from the square toward the piece, 0 when not on a line
-    uint8_t attackers;  // type bits; kPawn: a white pawn attacks, kOffBoard bit: a black pawn
-    int8_t order;       // lines: 2d (diagonal d) or 2d + 1 (straight d); knights: 8 + index
-};
-
-struct RelationTable {
-    Relation at[256];
-    RelationTable() {
-        for (Relation& r : at) r = {0, 0, -1};
-        for (int d = 0; d < 4; ++d) {
+// The line (if any) joining two squares, found from their difference alone: the board is 16
+// cells wide, so a difference names one file and rank offset. lineIndex is 2d for diagonal
+// direction d and 2d + 1 for straight direction d, seen from the first square; -1 off a line.
+struct LineTable {
+    int8_t lineIndex[256];
+    LineTable() {
+        for (auto& v : lineIndex) v = -1;
+        for (int d = 0; d < 4; ++d)
             for (int n = 1; n <= 7; ++n) {
-                Relation& diag = at[128 + diagonalOffsets[d] * n];
-                diag = {static_cast<int8_t>(diagonalOffsets[d]), static_cast<uint8_t>(kBishop | kQueen),
-                        static_cast<int8_t>(2 * d)};
-                Relation& line = at[128 + straightOffsets[d] * n];
-                line = {static_cast<int8_t>(straightOffsets[d]), static_cast<uint8_t>(kRook | kQueen),
-                        static_cast<int8_t>(2 * d + 1)};
+                lineIndex[128 + diagonalOffsets[d] * n] = static_cast<int8_t>(2 * d);
+                lineIndex[128 + straightOffsets[d] * n] = static_cast<int8_t>(2 * d + 1);
             }
-            at[128 + diagonalOffsets[d]].attackers |= kKing;
-            at[128 + straightOffsets[d]].attackers |= kKing;
-        }
-        for (int i = 0; i < 8; ++i) at[128 + knightOffsets[i]] = {0, kKnight, static_cast<int8_t>(8 + i)};
-        // A white pawn attacks the squares 15 and 17 above it: the piece stands 15 or 17 below.
-        at[128 - 15].attackers |= kPawn;
-        at[128 - 17].attackers |= kPawn;
-        at[128 + 15].attackers |= kOffBoard;
-        at[128 + 17].attackers |= kOffBoard;
     }
 };
-const RelationTable relations;
-
-// Relation of the piece on square piece to the square target.
-inline const Relation& RelationOf(Square piece, Square target) { return relations.at[128 + piece - target]; }
-
-// True when every square strictly between from (exclusive) and to along step is empty.
-inline bool LineIsClear(int from, int to, int step) {
-    for (int q = from + step; q != to; q += step)
-        if (pos.board[q] != 0) return false;
-    return true;
-}
+const LineTable lines;
 
 }  // namespace
 
 void FindChecksAndPins() {
+    NewAttackEpoch();
     const int s = pos.sideToMove;
     const int o = 1 - s;
+    int count = 0;
     chk.checkers[0].direction = chk.checkers[1].direction = 0;
+    auto addChecker = [&](Square sq, int16_t dir) {
+        if (count < 2) chk.checkers[count] = {sq, dir};
+        if (count < 255) ++count;
+    };
     for (int i = 0; i < pos.pieceCount[s] && i < kListSize; ++i) chk.pinDirection[pos.pieceList[s][i].square] = 0;
     const Square k = pos.kingSquare[s];
-    int count = 0;
+    // Only lines on which an enemy slider of the matching kind stands can hold a check or a pin,
+    // so the others are not walked at all.
+    unsigned lineMask = 0;
     if (k != 0) {
-        // Checkers with their order keys: lines in direction order, then knights, then pawns.
-        struct Found {
-            int key;
-            Checker checker;
-        } found[kListSize];
         for (int i = 0; i < pos.pieceCount[o] && i < kListSize; ++i) {
-            const Square sq = pos.pieceList[o][i].square;
-            const PieceCode code = pos.board[sq];
-            const unsigned type = code & 126u;
-            const Relation& r = RelationOf(sq, k);
-            if (type == kPawn) {
-                // An enemy pawn checks from the king's capture slots, in slot order.
-                for (int slot = 0; slot < 2; ++slot)
-                    if (geo.pawnCaptureTable[s][k][slot] == sq) found[count++] = {16 + slot, {sq, 0}};
-                continue;
-            }
-            if (!(r.attackers & type & ~kKing)) continue;
-            if (type == kKnight) {
-                found[count++] = {r.order, {sq, 0}};
-                continue;
-            }
-            // A slider on a line through the king: a check with nothing between, a pin with
-            // exactly one piece of the side to move between.
-            const int step = r.step;
-            int between = 0;
-            int first = 0;
-            for (int q = k + step; q != sq; q += step) {
-                if (pos.board[q] != 0) {
-                    if (++between == 1) first = q;
-                    else break;
+            const PieceCode code = pos.pieceList[o][i].code;
+            if (!(code & (kBishop | kRook | kQueen))) continue;
+            const int line = lines.lineIndex[128 + pos.pieceList[o][i].square - k];
+            if (line < 0) continue;
+            const bool diagonal = (line & 1) == 0;
+            if (code & (diagonal ? (kBishop | kQueen) : (kRook | kQueen))) lineMask |= 1u << line;
+        }
+    }
+    auto own = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == s; };
+    auto enemy = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == o; };
+    for (int d = 0; d < 4 && lineMask; ++d) {
+        if (lineMask & (1u << (2 * d))) {
+            const Square q = FirstOccupied(geo.diagonalRays[k][d]);
+            if (q) {
+                const PieceCode x = pos.board[q];
+                if (enemy(x) && (x & (kBishop | kQueen))) {
+                    addChecker(q, diagonalOffsets[d]);
+                } else if (own(x)) {
+                    const Square r = FirstOccupied(geo.diagonalRays[q][d]);
+                    if (r && enemy(pos.board[r]) && (pos.board[r] & (kBishop | kQueen)))
+                        chk.pinDirection[q] = diagonalOffsets[d];
                 }
             }
-            if (between == 0) found[count++] = {r.order, {sq, static_cast<int16_t>(step)}};
-            else if (between == 1 && (pos.board[first] & 1) == s) chk.pinDirection[first] = static_cast<int16_t>(step);
         }
-        // Insertion sort by key: at most a handful of entries.
-        for (int i = 1; i < count; ++i)
-            for (int j = i; j > 0 && found[j].key < found[j - 1].key; --j) {
-                const Found t = found[j];
-                found[j] = found[j - 1];
-                found[j - 1] = t;
+        if (lineMask & (1u << (2 * d + 1))) {
+            const Square q = FirstOccupied(geo.straightRays[k][d]);
+            if (q) {
+                const PieceCode x = pos.board[q];
+                if (enemy(x) && (x & (kRook | kQueen))) {
+                    addChecker(q, straightOffsets[d]);
+                } else if (own(x)) {
+                    const Square r = FirstOccupied(geo.straightRays[q][d]);
+                    if (r && enemy(pos.board[r]) && (pos.board[r] & (kRook | kQueen)))
+                        chk.pinDirection[q] = straightOffsets[d];
+                }
             }
-        for (int i = 0; i < count && i < 2; ++i) chk.checkers[i] = found[i].checker;
+        }
+    }
+    for (Square t : geo.knightSteps[k]) {
+        if (t == 0) break;
+        if (pos.board[t] == (o | kKnight)) addChecker(t, 0);
+    }
+    for (Square t : geo.pawnCaptureTable[s][k]) {
+        if (t != 0 && pos.board[t] == (o | kPawn)) addChecker(t, 0);
     }
     chk.checkCount = static_cast<uint8_t>(count);
 }
 
 bool IsSquareAttacked(Square s, int c) {
-    for (int i = 0; i < pos.pieceCount[c] && i < kListSize; ++i) {
-        const Square sq = pos.pieceList[c][i].square;
-        const PieceCode code = pos.board[sq];
-        if (code != pos.pieceList[c][i].code) continue;  // lifted off the board for a test
-        const unsigned type = code & 126u;
-        const Relation& r = RelationOf(sq, s);
-        if (type == kPawn) {
-            if (r.attackers & (c ? kPawn : kOffBoard)) return true;
-            continue;
-        }
-        if (!(r.attackers & type)) continue;
-        if (type == kKnight || type == kKing) return true;
-        if (r.step == 0 || LineIsClear(s, sq, r.step)) return true;
+    // The answer does not depend on the order of the tests: the cheap single-square ones
+    // (pawns, knights, king) come before the ray walks.
+    const uint8_t* b = pos.board;
+    for (Square t : geo.pawnCaptureTable[1 - c][s]) {
+        if (t != 0 && b[t] == (c | kPawn)) return true;
+    }
+    const PieceCode knight = static_cast<PieceCode>(c | kKnight), king = static_cast<PieceCode>(c | kKing);
+    for (Square t : geo.knightSteps[s]) {
+        if (t == 0) break;
+        if (b[t] == knight) return true;
+    }
+    for (int d = 0; d < 4; ++d) {
+        const Square t1 = geo.diagonalRays[s][d][0], t2 = geo.straightRays[s][d][0];
+        if ((t1 && b[t1] == king) || (t2 && b[t2] == king)) return true;
+    }
+    const unsigned bishop = static_cast<unsigned>(c) | kBishop, queen = static_cast<unsigned>(c) | kQueen;
+    const unsigned rook = static_cast<unsigned>(c) | kRook;
+    for (int d = 0; d < 4; ++d) {
+        Square q = FirstOccupied(geo.diagonalRays[s][d]);
+        if (q && (b[q] == bishop || b[q] == queen)) return true;
+        q = FirstOccupied(geo.straightRays[s][d]);
+        if (q && (b[q] == rook || b[q] == queen)) return true;
     }
     return false;
 }
@@ -507,7 +519,9 @@ bool FirstPieceOnRay(int slots, const Square* ray, Square* square, PieceCode* pi
     return false;
 }
 
-void GenerateMoves(Move** list, uint8_t* count) {
+namespace {
+// Collects the legal moves of the side to move in the buffer.
+void CollectMoves() {
     BeginGeneration();
     FindChecksAndPins();
     if (chk.checkCount == 0) {
@@ -538,7 +552,17 @@ void GenerateMoves(Move** list, uint8_t* count) {
         GenerateKingMoves();
     }
     if (!evalState.endgameReached) GenerateKingMoves();
+}
+}  // namespace
+
+void GenerateMoves(Move** list, uint8_t* count) {
+    CollectMoves();
     FinishGeneration(list, count);
+}
+
+int CountLegalMoves() {
+    CollectMoves();
+    return bufferCount;
 }
 
 void GenerateCaptures(Move** list, uint8_t* count) {
@@ -765,19 +789,17 @@ void AllocationFailed() {
 
 uint64_t Perft(int depth, bool bulk) {
     if (depth <= 0) return 1;
+    // Bulk counting takes the last ply from the number of moves, without making a list.
+    if (bulk && depth == 1) return static_cast<uint64_t>(CountLegalMoves());
     Move* list = nullptr;
     uint8_t n = 0;
     GenerateMoves(&list, &n);
     if (n == 0) return 0;
     uint64_t total = 0;
-    if (bulk && depth == 1) {
-        total = n;
-    } else {
-        for (int i = 0; i < n; ++i) {
-            MakeMove(list[i]);
-            total += Perft(depth - 1, bulk);
-            UnmakeMove();
-        }
+    for (int i = 0; i < n; ++i) {
+        MakeMove(list[i]);
+        total += Perft(depth - 1, bulk);
+        UnmakeMove();
     }
     FreeMoveList(list);
     return total;

@@ -45,6 +45,8 @@ bool FirstPieceOnRay(int slots, const Square* ray, Square* square, PieceCode* pi
 void GenerateMoves(Move** list, uint8_t* count);
 void GenerateCaptures(Move** list, uint8_t* count);
 bool HasLegalMove();
+// The number of moves GenerateMoves would list, without making a list or counting a call.
+int CountLegalMoves();
 bool HasKingMove();
 bool HasPawnCapture(Square q);
 bool CanInterpose(const Checker& checker);

@@ -249,21 +249,20 @@ namespace {
 // Marks the start of the quiescence part of a line: '.' in front, cut to 7 characters.
 void MarkQuiescence(PathMove* p) {
     if (p == nullptr || p->text[0] == '.') return;
-    char t[kMoveTextSize];
-    t[0] = '.';
-    strncpy(t + 1, p->text, 6);
-    t[7] = '\0';
+    char t[kMoveTextSize] = {'.'};
+    for (int i = 0; i < 6 && p->text[i] != '\0'; ++i) t[i + 1] = p->text[i];
     memcpy(p->text, t, sizeof t);
 }
 
+// Takes the mark off again: the text moves one place left and ends with a blank, 7 characters.
 void UnmarkQuiescence(PathMove* p) {
-    char t[kMoveTextSize];
-    memset(t, 0, sizeof t);
-    strncpy(t, p->text + 1, 6);
-    size_t len = strlen(t);
-    while (len < 6) t[len++] = ' ';
-    t[6] = ' ';
-    t[7] = '\0';
+    char t[kMoveTextSize] = {};
+    int len = 0;
+    while (len < 6 && p->text[len + 1] != '\0') {
+        t[len] = p->text[len + 1];
+        ++len;
+    }
+    while (len < 7) t[len++] = ' ';
     memcpy(p->text, t, sizeof t);
 }
 }  // namespace
