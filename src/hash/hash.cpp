@@ -1,7 +1,9 @@
 // Random generator, hash keys and the transposition table with its keep methods.
 #include "hash/hash.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdlib>
 #include <ctime>
 
@@ -91,12 +93,10 @@ void InitHashKeys() {
     }
 }
 
-bool IsKeyUnique(const HashKey& k) {
-    if (k.indexWord == 0 && k.lockWord == 0) return false;
-    uint16_t count = 0;
-    auto visit = [&](const HashKey& x) {
-        if (SameKey(x, k)) ++count;
-    };
+namespace {
+// Calls visit for each of the 781 keys of the tables.
+template <typename Visit>
+void ForEachKey(Visit visit) {
     for (int f = 1; f <= 8; ++f)
         for (int r = 1; r <= 8; ++r)
             for (KeyTable* t : pieceTables) {
@@ -107,29 +107,54 @@ bool IsKeyUnique(const HashKey& k) {
     visit(keys.movedHash);
     for (auto& row : keys.castlingHashTable)
         for (auto& x : row) visit(x);
+}
+
+inline uint64_t KeyValue(const HashKey& k) { return (static_cast<uint64_t>(k.indexWord) << 32) | k.lockWord; }
+
+// The keys of the tables, sorted, for counting copies by binary search.
+uint64_t sortedKeys[781];
+
+// The same answer as IsKeyUnique, from the sorted copy.
+bool UniqueInSorted(const HashKey& k) {
+    const uint64_t v = KeyValue(k);
+    if (v == 0) return false;
+    const auto range = std::equal_range(std::begin(sortedKeys), std::end(sortedKeys), v);
+    return range.second - range.first == 1;
+}
+}  // namespace
+
+bool IsKeyUnique(const HashKey& k) {
+    if (k.indexWord == 0 && k.lockWord == 0) return false;
+    uint16_t count = 0;
+    ForEachKey([&](const HashKey& x) {
+        if (SameKey(x, k)) ++count;
+    });
     return count == 1;
 }
 
 void CheckHashKeys() {
+    int n = 0;
+    ForEachKey([&](const HashKey& x) { sortedKeys[n++] = KeyValue(x); });
+    std::sort(std::begin(sortedKeys), std::end(sortedKeys));
     for (int f = 1; f <= 8; ++f) {
         for (int r = 1; r <= 8; ++r) {
             const Square s = MakeSquare(f, r);
             char name[3] = {static_cast<char>('a' + f - 1), static_cast<char>('0' + r), 0};
             for (int t = 0; t < 6; ++t) {
-                if (!IsKeyUnique((*pieceTables[t])[1][s]))
+                if (!UniqueInSorted((*pieceTables[t])[1][s]))
                     Print("ERROR: %sHashTable[ White ][ %s ] not unique\n", pieceTableNames[t], name);
-                if (!IsKeyUnique((*pieceTables[t])[0][s]))
+                if (!UniqueInSorted((*pieceTables[t])[0][s]))
                     Print("ERROR: %sHashTable[ Black ][ %s ] not unique\n", pieceTableNames[t], name);
             }
         }
-        if (!IsKeyUnique(keys.enPassantHashTable[f]))
+        if (!UniqueInSorted(keys.enPassantHashTable[f]))
             Print("ERROR: enPassantHashTable[ %c ] not unique\n", f + 64);
     }
-    if (!IsKeyUnique(keys.movedHash)) Print("ERROR: movedHash not unique\n");
+    if (!UniqueInSorted(keys.movedHash)) Print("ERROR: movedHash not unique\n");
     for (int i = 0; i < 2; ++i) {
-        if (!IsKeyUnique(keys.castlingHashTable[1][i]))
+        if (!UniqueInSorted(keys.castlingHashTable[1][i]))
             Print("ERROR: castlingHashTable[ White ][ %d ] not unique\n", i);
-        if (!IsKeyUnique(keys.castlingHashTable[0][i]))
+        if (!UniqueInSorted(keys.castlingHashTable[0][i]))
             Print("ERROR: castlingHashTable[ Black ][ %d ] not unique\n", i);
     }
 }
