@@ -20,6 +20,16 @@ const int16_t diagonalOffsets[4] = {17, 15, -15, -17};
 const int16_t straightOffsets[4] = {16, -16, 1, -1};
 const int16_t pawnCaptureOffsets[2][2] = {{-15, -17}, {17, 15}};
 
+void StartHistory() {
+    hist.storedPlies = 0;
+    hist.ply = 0;
+    hist.castlingRights[0] = 0;
+    hist.enPassantSquare[0] = 1;
+    hist.hashKeys[0] = HashKey{};
+    hist.lastIrreversiblePly[0] = 0;
+    hist.lastMoveTo = 0;
+}
+
 void ClearBoard() {
     for (auto& cell : pos.board) cell = kOffBoard;
     for (int r = 2; r <= 9; ++r)
@@ -28,13 +38,7 @@ void ClearBoard() {
     pos.pieceCount[0] = pos.pieceCount[1] = 0;
     for (int s = 33; s <= 152; ++s) pos.pieceIndex[s] = 0;
     pos.kingSquare[0] = pos.kingSquare[1] = 0;
-    hist.storedPlies = 0;
-    hist.ply = 0;
-    hist.castlingRights[0] = 0;
-    hist.enPassantSquare[0] = 1;
-    hist.hashKeys[0] = HashKey{};
-    hist.lastIrreversiblePly[0] = 0;
-    hist.lastMoveTo = 0;
+    StartHistory();
     pos.material[0] = pos.material[1] = 0;
     ComputeTableSums();
     ClearHistoryTable();
@@ -87,6 +91,24 @@ void InitPieceLetters() {
     }
 }
 
+namespace {
+// Fills the rays of every playing square, nearest square first, for four directions.
+template <int N>
+void FillRays(Square (&rays)[kSquares][4][N], const int16_t* offsets) {
+    for (auto& a : rays)
+        for (auto& b : a)
+            for (auto& v : b) v = 0;
+    for (int s = 0; s < kSquares; ++s) {
+        if (!IsPlayingSquare(s)) continue;
+        for (int d = 0; d < 4; ++d) {
+            int n = 0;
+            for (int t = s + offsets[d]; t >= 0 && t < kBoardCells && pos.board[t] == 0; t += offsets[d])
+                rays[s][d][n++] = static_cast<Square>(t);
+        }
+    }
+}
+}  // namespace
+
 void InitMoveTables() {
     Geometry& g = geo;
     auto onBoard = [](int t) { return t >= 0 && t < kBoardCells && pos.board[t] == 0; };
@@ -98,28 +120,8 @@ void InitMoveTables() {
         for (int16_t o : knightOffsets)
             if (onBoard(s + o)) g.knightSteps[s][n++] = static_cast<Square>(s + o);
     }
-    for (auto& a : g.diagonalRays)
-        for (auto& b : a)
-            for (auto& v : b) v = 0;
-    for (int s = 0; s < kSquares; ++s) {
-        if (!IsPlayingSquare(s)) continue;
-        for (int d = 0; d < 4; ++d) {
-            int n = 0;
-            for (int t = s + diagonalOffsets[d]; onBoard(t); t += diagonalOffsets[d])
-                g.diagonalRays[s][d][n++] = static_cast<Square>(t);
-        }
-    }
-    for (auto& a : g.straightRays)
-        for (auto& b : a)
-            for (auto& v : b) v = 0;
-    for (int s = 0; s < kSquares; ++s) {
-        if (!IsPlayingSquare(s)) continue;
-        for (int d = 0; d < 4; ++d) {
-            int n = 0;
-            for (int t = s + straightOffsets[d]; onBoard(t); t += straightOffsets[d])
-                g.straightRays[s][d][n++] = static_cast<Square>(t);
-        }
-    }
+    FillRays(g.diagonalRays, diagonalOffsets);
+    FillRays(g.straightRays, straightOffsets);
     for (auto& a : g.pawnPushTable)
         for (auto& v : a) v = {0, 0};
     for (int s = 0; s < kSquares; ++s) {

@@ -112,6 +112,8 @@ extern const int16_t diagonalOffsets[4];
 extern const int16_t straightOffsets[4];
 extern const int16_t pawnCaptureOffsets[2][2];
 
+// Restarts the game history at ply 0: no moves, no rights, no en passant square, key 0.
+void StartHistory();
 // Empties the position and restarts the history.
 void ClearBoard();
 // Adds a piece with one type bit on an empty playing square, keeping lists, material and key.

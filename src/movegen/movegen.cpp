@@ -443,33 +443,22 @@ void FindChecksAndPins() {
     }
     auto own = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == s; };
     auto enemy = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == o; };
+    // The first piece on the line from the king: an enemy slider of the kind gives check; an own
+    // piece followed by such a slider is pinned along the line.
+    auto walkLine = [&](const auto& rays, int d, int offset, unsigned sliders) {
+        const Square q = FirstOccupied(rays[k][d]);
+        if (q == 0) return;
+        const PieceCode x = pos.board[q];
+        if (enemy(x) && (x & sliders)) {
+            addChecker(q, static_cast<int16_t>(offset));
+        } else if (own(x)) {
+            const Square r = FirstOccupied(rays[q][d]);
+            if (r && enemy(pos.board[r]) && (pos.board[r] & sliders)) chk.pinDirection[q] = static_cast<int16_t>(offset);
+        }
+    };
     for (int d = 0; d < 4 && lineMask; ++d) {
-        if (lineMask & (1u << (2 * d))) {
-            const Square q = FirstOccupied(geo.diagonalRays[k][d]);
-            if (q) {
-                const PieceCode x = pos.board[q];
-                if (enemy(x) && (x & (kBishop | kQueen))) {
-                    addChecker(q, diagonalOffsets[d]);
-                } else if (own(x)) {
-                    const Square r = FirstOccupied(geo.diagonalRays[q][d]);
-                    if (r && enemy(pos.board[r]) && (pos.board[r] & (kBishop | kQueen)))
-                        chk.pinDirection[q] = diagonalOffsets[d];
-                }
-            }
-        }
-        if (lineMask & (1u << (2 * d + 1))) {
-            const Square q = FirstOccupied(geo.straightRays[k][d]);
-            if (q) {
-                const PieceCode x = pos.board[q];
-                if (enemy(x) && (x & (kRook | kQueen))) {
-                    addChecker(q, straightOffsets[d]);
-                } else if (own(x)) {
-                    const Square r = FirstOccupied(geo.straightRays[q][d]);
-                    if (r && enemy(pos.board[r]) && (pos.board[r] & (kRook | kQueen)))
-                        chk.pinDirection[q] = straightOffsets[d];
-                }
-            }
-        }
+        if (lineMask & (1u << (2 * d))) walkLine(geo.diagonalRays, d, diagonalOffsets[d], kBishop | kQueen);
+        if (lineMask & (1u << (2 * d + 1))) walkLine(geo.straightRays, d, straightOffsets[d], kRook | kQueen);
     }
     for (Square t : geo.knightSteps[k]) {
         if (t == 0) break;

@@ -21,13 +21,7 @@ void ResetProcessState() {
     free(tt.table);
     tt = TransTable{};
     pos = Position{};
-    hist.ply = 0;
-    hist.storedPlies = 0;
-    hist.lastMoveTo = 0;
-    hist.castlingRights[0] = 0;
-    hist.enPassantSquare[0] = 1;
-    hist.hashKeys[0] = HashKey{};
-    hist.lastIrreversiblePly[0] = 0;
+    StartHistory();
     ResetAllocationCounts();
     inputStream = stdin;
 }

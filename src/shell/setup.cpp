@@ -9,9 +9,10 @@
 #include "shell/output.h"
 #include "shell/shell.h"
 
-void NewGame() {
-    ShellState& s = shell;
-    LoadSettings("vexaron.ini");
+namespace {
+// Everything a set-up rebuilds before placing pieces, in this order: the table, fresh keys and
+// their check, an empty board, the geometry, the piece letters and values, the counters.
+void PrepareSetUp() {
     InitTransTable();
     InitHashKeys();
     CheckHashKeys();
@@ -20,6 +21,13 @@ void NewGame() {
     InitPieceLetters();
     FillPieceValues();
     ResetAllocationCounts();
+}
+}  // namespace
+
+void NewGame() {
+    ShellState& s = shell;
+    LoadSettings("vexaron.ini");
+    PrepareSetUp();
     SetInitialPosition();
     GrantAllCastlingRights();
     castlingKeysFolded = 1;
@@ -98,14 +106,7 @@ void GrantHomeCastlingRights() {
 
 void EditPosition() {
     shell.positionEdited = 1;
-    InitTransTable();
-    InitHashKeys();
-    CheckHashKeys();
-    ClearBoard();
-    InitMoveTables();
-    InitPieceLetters();
-    FillPieceValues();
-    ResetAllocationCounts();
+    PrepareSetUp();
     int colour = kWhite;
     char line[kLineSize];
     while (ReadLine(line) && line[0] != '.') {
