@@ -19,5 +19,5 @@ cd "$build"
 ctest --output-on-failure -j"$(nproc)"
 if [ "${1:-}" != "--sanitize" ] && command -v python3 > /dev/null 2>&1; then
     # The match tool's own tests (its real-xboard test is skipped where xboard is missing).
-    python3 -m unittest discover -s "$root/tools/match/tests" -t "$root/tools/match" 2>&1 | tail -n 4
+    python3 -m unittest discover -s "$root/tools/match/tests" 2>&1 | tail -n 4
 fi
