@@ -640,6 +640,8 @@ def main(argv=None):
                     "(default: a new folder under /tmp)")
     ap.add_argument("--timeout", type=int, help="stop xboard after this many seconds "
                     "(default: from the time control)")
+    ap.add_argument("--tolerate-time-losses", action="store_true",
+                    help="report the first engine's losses on time but do not fail the exit status for them")
     ap.add_argument("--xboard-arg", action="append",
                     help="extra xboard options, e.g. --xboard-arg='-adjudicateDrawMoves 200'")
     args = ap.parse_args(argv)
@@ -745,7 +747,9 @@ def main(argv=None):
     print(text)
     with open(os.path.join(out, "summary.txt"), "w") as f:
         f.write(text + "\n")
-    return 1 if verdict["faults"]["first"] else 0
+    failing = [g for g in verdict["games"] if g["kind"] and g["fault"] == "first"
+               and not (args.tolerate_time_losses and g["kind"] == "time")]
+    return 1 if failing else 0
 
 
 if __name__ == "__main__":
