@@ -292,6 +292,17 @@ void GenerateSlides(Square q, const Square (&rays)[4][N], const int16_t* offsets
     }
 }
 
+// The own slider that may move to target along diagonal (or straight) direction d, the pin
+// rule allowing: the first piece seen from target must be an own bishop or queen (rook or
+// queen). 0 when there is none.
+inline Square OwnSliderReaching(Square target, int d, bool diagonal) {
+    const Square q = diagonal ? FirstOccupied(geo.diagonalRays[target][d]) : FirstOccupied(geo.straightRays[target][d]);
+    const unsigned kinds = diagonal ? (kBishop | kQueen) : (kRook | kQueen);
+    const int offset = diagonal ? diagonalOffsets[d] : straightOffsets[d];
+    if (q && IsOwn(pos.board[q]) && (pos.board[q] & kinds) && DirectionAllowed(chk.pinDirection[q], offset)) return q;
+    return 0;
+}
+
 void GenerateCheckerCaptures(Square c, int dir) {
     const PieceCode victim = pos.board[c];
     for (int i = 0; i < 2; ++i) {
@@ -318,17 +329,11 @@ void GenerateCheckerCaptures(Square c, int dir) {
     }
     for (int d = 0; d < 4; ++d) {
         if (diagonalOffsets[d] == -dir) continue;
-        const Square q = FirstOccupied(geo.diagonalRays[c][d]);
-        if (q && IsOwn(pos.board[q]) && (pos.board[q] & (kBishop | kQueen)) &&
-            DirectionAllowed(chk.pinDirection[q], diagonalOffsets[d]))
-            Add(q, c, victim, 0, Capture);
+        if (const Square q = OwnSliderReaching(c, d, true)) Add(q, c, victim, 0, Capture);
     }
     for (int d = 0; d < 4; ++d) {
         if (straightOffsets[d] == -dir) continue;
-        const Square q = FirstOccupied(geo.straightRays[c][d]);
-        if (q && IsOwn(pos.board[q]) && (pos.board[q] & (kRook | kQueen)) &&
-            DirectionAllowed(chk.pinDirection[q], straightOffsets[d]))
-            Add(q, c, victim, 0, Capture);
+        if (const Square q = OwnSliderReaching(c, d, false)) Add(q, c, victim, 0, Capture);
     }
 }
 
@@ -347,18 +352,10 @@ void GenerateInterpositions(Square s) {
         if (t == 0) break;
         if (pos.board[t] == (side | kKnight) && chk.pinDirection[t] == 0) Add(t, s, 0, 0, 0);
     }
-    for (int d = 0; d < 4; ++d) {
-        const Square q = FirstOccupied(geo.diagonalRays[s][d]);
-        if (q && IsOwn(pos.board[q]) && (pos.board[q] & (kBishop | kQueen)) &&
-            DirectionAllowed(chk.pinDirection[q], diagonalOffsets[d]))
-            Add(q, s, 0, 0, 0);
-    }
-    for (int d = 0; d < 4; ++d) {
-        const Square q = FirstOccupied(geo.straightRays[s][d]);
-        if (q && IsOwn(pos.board[q]) && (pos.board[q] & (kRook | kQueen)) &&
-            DirectionAllowed(chk.pinDirection[q], straightOffsets[d]))
-            Add(q, s, 0, 0, 0);
-    }
+    for (int d = 0; d < 4; ++d)
+        if (const Square q = OwnSliderReaching(s, d, true)) Add(q, s, 0, 0, 0);
+    for (int d = 0; d < 4; ++d)
+        if (const Square q = OwnSliderReaching(s, d, false)) Add(q, s, 0, 0, 0);
 }
 
 // The evasions of a single check: capture the checker, block its line, move the king.
@@ -641,18 +638,10 @@ bool CanInterpose(const Checker& checker) {
             if (t == 0) break;
             if (pos.board[t] == (side | kKnight) && chk.pinDirection[t] == 0) return true;
         }
-        for (int d = 0; d < 4; ++d) {
-            const Square q = FirstOccupied(geo.diagonalRays[s][d]);
-            if (q && IsOwn(pos.board[q]) && (pos.board[q] & (kBishop | kQueen)) &&
-                DirectionAllowed(chk.pinDirection[q], diagonalOffsets[d]))
-                return true;
-        }
-        for (int d = 0; d < 4; ++d) {
-            const Square q = FirstOccupied(geo.straightRays[s][d]);
-            if (q && IsOwn(pos.board[q]) && (pos.board[q] & (kRook | kQueen)) &&
-                DirectionAllowed(chk.pinDirection[q], straightOffsets[d]))
-                return true;
-        }
+        for (int d = 0; d < 4; ++d)
+            if (OwnSliderReaching(s, d, true)) return true;
+        for (int d = 0; d < 4; ++d)
+            if (OwnSliderReaching(s, d, false)) return true;
     }
     return false;
 }
@@ -714,20 +703,10 @@ bool HasLegalMove() {
             if (t == 0) break;
             if (pos.board[t] == (side | kKnight) && chk.pinDirection[t] == 0) return true;
         }
-        for (int d = 0; d < 4; ++d) {
-            if (diagonalOffsets[d] == -dir) continue;
-            const Square q = FirstOccupied(geo.diagonalRays[c][d]);
-            if (q && IsOwn(pos.board[q]) && (pos.board[q] & (kBishop | kQueen)) &&
-                DirectionAllowed(chk.pinDirection[q], diagonalOffsets[d]))
-                return true;
-        }
-        for (int d = 0; d < 4; ++d) {
-            if (straightOffsets[d] == -dir) continue;
-            const Square q = FirstOccupied(geo.straightRays[c][d]);
-            if (q && IsOwn(pos.board[q]) && (pos.board[q] & (kRook | kQueen)) &&
-                DirectionAllowed(chk.pinDirection[q], straightOffsets[d]))
-                return true;
-        }
+        for (int d = 0; d < 4; ++d)
+            if (diagonalOffsets[d] != -dir && OwnSliderReaching(c, d, true)) return true;
+        for (int d = 0; d < 4; ++d)
+            if (straightOffsets[d] != -dir && OwnSliderReaching(c, d, false)) return true;
         if (dir != 0 && pos.kingSquare[side] + dir != c && CanInterpose(ch)) return true;
         return HasKingMove();
     }
