@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "settings/settings.h"
@@ -278,7 +279,7 @@ void InitTransTable() {
         }
         t.allocatedSlots = static_cast<uint32_t>(n);
     }
-    for (unsigned long i = 0; i < n; ++i) t.table[i].header = 0;
+    memset(t.table, 0, n * sizeof(TtEntry));  // a zero header marks an empty slot
     Print("\n");
     t.nrTtBits = static_cast<uint8_t>(t.nrTtBits - 1);
     if (t.nrTtBits < 7 || t.nrTtBits > 30) {

@@ -188,12 +188,6 @@ bool ReadWord(FILE* f, char* buf, int max) {
 }  // namespace
 
 void LoadSettings(const char* fileName) {
-    settings.timeAdjust = 0;
-    bool found[kSettingsKeyCount] = {};
-    static char key[kKeyWordMax + 1];
-    static char value[kValueWordMax + 1];
-    value[0] = '\0';
-
     FILE* f = fopen(fileName, "r");
     // Only a regular file counts: a directory of that name opens but holds no entries.
     struct stat info;
@@ -201,6 +195,17 @@ void LoadSettings(const char* fileName) {
         fclose(f);
         f = nullptr;
     }
+    ReadSettings(f, fileName);
+    if (f != nullptr) fclose(f);
+}
+
+void ReadSettings(FILE* f, const char* fileName) {
+    settings.timeAdjust = 0;
+    bool found[kSettingsKeyCount] = {};
+    static char key[kKeyWordMax + 1];
+    static char value[kValueWordMax + 1];
+    value[0] = '\0';
+
     if (f == nullptr) {
         Print("\nNo %s file found - setting internal default values.\n\n", fileName);
         return;
@@ -226,5 +231,4 @@ void LoadSettings(const char* fileName) {
     for (int i = 0; i < kSettingsKeyCount; ++i) {
         if (!found[i]) ApplySetting(settingsKeys[i], nullptr);
     }
-    fclose(f);
 }

@@ -1,6 +1,7 @@
 // The settings file "vexaron.ini": its keys, built-in values and echo lines.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 struct Settings {
     int32_t useBookthinker = 0;
@@ -33,6 +34,8 @@ constexpr int kValueWordMax = 3999;
 
 // Reads the file and applies every entry, then handles the keys it did not contain.
 void LoadSettings(const char* fileName);
+// The same from an open stream (nullptr: no file); fileName is only shown in the messages.
+void ReadSettings(FILE* f, const char* fileName);
 // Applies one key; value nullptr means the file did not name the key (its value stays).
 void ApplySetting(const char* key, const char* value);
 // Decimal conversion: blanks, optional sign, digits; no digits give 0; saturates at 32 bits.

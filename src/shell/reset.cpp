@@ -18,8 +18,13 @@ void ResetProcessState() {
     evalState.endgameReached = 0;
     evalState.bishopPair = 1;
     castlingKeysFolded = 0;
-    free(tt.table);
+    // The table block stays allocated: the next initialisation reuses it when the size is
+    // unchanged and empties it either way, which saves a fresh allocation for every test input.
+    TtEntry* const block = tt.table;
+    const uint32_t slots = tt.allocatedSlots;
     tt = TransTable{};
+    tt.table = block;
+    tt.allocatedSlots = slots;
     pos = Position{};
     StartHistory();
     ResetAllocationCounts();

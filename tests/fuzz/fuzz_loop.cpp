@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     output::capture = &sink;
     search.depthCap = 2;
     ResetProcessState();
-    settings.requestedTtBits = 16;  // a small table keeps each run quick
+    settings.requestedTtBits = 10;  // a small table keeps each run quick
     FILE* in = fmemopen(input.data(), input.size() ? input.size() : 1, "r");
     if (in == nullptr) return 0;
     if (input.empty()) fgetc(in);

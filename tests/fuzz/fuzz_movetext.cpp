@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sink.clear();
     output::capture = &sink;
     ResetProcessState();
-    settings.requestedTtBits = 16;  // a small table keeps each run quick
+    settings.requestedTtBits = 10;  // a small table keeps each run quick
     NewGame();
     size_t at = 0;
     const int plies = size > 0 ? data[at++] % 64 : 0;

@@ -1,6 +1,5 @@
-// Fuzz target: the settings loader fed arbitrary files.
-#include <unistd.h>
-
+// Fuzz target: the settings loader fed arbitrary files (read from memory, twice in a row, as a
+// second game reloads the file over the values of the first).
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -10,18 +9,20 @@
 #include "shell/shell.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::string path;
-    if (path.empty()) path = "/tmp/vexaron-fuzz-settings-" + std::to_string(getpid()) + ".ini";
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr) return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
     static std::string sink;
+    static std::string text;
     sink.clear();
     output::capture = &sink;
     ResetProcessState();
-    LoadSettings(path.c_str());
-    LoadSettings(path.c_str());
+    text.assign(reinterpret_cast<const char*>(data), size);
+    for (int round = 0; round < 2; ++round) {
+        // fmemopen refuses an empty buffer: an empty file is a one-byte buffer read past its end.
+        FILE* f = fmemopen(text.data(), size ? size : 1, "r");
+        if (f == nullptr) break;
+        if (size == 0) fgetc(f);
+        ReadSettings(f, "vexaron.ini");
+        fclose(f);
+    }
     output::capture = nullptr;
     return 0;
 }
