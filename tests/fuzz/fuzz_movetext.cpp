@@ -26,14 +26,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GenerateMoves(&list, &n);
         if (n == 0) break;
         const Move m = list[data[at++] % n];
-        for (int i = 0; i < n; ++i) {
-            char text[kMoveTextSize];
-            FormatMove(list[i], i & 1, text);
-            if (strlen(text) > kMoveTextSize - 1) __builtin_trap();
-        }
+        char text[kMoveTextSize];
+        FormatMove(m, p & 1, text);
+        if (strlen(text) > kMoveTextSize - 1) __builtin_trap();
         FreeMoveList(list);
         MakeMove(m);
     }
+    // Every move of the final position in both notations.
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateMoves(&list, &n);
+    for (int i = 0; i < n; ++i) {
+        for (int form = 0; form < 2; ++form) {
+            char text[kMoveTextSize];
+            FormatMove(list[i], form, text);
+            if (strlen(text) > kMoveTextSize - 1) __builtin_trap();
+        }
+    }
+    FreeMoveList(list);
     char word[kLineSize];
     const size_t len = size - at < kLineSize - 1 ? size - at : kLineSize - 1;
     memcpy(word, data + at, len);

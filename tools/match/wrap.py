@@ -33,6 +33,8 @@ Python 3 standard library only.
 
 import argparse
 import collections
+import ctypes
+import ctypes.util
 import datetime
 import errno
 import fcntl
@@ -80,6 +82,25 @@ def next_instance(counter_path):
         return value
     finally:
         os.close(fd)
+
+
+PR_SET_PDEATHSIG = 1
+
+
+def die_with_parent():
+    """In the engine's process before it starts: ask Linux to kill it when this
+    wrapper goes, however the wrapper goes.  xboard may stop the wrapper with
+    SIGKILL, which the wrapper cannot pass on; without this the engine would
+    live on as an orphan, still thinking, and take processor time from the
+    games that follow."""
+    try:
+        libc = ctypes.CDLL(ctypes.util.find_library("c") or "libc.so.6", use_errno=True)
+        libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+    except (OSError, AttributeError):
+        return
+    if os.getppid() == 1:
+        # the wrapper was already gone before the request took effect
+        os._exit(1)
 
 
 class Wrapper:
@@ -133,7 +154,7 @@ class Wrapper:
         try:
             self.proc = subprocess.Popen(self.argv, stdin=subprocess.PIPE,
                                          stdout=subprocess.PIPE, stderr=err,
-                                         bufsize=0)
+                                         bufsize=0, preexec_fn=die_with_parent)
         except OSError as e:
             # (not the system's wording: xboard takes an engine line holding
             # "No such file" for an engine that failed to start, and stops)

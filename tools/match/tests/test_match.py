@@ -13,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import textwrap
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -77,6 +78,15 @@ def run_wrapped(engine_path, steps, tmp, label="fake", role="first", argv=None):
                 with open(os.path.join(out, name)) as f:
                     markers.append((name, json.load(f)))
     return seen, rc, markers
+
+
+def process_alive(pid):
+    """True while pid runs (a zombie waiting to be reaped counts as gone)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 def expect(text):
@@ -232,6 +242,35 @@ class WrapperTests(unittest.TestCase):
         self.assertEqual(markers, [])
         self.assertEqual(lines, ["echo xboard", "echo new"])
         self.assertEqual(rc, 0)
+
+    def test_engine_dies_with_a_killed_wrapper(self):
+        # An engine deep in thought that ignores its input must not outlive a wrapper that
+        # xboard stopped with SIGKILL.
+        engine = fake_engine(self.tmp, """
+            import signal, time
+            signal.signal(signal.SIGTERM, signal.SIG_IGN)
+            print("pid %d" % os.getpid(), flush=True)
+            while True:
+                time.sleep(0.05)
+        """)
+        proc = subprocess.Popen([sys.executable, WRAP, "--out", os.path.join(self.tmp, "m"),
+                                 "--", sys.executable, engine],
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        try:
+            words = proc.stdout.readline().split()
+            self.assertEqual(words[0], "pid")
+            engine_pid = int(words[1])
+            os.kill(engine_pid, 0)  # running
+            proc.kill()
+            proc.wait(timeout=10)
+            for _ in range(200):
+                if not process_alive(engine_pid):
+                    break
+                time.sleep(0.05)
+            self.assertFalse(process_alive(engine_pid))
+        finally:
+            proc.kill()
+            proc.wait()
 
     def test_missing_program_counts_as_crash(self):
         lines, rc, markers = run_wrapped(
