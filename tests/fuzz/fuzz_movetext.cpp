@@ -5,18 +5,41 @@
 #include <cstring>
 #include <string>
 
+#include "board/board.h"
 #include "movegen/movegen.h"
 #include "settings/settings.h"
 #include "shell/output.h"
 #include "shell/shell.h"
 
+namespace {
+// The game is set up once; every input starts from a copy of that position and its history,
+// which gives the same start as a new game without drawing and checking fresh keys each time.
+Position startPos;
+GameHistory startHist;
+bool started = false;
+
+void CheckedFormat(const Move& m, bool blankLetters) {
+    char text[kMoveTextSize];
+    FormatMove(m, blankLetters, text);
+    if (strlen(text) > kMoveTextSize - 1) __builtin_trap();
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::string sink;
     sink.clear();
     output::capture = &sink;
-    ResetProcessState();
-    settings.requestedTtBits = 10;  // a small table keeps each run quick
-    NewGame();
+    if (!started) {
+        ResetProcessState();
+        settings.requestedTtBits = 10;  // a small table keeps set-up quick
+        NewGame();
+        startPos = pos;
+        startHist = hist;
+        started = true;
+    }
+    pos = startPos;
+    hist = startHist;
+    ResetAllocationCounts();
     size_t at = 0;
     const int plies = size > 0 ? data[at++] % 64 : 0;
     shell.forceMode = size > 1 ? data[1] & 1 : 1;
@@ -24,26 +47,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Move* list = nullptr;
         uint8_t n = 0;
         GenerateMoves(&list, &n);
-        if (n == 0) break;
+        if (n == 0) break;  // no list is handed out for no moves
         const Move m = list[data[at++] % n];
-        char text[kMoveTextSize];
-        FormatMove(m, p & 1, text);
-        if (strlen(text) > kMoveTextSize - 1) __builtin_trap();
+        CheckedFormat(m, p & 1);
         FreeMoveList(list);
         MakeMove(m);
     }
-    // Every move of the final position in both notations.
+    // Every move of the final position, in both notations.
     Move* list = nullptr;
     uint8_t n = 0;
     GenerateMoves(&list, &n);
     for (int i = 0; i < n; ++i) {
-        for (int form = 0; form < 2; ++form) {
-            char text[kMoveTextSize];
-            FormatMove(list[i], form, text);
-            if (strlen(text) > kMoveTextSize - 1) __builtin_trap();
-        }
+        CheckedFormat(list[i], false);
+        CheckedFormat(list[i], true);
     }
-    FreeMoveList(list);
+    if (n != 0) FreeMoveList(list);
     char word[kLineSize];
     const size_t len = size - at < kLineSize - 1 ? size - at : kLineSize - 1;
     memcpy(word, data + at, len);
