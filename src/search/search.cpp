@@ -142,6 +142,11 @@ void SetSingleNode(PathMove** slot, const Move& m) {
 }
 }  // namespace
 
+int16_t StaticScore() {
+    const int s = pos.sideToMove, o = 1 - s;
+    return static_cast<int16_t>((pos.material[s] - pos.material[o]) + (pos.tableSum[s] - pos.tableSum[o]));
+}
+
 int16_t EvaluateLeaf(TtResult& probe) {
     if (probe.depth == -2) {
         if (tt.transpo) {
@@ -152,8 +157,7 @@ int16_t EvaluateLeaf(TtResult& probe) {
     }
     if (!HasLegalMove()) return chk.checkCount ? MatedScore() : 0;
     if (chk.checkCount) return -kInfinity;
-    const int s = pos.sideToMove, o = 1 - s;
-    int score = static_cast<int16_t>((pos.material[s] - pos.material[o]) + (pos.tableSum[s] - pos.tableSum[o]));
+    int score = StaticScore();
     if (tt.ttValue && probe.depth != -1) {
         if (tt.keepMethod == kKeepBigAll) {
             search.creditedNodes += probe.nodes;
@@ -167,10 +171,23 @@ int16_t EvaluateLeaf(TtResult& probe) {
 }
 
 int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
-    const int stand = EvaluateLeaf(probe);
-    // Depth bound: a line never runs more than kMaxSearchPly plies below the root, which keeps
-    // every ply inside the game history and the recursion shallow.
-    if (stand >= beta || hist.ply - search.rootPly >= kMaxSearchPly) {
+    int stand = EvaluateLeaf(probe);
+    // Depth bound. Before the endgame every node also tries the king's quiet moves, and a side
+    // in check tries every evasion, so a line of king moves and checks has no natural end; the
+    // number of such lines grows exponentially with their length, and one root move could take
+    // minutes while the clock is only read between root moves. A line therefore stops
+    // kMaxQuiescePly plies below the horizon (and never more than kMaxSearchPly below the root,
+    // which keeps every ply inside the game history). The stopped node is scored like a quiet
+    // one, by material and tables, also when it is in check: "no stand-pat" would give a
+    // checking line at the bound a score beyond any mate.
+    if (stand < beta && (hist.ply - search.quiesceRootPly >= kMaxQuiescePly ||
+                         hist.ply - search.rootPly >= kMaxSearchPly)) {
+        if (stand == -kInfinity) stand = StaticScore();
+        CountLeaf();
+        EmptySlot(slot);
+        return static_cast<int16_t>(stand);
+    }
+    if (stand >= beta) {
         CountLeaf();
         EmptySlot(slot);
         return static_cast<int16_t>(stand);
@@ -333,6 +350,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
 
     // Step 7: the horizon.
     if (depth <= 0) {
+        st.quiesceRootPly = hist.ply;
         const int16_t score = Quiesce(alpha, beta, slot, probe);
         MarkQuiescence(*slot);
         return score;
@@ -510,6 +528,7 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
     // Step 4: iteration limit 0.
     if (depthLimit == 0) {
         PrepareEvalTables();
+        st.quiesceRootPly = hist.ply;
         Quiesce(-kInfinity, kInfinity, &st.rootPaths[0], NotProbed());
         EmptySlot(&st.rootPaths[0]);
         return;

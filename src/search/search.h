@@ -17,6 +17,7 @@ struct SearchState {
     int mateFound = 0;
     uint16_t startPly = 0;  // root ply for mate distances (capped at 455)
     int rootPly = 0;        // actual root ply, for the depth bound of the quiescence search
+    int quiesceRootPly = 0; // ply at which the current quiescence search began
     uint32_t nodeCount = 0, interiorNodes = 0, leafNodes = 0, quiesNodes = 0, creditedNodes = 0;
     int threeFoldSeen = 0, fiftyMoveSeen = 0;
     uint32_t startMs = 0;
@@ -48,6 +49,10 @@ void SortRootMoves(Move* list, int n);
 TtResult NotProbed();
 int16_t EvaluateLeaf(TtResult& probe);
 int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe);
+// Material and piece-square balance from the side to move's point of view.
+int16_t StaticScore();
+// Deepest quiescence line, counted from the horizon node where the quiescence search began.
+constexpr int kMaxQuiescePly = 16;
 int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot);
 void Think(int8_t depthLimit, Move* result, int16_t* score);
 void PrintPath(const PathMove* path);

@@ -196,3 +196,37 @@ TEST(Quiesce, LinesStopAtTheDeepestPlyBelowTheRoot) {
     FreePath(slot);
     EXPECT_EQ(moveStats.pathMoveCount, 0);
 }
+
+TEST(Quiesce, LinesStopAtTheDeepestPlyBelowTheHorizon) {
+    // The same capture is not searched once the line is kMaxQuiescePly plies below the node
+    // where the quiescence search began, however near the root that is.
+    SetUpFen("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    PrepareEvalTables();
+    const int stand = Leaf();
+    search.rootPly = hist.ply;
+    search.quiesceRootPly = hist.ply - kMaxQuiescePly;
+    PathMove* slot = NewPathMove();
+    const uint32_t calls = moveStats.generatorCalls;
+    EXPECT_EQ(Quiesce(-16000, 16000, &slot, NotProbed()), stand);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(moveStats.generatorCalls, calls);
+
+    search.quiesceRootPly = hist.ply - kMaxQuiescePly + 1;
+    EXPECT_GT(Quiesce(-16000, 16000, &slot, NotProbed()), stand);
+    FreePath(slot);
+    EXPECT_EQ(moveStats.pathMoveCount, 0);
+}
+
+TEST(Quiesce, SideInCheckAtTheBoundGetsItsStaticScore) {
+    // In check there is no stand-pat score, but a stopped line needs a real one: -16000 would
+    // hand the checking side a score beyond any mate.
+    SetUpFen("4k3/8/8/8/8/8/4R3/3QK3 b - - 0 1");
+    PrepareEvalTables();
+    ASSERT_EQ(Leaf(), -16000);
+    search.rootPly = hist.ply;
+    search.quiesceRootPly = hist.ply - kMaxQuiescePly;
+    PathMove* slot = nullptr;
+    EXPECT_EQ(Quiesce(-16000, 16000, &slot, NotProbed()), StaticScore());
+    EXPECT_LT(StaticScore(), -1000);  // two heavy pieces down
+    EXPECT_EQ(slot, nullptr);
+}

@@ -370,3 +370,35 @@ TEST(LoopCommands, QuestionMarkStopsOnlyAfterASearch) {
     EXPECT_EQ(search.stopSearch, 1);
     EXPECT_EQ(search.gameOver, 1);
 }
+
+TEST(LoopRegression, FuzzedGameWithCappedDepthFinishes) {
+    // Found by fuzzing the command loop: a self-played game at depth 2 reached a middle-game
+    // position with both kings in the open, where the quiescence search (which tries the king's
+    // quiet moves before the endgame) ran for more than a quarter of an hour. With its depth
+    // bound every "go" is answered at once.
+    static const char kInput[] =
+        "ce\377\001\212\0002#\366\321\365\000\221\231\231\314rve\014\000o\nem\213o\ne\ngo\n\neme\n"
+        "go\ne\ne\n+e\ngo\ne\ne\ngo\ne\ne\ne\ngo\321\365\000\nem\n\neo\nem\ne\ngo\ne\000\000\000"
+        "\006\000\000\000g";
+    std::string input(kInput, sizeof kInput - 1);
+    ASSERT_EQ(input.size(), 94u);
+    FreshLoop();
+    search.depthCap = 2;
+    ResetProcessState();
+    settings.requestedTtBits = 10;
+    FILE* in = fmemopen(input.data(), input.size(), "r");
+    ASSERT_NE(in, nullptr);
+    inputStream = in;
+    const std::string out = CaptureOutput([] {
+        CommandLoop();
+        PrintAllocationCounts();
+    });
+    inputStream = stdin;
+    fclose(in);
+    search.depthCap = 0;
+    size_t moves = 0;
+    for (size_t at = 0; (at = out.find("\nmove ", at)) != std::string::npos; ++at) ++moves;
+    EXPECT_GE(moves, 8u);
+    EXPECT_NE(out.find("Allocated move lists: 0\nAllocated path moves: 0\n"), std::string::npos);
+    EXPECT_LT(search.nodeCount, 2000000u);
+}
