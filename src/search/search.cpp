@@ -180,14 +180,10 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
     // which keeps every ply inside the game history). The stopped node is scored like a quiet
     // one, by material and tables, also when it is in check: "no stand-pat" would give a
     // checking line at the bound a score beyond any mate.
-    if (stand < beta && (hist.ply - search.quiesceRootPly >= kMaxQuiescePly ||
-                         hist.ply - search.rootPly >= kMaxSearchPly)) {
-        if (stand == -kInfinity) stand = StaticScore();
-        CountLeaf();
-        EmptySlot(slot);
-        return static_cast<int16_t>(stand);
-    }
-    if (stand >= beta) {
+    const bool stopped = hist.ply - search.quiesceRootPly >= kMaxQuiescePly ||
+                         hist.ply - search.rootPly >= kMaxSearchPly;
+    if (stopped && stand == -kInfinity && stand < beta) stand = StaticScore();
+    if (stand >= beta || stopped) {
         CountLeaf();
         EmptySlot(slot);
         return static_cast<int16_t>(stand);

@@ -176,45 +176,38 @@ TEST(Quiesce, InCheckTheFirstEvasionBecomesBest) {
     FreePath(slot);
 }
 
-TEST(Quiesce, LinesStopAtTheDeepestPlyBelowTheRoot) {
-    // The hanging queen is not taken once the line is kMaxSearchPly plies below the root.
+namespace {
+// In a position where a pawn can take a hanging queen: with the line `limit` plies below the
+// ply kept in `origin` (the root or the start of the quiescence search) the capture is not
+// searched; one ply higher it is.
+void ExpectCaptureStopsAt(int& origin, int limit) {
     SetUpFen("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
     PrepareEvalTables();
     const int stand = Leaf();
     ASSERT_LT(stand, -700);  // a queen down for a pawn
-    search.rootPly = hist.ply - kMaxSearchPly;
+    search.rootPly = search.quiesceRootPly = hist.ply;
+    origin = hist.ply - limit;
     PathMove* slot = NewPathMove();
     const uint32_t calls = moveStats.generatorCalls;
     EXPECT_EQ(Quiesce(-16000, 16000, &slot, NotProbed()), stand);
     EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(moveStats.generatorCalls, calls);
 
-    // One ply higher the capture is still searched.
-    search.rootPly = hist.ply - kMaxSearchPly + 1;
+    origin = hist.ply - limit + 1;
     EXPECT_GT(Quiesce(-16000, 16000, &slot, NotProbed()), stand);
     EXPECT_GT(moveStats.generatorCalls, calls);
     FreePath(slot);
     EXPECT_EQ(moveStats.pathMoveCount, 0);
 }
+}  // namespace
+
+TEST(Quiesce, LinesStopAtTheDeepestPlyBelowTheRoot) {
+    ExpectCaptureStopsAt(search.rootPly, kMaxSearchPly);
+}
 
 TEST(Quiesce, LinesStopAtTheDeepestPlyBelowTheHorizon) {
-    // The same capture is not searched once the line is kMaxQuiescePly plies below the node
-    // where the quiescence search began, however near the root that is.
-    SetUpFen("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
-    PrepareEvalTables();
-    const int stand = Leaf();
-    search.rootPly = hist.ply;
-    search.quiesceRootPly = hist.ply - kMaxQuiescePly;
-    PathMove* slot = NewPathMove();
-    const uint32_t calls = moveStats.generatorCalls;
-    EXPECT_EQ(Quiesce(-16000, 16000, &slot, NotProbed()), stand);
-    EXPECT_EQ(slot, nullptr);
-    EXPECT_EQ(moveStats.generatorCalls, calls);
-
-    search.quiesceRootPly = hist.ply - kMaxQuiescePly + 1;
-    EXPECT_GT(Quiesce(-16000, 16000, &slot, NotProbed()), stand);
-    FreePath(slot);
-    EXPECT_EQ(moveStats.pathMoveCount, 0);
+    // However near the root the horizon is.
+    ExpectCaptureStopsAt(search.quiesceRootPly, kMaxQuiescePly);
 }
 
 TEST(Quiesce, SideInCheckAtTheBoundGetsItsStaticScore) {
