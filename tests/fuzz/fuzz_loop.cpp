@@ -1,5 +1,5 @@
 // Fuzz target: the command loop fed arbitrary bytes (commands, moves, edit mode, take-back),
-// with the search capped at a small depth so each input runs quickly.
+// with the search capped at one or two plies so each input runs quickly.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::string sink;
     sink.clear();
     output::capture = &sink;
-    search.depthCap = 2;
+    // Most inputs search one ply, which is where the protocol paths are; one input size in four
+    // searches two, so the paths only a deeper search takes (pruning, reductions, move ordering
+    // from the table) stay covered at a fraction of the cost. The choice depends on the input
+    // alone, so every finding replays the same way.
+    search.depthCap = size % 4 == 0 ? 2 : 1;
     ResetProcessState();
     settings.requestedTtBits = 10;  // a small table keeps each run quick
     FILE* in = fmemopen(input.data(), input.size() ? input.size() : 1, "r");
