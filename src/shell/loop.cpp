@@ -50,8 +50,12 @@ void CommandGo() {
     }
     int c;
     if (s.blackStarts == 1) {
-        pos.sideToMove = 0;
-        s.engineColour = 0;
+        // "a2a3" before a set-up means the set-up position has black to move. Only while that
+        // position is untouched does "go" give black the move; once moves are on the board the
+        // side to move follows them, since handing black a second move in a row would let it
+        // take its own pawn en passant and break the piece lists.
+        if (hist.ply == 0) pos.sideToMove = 0;
+        s.engineColour = pos.sideToMove;
         c = s.moveCounter - 1;
     } else {
         s.engineColour = pos.sideToMove;
@@ -72,7 +76,7 @@ void CommandAnalyze() {
     s.maxDepth = 96;
     s.forceMode = 1;
     s.analyzeMode = 1;
-    if (s.blackStarts) pos.sideToMove = 0;
+    if (s.blackStarts && hist.ply == 0) pos.sideToMove = 0;  // as for "go"
     RescaleBonusTables();
     Think(s.maxDepth, &s.bestMove, &s.searchScore);
 }

@@ -191,6 +191,39 @@ TEST(LoopCommands, A2a3OnlyMarksABlackStart) {
     EXPECT_EQ(hist.ply, 3);
 }
 
+TEST(LoopCommands, BlackStartGivesBlackOnlyTheFirstMove) {
+    // Found by fuzzing the command loop: with the black-start mark set, every "go" used to hand
+    // black the move. After h7-h6, e2-e3 and g7-g5 black moved again and took its own pawn en
+    // passant on g6, which broke the piece lists and filled the board with kings.
+    for (const char* command : {"go", "analyze"}) {
+        SCOPED_TRACE(command);
+        testing_support::SetUpInitialPosition();
+        shell.xboardMode = 1;
+        Line("a2a3");
+        Line("go");  // the untouched set-up: black to move
+        ASSERT_EQ(pos.sideToMove, kBlack);
+        EXPECT_EQ(shell.engineColour, kBlack);
+        Line("force");
+        Line("h7h6");
+        Line("e2e3");
+        Line("g7g5");
+        ASSERT_EQ(hist.ply, 3);
+        ASSERT_EQ(pos.sideToMove, kWhite);
+        if (!strcmp(command, "go")) {
+            Line("go");
+            EXPECT_EQ(shell.engineColour, kWhite);
+        } else {
+            search.depthCap = 1;
+            Line("analyze");
+            search.depthCap = 0;
+            Line("exit");
+        }
+        EXPECT_EQ(pos.sideToMove, kWhite);
+        EXPECT_EQ(hist.ply, 3);
+        EXPECT_STREQ(PositionProblem(), "");
+    }
+}
+
 TEST(LoopCommands, LevelTimeAndSt) {
     FreshLoop();
     shell.timeIncrement = 7;
