@@ -4,11 +4,29 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/time.h>
 
+#include "hash/hash.h"
 #include "search/search.h"
 #include "settings/settings.h"
 #include "shell/output.h"
 #include "shell/shell.h"
+
+// The engine reads the time of day only through gettimeofday, and the search stops at the first
+// root move after its deadline. Here that clock advances one millisecond at each reading, so
+// where a search stops depends on the input alone and not on how loaded the machine is: every
+// finding replays the same way (libFuzzer's own timeouts use other clocks).
+namespace {
+constexpr long long kClockStart = 1000000000LL * 1000000;  // microseconds, reset for each input
+long long clockMicros = kClockStart;
+}  // namespace
+
+extern "C" int gettimeofday(struct timeval* __restrict tv, void* __restrict) noexcept {
+    const long long micros = clockMicros += 1000;
+    tv->tv_sec = static_cast<time_t>(micros / 1000000);
+    tv->tv_usec = static_cast<suseconds_t>(micros % 1000000);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // "quit" ends the process by design; the fuzzer must not stop there.
@@ -23,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // alone, so every finding replays the same way.
     search.depthCap = size % 4 == 0 ? 2 : 1;
     ResetProcessState();
+    fixedSeedEnabled = true;  // the same hash keys for every run, for the same reason
+    clockMicros = kClockStart;
     settings.requestedTtBits = 10;  // a small table keeps each run quick
     FILE* in = fmemopen(input.data(), input.size() ? input.size() : 1, "r");
     if (in == nullptr) return 0;
