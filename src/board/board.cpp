@@ -261,6 +261,10 @@ void MakeMove(const Move& m) {
         const PieceCode x = pos.board[m.to];
         pos.material[o] -= evalState.pieceValue[x & 127];
         RemoveFromList(o, m.to);
+        // Only a hand-made position with the side not to move in check lets a king be taken.
+        // That side then has no king, as in a set-up without one; its old square must not
+        // lead check detection and king moves to the piece now standing there.
+        if (x & kKing) pos.kingSquare[o] = 0;
         AddTableSum(o, -(TableEntry(x, o, m.to) + 1));
         XorPieceKey(key, x, o, m.to);
     }
@@ -357,6 +361,7 @@ void UnmakeMove() {
         pos.material[o] += evalState.pieceValue[m.captured & 127];
         AppendToList(o, m.to, m.captured);
         pos.board[m.to] = m.captured;
+        if (m.captured & kKing) pos.kingSquare[o] = m.to;
         AddTableSum(o, TableEntry(m.captured, o, m.to) + 1);
     }
 

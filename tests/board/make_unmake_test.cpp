@@ -171,6 +171,25 @@ TEST(MakeUnmake, TreeWalkBeforeEndgameFlag) {
     EXPECT_EQ(Snapshot::Take().Difference(root), "");
 }
 
+// A hand-made position may leave the side not to move in check, and then its king can be
+// taken (found by fuzzing the command loop: e7xd8=Q took the king, and black's moves from the
+// old king square then moved the white queen as if it were black's king). The side without a
+// king plays on as in a set-up without one, and taking the capture back brings the king back.
+TEST(MakeUnmake, TakingAKingLeavesThatSideWithoutOne) {
+    SetUpWithTables("3k4/4P3/8/8/8/8/3pK3/7R w - - 0 1");
+    evalState.endgameReached = 1;
+    const Snapshot root = Snapshot::Take();
+    MakeMove(FindMove("e7d8q"));
+    EXPECT_EQ(pos.kingSquare[kBlack], 0);
+    EXPECT_STREQ(PositionProblem(), "");
+    std::vector<Move> line;
+    EXPECT_GT(Walk(3, line), 10);  // every black move, and the replies, keep the lists sound
+    UnmakeMove();
+    EXPECT_EQ(pos.kingSquare[kBlack], Sq("d8"));
+    EXPECT_EQ(Snapshot::Take().Difference(root), "");
+    evalState.endgameReached = 0;
+}
+
 HashKey Xor(HashKey k, std::initializer_list<HashKey> parts) {
     for (const HashKey& p : parts) XorKey(k, p);
     return k;
