@@ -49,6 +49,7 @@ TEST(Hostile, SetUpsWithoutKingsOrWithManyCheckersOrBackRankPawns) {
         {"no kings at all", "Qd1 Pe2", "Pe7 Nb8"},
         {"three checkers", "Ke4 Pa2", "Kh8 Re8 Ba8 Nd6"},
         {"pawns on the first and last ranks", "Ke1 Pa1 Pb8 Ph1", "Ke8 Pa8 Pc1 Ph8"},
+        {"the king not to move in check, so it can be taken", "Ke2 Rh1 Pe7", "Kd8 Pd2"},
     };
     for (const auto& c : cases) {
         for (const char* side : {"", "a2a3\n"}) {
