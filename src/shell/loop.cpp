@@ -173,9 +173,8 @@ bool HandleLine(char* line) {
         if (strcmp(name, "normal") && strcmp(name, "nocastle")) Print("unknown variant\n");
     } else if (!strcmp(word, "memory")) {
         if (settings.memoryCommandAllowed == 1) {
-            static int lastMemory = 0;  // a missing number maps the previous one again
-            if (ReadNumber(line, &n)) lastMemory = n;
-            const int bits = MemoryBits(lastMemory);
+            if (ReadNumber(line, &n)) s.lastMemory = n;
+            const int bits = MemoryBits(s.lastMemory);
             if (bits > 0) settings.requestedTtBits = bits;
         }
     } else if (!strcmp(word, "ics")) {

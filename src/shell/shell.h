@@ -23,6 +23,7 @@ struct ShellState {
     int clockTime = 0;
     int timeIncrement = 0;
     int movesLeft = 0;
+    int lastMemory = 0;  // the last number "memory" read; "memory" without one maps it again
     Move bestMove;
     int16_t searchScore = 0;
     // Engine's turn and game end.

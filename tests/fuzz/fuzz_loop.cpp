@@ -44,6 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fixedSeedEnabled = true;  // the same hash keys for every run, for the same reason
     clockMicros = kClockStart;
     settings.requestedTtBits = 10;  // a small table keeps each run quick
+    // "memory" could choose tables of up to 160 MB, and every "new" empties the whole table,
+    // so an input of a few hundred "new" lines would run for minutes: the command is turned
+    // off as a hash-size option on the command line does. Its mapping has unit tests.
+    settings.memoryCommandAllowed = 0;
     FILE* in = fmemopen(input.data(), input.size() ? input.size() : 1, "r");
     if (in == nullptr) return 0;
     if (input.empty()) fgetc(in);

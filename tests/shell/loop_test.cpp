@@ -304,6 +304,13 @@ TEST(LoopCommands, MemoryChoosesTheNextTableSize) {
     settings.memoryCommandAllowed = 0;
     Line("memory 100");
     EXPECT_EQ(settings.requestedTtBits, 16);
+    // The remembered number is loop state: a fresh start forgets it, as a new process would.
+    FreshLoop();
+    Line("memory 150");
+    EXPECT_EQ(settings.requestedTtBits, 23);
+    FreshLoop();
+    Line("memory");
+    EXPECT_EQ(settings.requestedTtBits, 16);
 }
 
 TEST(LoopCommands, RepliesOfTheSimpleCommands) {
