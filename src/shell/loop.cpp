@@ -42,25 +42,23 @@ int32_t Saturate(long long v) {
     return static_cast<int32_t>(v);
 }
 
+// "a2a3" before a set-up means the set-up position has black to move. Only while that position
+// is untouched do "go" and "analyze" give black the move; once moves are on the board the side
+// to move follows them, since handing black a second move in a row would let it take its own
+// pawn en passant and break the piece lists.
+void ApplyBlackStart() {
+    if (shell.blackStarts == 1 && hist.ply == 0) pos.sideToMove = 0;
+}
+
 void CommandGo() {
     ShellState& s = shell;
     if (!s.gameStarted && !s.positionEdited) {
         NewGame();
         s.gameStarted = 1;
     }
-    int c;
-    if (s.blackStarts == 1) {
-        // "a2a3" before a set-up means the set-up position has black to move. Only while that
-        // position is untouched does "go" give black the move; once moves are on the board the
-        // side to move follows them, since handing black a second move in a row would let it
-        // take its own pawn en passant and break the piece lists.
-        if (hist.ply == 0) pos.sideToMove = 0;
-        s.engineColour = pos.sideToMove;
-        c = s.moveCounter - 1;
-    } else {
-        s.engineColour = pos.sideToMove;
-        c = s.moveCounter;
-    }
+    ApplyBlackStart();
+    s.engineColour = pos.sideToMove;
+    int c = s.blackStarts == 1 ? s.moveCounter - 1 : s.moveCounter;
     s.forceMode = 0;
     if (c > 0) {
         c = c / 2;
@@ -76,7 +74,7 @@ void CommandAnalyze() {
     s.maxDepth = 96;
     s.forceMode = 1;
     s.analyzeMode = 1;
-    if (s.blackStarts && hist.ply == 0) pos.sideToMove = 0;  // as for "go"
+    ApplyBlackStart();
     RescaleBonusTables();
     Think(s.maxDepth, &s.bestMove, &s.searchScore);
 }
