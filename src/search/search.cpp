@@ -180,7 +180,8 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
     // which keeps every ply inside the game history). The stopped node is scored like a quiet
     // one, by material and tables, also when it is in check: "no stand-pat" would give a
     // checking line at the bound a score beyond any mate.
-    const bool stopped = hist.ply - search.quiesceRootPly >= kMaxQuiescePly ||
+    const int quiesceLimit = search.quiesceCap > 0 ? search.quiesceCap : kMaxQuiescePly;
+    const bool stopped = hist.ply - search.quiesceRootPly >= quiesceLimit ||
                          hist.ply - search.rootPly >= kMaxSearchPly;
     if (stopped && stand == -kInfinity && stand < beta) stand = StaticScore();
     if (stand >= beta || stopped) {

@@ -25,6 +25,8 @@ struct SearchState {
     double lastIterationSeconds = 0.0;
     PathMove* rootPaths[kRootSlots] = {};
     int depthCap = 0;  // when above 0, no search goes deeper (fuzzing and tools; never set in play)
+    int quiesceCap = 0;  // when above 0, quiescence lines stop this many plies below the horizon
+                         // instead of kMaxQuiescePly (fuzzing; never set in play)
 };
 extern SearchState search;
 

@@ -12,9 +12,10 @@ void ResetProcessState() {
     settings = Settings{};
     shell = ShellState{};
     for (auto& p : search.rootPaths) FreePath(p);
-    const int cap = search.depthCap;
+    const int cap = search.depthCap, quiesceCap = search.quiesceCap;
     search = SearchState{};
     search.depthCap = cap;
+    search.quiesceCap = quiesceCap;
     evalState.endgameReached = 0;
     evalState.bishopPair = 1;
     castlingKeysFolded = 0;

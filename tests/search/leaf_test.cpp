@@ -179,10 +179,11 @@ TEST(Quiesce, InCheckTheFirstEvasionBecomesBest) {
 namespace {
 // In a position where a pawn can take a hanging queen: with the line `limit` plies below the
 // ply kept in `origin` (the root or the start of the quiescence search) the capture is not
-// searched; one ply higher it is.
-void ExpectCaptureStopsAt(int& origin, int limit) {
+// searched; one ply higher it is. A `cap` above 0 is set as the quiescence cap.
+void ExpectCaptureStopsAt(int& origin, int limit, int cap = 0) {
     SetUpFen("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
     PrepareEvalTables();
+    search.quiesceCap = cap;
     const int stand = Leaf();
     ASSERT_LT(stand, -700);  // a queen down for a pawn
     search.rootPly = search.quiesceRootPly = hist.ply;
@@ -208,6 +209,13 @@ TEST(Quiesce, LinesStopAtTheDeepestPlyBelowTheRoot) {
 TEST(Quiesce, LinesStopAtTheDeepestPlyBelowTheHorizon) {
     // However near the root the horizon is.
     ExpectCaptureStopsAt(search.quiesceRootPly, kMaxQuiescePly);
+}
+
+TEST(Quiesce, ACapStopsLinesNearerTheHorizon) {
+    struct CapOff {
+        ~CapOff() { search.quiesceCap = 0; }
+    } capOff;  // later tests search without the cap even when this one fails
+    ExpectCaptureStopsAt(search.quiesceRootPly, 3, 3);
 }
 
 TEST(Quiesce, SideInCheckAtTheBoundGetsItsStaticScore) {
