@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     search.depthCap = size % 4 == 0 ? 2 : 1;
     // Before the endgame every quiescence node also tries the king's quiet moves, so the
     // quiescence tree, not the commands, took most of each run: lines stop four plies below the
-    // horizon, which still takes every quiescence path, the bound included, at about 1.7 times
-    // the runs per second.
+    // horizon, which still takes every quiescence path, the bound included. Replaying a corpus
+    // of 11,479 inputs took 27 s with this bound and 43 s without it.
     search.quiesceCap = 4;
     ResetProcessState();
     fixedSeedEnabled = true;  // the same hash keys for every run, for the same reason
