@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (address and undefined-behaviour sanitizers) and runs
-# each for SECONDS (default 60) from the seed corpus in tests/fuzz/corpus. Findings are written
-# to build-fuzz/findings; any crash, hang, leak or sanitizer report makes the script fail.
+# each for SECONDS (default 60) from the seed corpus in tests/fuzz/corpus, or only the TARGETs
+# named (loop, settings, movetext). Findings are written to build-fuzz/findings; any crash,
+# hang, leak or sanitizer report makes the script fail.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(loop settings movetext)
+case $seconds in
+    '' | *[!0-9]*) echo "usage: tools/fuzz.sh [SECONDS [TARGET...]]" >&2; exit 2 ;;
+esac
+for target in "${targets[@]}"; do
+    case $target in
+        loop | settings | movetext) ;;
+        *) echo "unknown fuzz target '$target' (loop, settings or movetext)" >&2; exit 2 ;;
+    esac
+done
 build=$root/build-fuzz
 CXX=clang++ cmake -S "$root" -B "$build" -DVEXARON_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$build" -j"$(nproc)"
 mkdir -p "$build/findings"
-for target in loop settings movetext; do
+for target in "${targets[@]}"; do
     corpus=$build/corpus/$target
     mkdir -p "$corpus"
     cp -n "$root/tests/fuzz/corpus/$target/"* "$corpus/" 2>/dev/null || true
