@@ -5,18 +5,17 @@
 # hang, leak or sanitizer report makes the script fail.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+all=(loop settings movetext)
 seconds=${1:-60}
 shift || true
-targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(loop settings movetext)
+targets=("${@:-${all[@]}}")
 case $seconds in
-    '' | *[!0-9]*) echo "usage: tools/fuzz.sh [SECONDS [TARGET...]]" >&2; exit 2 ;;
+    *[!0-9]*) echo "usage: tools/fuzz.sh [SECONDS [TARGET...]]" >&2; exit 2 ;;
 esac
 for target in "${targets[@]}"; do
-    case $target in
-        loop | settings | movetext) ;;
-        *) echo "unknown fuzz target '$target' (loop, settings or movetext)" >&2; exit 2 ;;
-    esac
+    known=no
+    for name in "${all[@]}"; do [ "$target" = "$name" ] && known=yes; done
+    [ $known = yes ] || { echo "unknown fuzz target '$target' (${all[*]})" >&2; exit 2; }
 done
 build=$root/build-fuzz
 CXX=clang++ cmake -S "$root" -B "$build" -DVEXARON_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
