@@ -315,8 +315,10 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         if (probe.depth >= 0 && !CheckTtMove(probe.move)) {
             char text[kMoveTextSize];
             FormatMove(probe.move, false, text);
-            Print("Illegal move: %s\n", text);
-            Print("Error (Illegal move): %s\n", text);
+            // Diagnostics, not a refusal of the interface's move: the "# " keeps xboard from
+            // reading them as an illegal-move claim.
+            Print("# Illegal move: %s\n", text);
+            Print("# Error (Illegal move): %s\n", text);
             ++tt.ttIllegalMoves;
             probe = TtResult{};
         }
@@ -574,7 +576,7 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
             if (!CheckTtMove(r.move)) {
                 char text[kMoveTextSize];
                 FormatMove(r.move, false, text);
-                Print("Illegal move: %s\n", text);
+                Print("# Illegal move: %s\n", text);
                 ++tt.ttIllegalMoves;
             } else if (tt.ttMove) {
                 for (int j = 1; j < n; ++j) {
@@ -693,7 +695,7 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
             Print("%lu collisions, %lu expected\n", static_cast<unsigned long>(tt.ttCollisions),
                   ExpectedCollisions(filled + tt.ttCollisions));
         }
-        if (tt.ttIllegalMoves != 0) Print("Error (illegal moves): %d\n", static_cast<int>(tt.ttIllegalMoves));
+        if (tt.ttIllegalMoves != 0) Print("# Error (illegal moves): %d\n", static_cast<int>(tt.ttIllegalMoves));
     }
     if (settings.showHashStats) {
         const double perCall =

@@ -146,6 +146,7 @@ bool EngineMove() {
         if (n == 300 || n == 320 || n == 340 || n == 360 || n == 380) s.drawOffered = 0;
     }
     MakeMove(s.bestMove);
+    s.declaredSide = -1;
     return true;
 }
 
@@ -158,16 +159,18 @@ void AnswerDrawOffer() {
         return;
     }
     s.drawRequests += 1;
+    // The refusal never names an "offer" of a "draw" on one line: xboard would read such a line
+    // as the engine's own draw offer (and, with the opponent's offer pending, agree the draw).
     if (s.drawRequests < 5) {
-        Print("\ndraw offer declined!\n");
+        Print("\n[Vexaron] draw declined!\n");
         Print("Vexaron is still optimistic about it's chances\n");
         Print("to win!\n");
         if (s.icsMode) {
-            Print("tellics say draw offer declined!\n");
+            Print("tellics say draw declined!\n");
             Print("tellics say still optimistic about my chances\n");
         }
     } else if (s.drawRequests <= 9) {
-        Print("\ndraw offer declined!\n");
+        Print("\n[Vexaron] draw declined!\n");
         Print("Will you stop asking me for a draw! Do you think\n");
         Print("I'm stupid or something? - you are going to lose sucker!\n");
     } else {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "eval/eval.h"
+#include "hash/hash.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 #include "settings/settings.h"
@@ -42,22 +43,17 @@ int32_t Saturate(long long v) {
     return static_cast<int32_t>(v);
 }
 
-// "a2a3" before a set-up means the set-up position has black to move. Only while that position
-// is untouched do "go" and "analyze" give black the move; once moves are on the board the side
-// to move follows them, since handing black a second move in a row would let it take its own
-// pawn en passant and break the piece lists.
-void ApplyBlackStart() {
-    if (shell.blackStarts == 1 && hist.ply == 0) pos.sideToMove = 0;
-}
-
 void CommandGo() {
     ShellState& s = shell;
     if (!s.gameStarted && !s.positionEdited) {
         NewGame();
         s.gameStarted = 1;
     }
-    ApplyBlackStart();
+    // The engine plays the side on move; "go" never changes which side that is, so no side
+    // gets two moves in a row.
     s.engineColour = pos.sideToMove;
+    s.awaitingGo = 0;
+    s.declaredSide = -1;
     int c = s.blackStarts == 1 ? s.moveCounter - 1 : s.moveCounter;
     s.forceMode = 0;
     if (c > 0) {
@@ -74,7 +70,6 @@ void CommandAnalyze() {
     s.maxDepth = 96;
     s.forceMode = 1;
     s.analyzeMode = 1;
-    ApplyBlackStart();
     RescaleBonusTables();
     Think(s.maxDepth, &s.bestMove, &s.searchScore);
 }
@@ -120,14 +115,12 @@ int32_t TimeBudget(int32_t n) {
 }
 
 int MemoryBits(long n) {
-    if (n <= 4) return 16;
-    if (n <= 9) return 17;
-    if (n <= 17) return 18;
-    if (n <= 25) return 20;
-    if (n <= 49) return 19;
-    if (n <= 99) return 22;
-    if (n <= 199) return 23;
-    return -1;
+    // The largest table that fits in n megabytes (2^20 bytes), from 2^16 slots (the smallest
+    // the engine builds, even when n is smaller) to 2^23 slots (160 MB, the largest it offers).
+    const long long bytes = static_cast<long long>(n) * 1048576LL;
+    int bits = 16;
+    while (bits < 23 && (static_cast<long long>(sizeof(TtEntry)) << (bits + 1)) <= bytes) ++bits;
+    return bits;
 }
 
 bool ReadLine(char* buf) { return fgets(buf, kLineSize, inputStream) != nullptr; }
@@ -154,6 +147,9 @@ bool HandleLine(char* line) {
         s.engineColour = 0;
         s.moveCounter = 0;
         s.blackStarts = 0;
+        s.declaredSide = -1;
+        s.awaitingGo = 0;
+        s.noCastling = 0;
         if (s.icsMode) Print("tellics say Thanks for playing me!\n");
     } else if (!strcmp(word, "sd")) {
         // Depths below 1 would leave the engine's turn without a move forever; they become 1,
@@ -168,7 +164,15 @@ bool HandleLine(char* line) {
     } else if (!strcmp(word, "variant")) {
         char name[kLineSize] = "";
         sscanf(line, "%*s %255s", name);
-        if (strcmp(name, "normal") && strcmp(name, "nocastle")) Print("unknown variant\n");
+        if (!strcmp(name, "nocastle")) {
+            // Sent after "new": the start position loses the rights that "new" granted.
+            s.noCastling = 1;
+            RemoveCastlingRights();
+        } else if (!strcmp(name, "normal")) {
+            s.noCastling = 0;
+        } else {
+            Print("unknown variant\n");
+        }
     } else if (!strcmp(word, "memory")) {
         if (settings.memoryCommandAllowed == 1) {
             if (ReadNumber(line, &n)) s.lastMemory = n;
@@ -187,18 +191,23 @@ bool HandleLine(char* line) {
         EditPosition();
     } else if (!strcmp(word, "white")) {
         s.engineColour = settings.useBookthinker ? 1 : 0;
+        s.declaredSide = kWhite;
+        s.awaitingGo = 1;
     } else if (!strcmp(word, "black")) {
         s.engineColour = settings.useBookthinker ? 0 : 1;
         s.moveCounter += 1;
-    } else if (!strcmp(word, "a2a3") && s.moveCounter == 0) {
-        s.blackStarts = 1;
+        s.declaredSide = kBlack;
+        s.awaitingGo = 1;
     } else if (!strcmp(word, "force")) {
         s.engineColour = 0;
         s.forceMode = 1;
     } else if (!strcmp(word, "draw")) {
         AnswerDrawOffer();
     } else if (!strcmp(word, "result")) {
+        // The game is over: the engine makes no further move until it is given a new game
+        // (or an explicit "go").
         s.engineColour = 0;
+        s.forceMode = 1;
     } else if (!strcmp(word, "st")) {
         // Without a number the old value is multiplied, as the command always did; saturated.
         long long v = ReadNumber(line, &n) ? static_cast<long long>(n) * 1000
@@ -246,7 +255,10 @@ bool HandleLine(char* line) {
         if (!OutputAtLineStart()) Print("\n");
         Print("feature done=0\n");
     } else if (!strcmp(word, "computer") || !strcmp(word, "easy") || !strcmp(word, "hard") ||
-               !strcmp(word, "accepted") || !strcmp(word, "rejected")) {
+               !strcmp(word, "accepted") || !strcmp(word, "rejected") || !strcmp(word, ".")) {
+        // No effect. "." is xboard's request for an analysis status line, which the engine
+        // does not give; read as a move it would be refused as an illegal move, and xboard
+        // would take back the last move of the game.
         // No effect.
     } else if (IsMoveLine(line)) {
         ParseMove(word);
@@ -256,10 +268,15 @@ bool HandleLine(char* line) {
     return true;
 }
 
+bool EnginesTurn() {
+    const ShellState& s = shell;
+    return s.engineColour == pos.sideToMove && s.forceMode == 0 && s.awaitingGo == 0;
+}
+
 void CommandLoop() {
     char line[kLineSize];
     for (;;) {
-        if (shell.engineColour == pos.sideToMove && shell.forceMode == 0) {
+        if (EnginesTurn()) {
             if (!EngineMove()) return;
             continue;
         }

@@ -1,5 +1,6 @@
 // Move text out (FormatMove) and in (ParseMove, by matching against the legal moves' texts).
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "movegen/movegen.h"
@@ -74,6 +75,9 @@ void ParseMove(char* w) {
         Print("Illegal move (game too long): %s\n", w);
         return;
     }
+    // The text as the interface sent it, for the refusal.
+    char given[kLineSize];
+    snprintf(given, sizeof given, "%s", w);
     // xboard names under-promotions (e7e8n); the named piece is the one played.
     const PieceCode promotionType = PromotionNamed(w);
     char p = 0;
@@ -136,9 +140,14 @@ void ParseMove(char* w) {
         if (promotionType && list[i].promotion && (list[i].promotion & ~1) != promotionType) continue;
         MakeMove(list[i]);
         s.moveCounter += 1;
+        // A move from the interface settles whose turn it is.
+        s.declaredSide = -1;
+        s.awaitingGo = 0;
         played = true;
         break;
     }
     if (n != 0) FreeMoveList(list);
-    if (!played) Print("Error (ambiguous move): %s\n", w);
+    // The protocol's refusal, which makes the interface take the move back, so that both
+    // boards stay the same.
+    if (!played) Print("Illegal move: %s\n", given);
 }

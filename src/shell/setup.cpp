@@ -82,6 +82,15 @@ void PlacePieceFromText(const char* text) {
     PlacePiece(static_cast<PieceCode>(colour | type), square);
 }
 
+void RemoveCastlingRights() {
+    static const int colourOf[4] = {1, 1, 0, 0}, sideOf[4] = {0, 1, 0, 1};
+    uint8_t& rights = hist.castlingRights[hist.ply];
+    for (int i = 0; i < 4; ++i) {
+        if (rights & (1 << i)) XorKey(hist.hashKeys[hist.ply], keys.castlingHashTable[colourOf[i]][sideOf[i]]);
+    }
+    rights = 0;
+}
+
 namespace {
 // Grants each castling right whose king and rook stand on their home squares, with its key.
 void GrantHomeCastlingRights() {
@@ -105,7 +114,13 @@ void GrantHomeCastlingRights() {
 }  // namespace
 
 void EditPosition() {
-    shell.positionEdited = 1;
+    ShellState& s = shell;
+    // Setting up pieces does not change the side to move: it stays what it was (after
+    // "new, force, a2a3" black is on move), unless "white" or "black" declared a side since.
+    // Before any game the side on move is white.
+    const bool hadPosition = s.gameStarted || s.positionEdited;
+    const int side = s.declaredSide >= 0 ? s.declaredSide : hadPosition ? pos.sideToMove : int{kWhite};
+    s.positionEdited = 1;
     PrepareSetUp();
     int colour = kWhite;
     char line[kLineSize];
@@ -119,8 +134,11 @@ void EditPosition() {
             PlacePieceFromText(text);
         }
     }
-    GrantHomeCastlingRights();
+    if (!s.noCastling) GrantHomeCastlingRights();
     castlingKeysFolded = 1;
+    pos.sideToMove = static_cast<uint8_t>(side);
+    s.blackStarts = side == kBlack ? 1 : 0;
+    s.declaredSide = -1;
     PrintBoard();
 }
 
@@ -141,6 +159,7 @@ void TakeBack(const char* text) {
         requested = static_cast<int16_t>(static_cast<uint16_t>(v));
     }
     int count = requested < hist.ply ? requested : hist.ply;
+    if (count > 0) shell.declaredSide = -1;
     for (; count > 0; --count) {
         const int l = hist.ply;
         const int s = pos.sideToMove;

@@ -12,7 +12,14 @@ struct ShellState {
     int analyzeMode = 0;
     int xboardMode = 0;
     int icsMode = 0;
-    int blackStarts = 0;
+    int blackStarts = 0;  // the game being played began with black to move (a set-up)
+    // The side that "white" or "black" (or "a2a3" as a game's first move) declared to be on
+    // move, -1 when none was declared since the position last changed. Only a set-up reads it.
+    int declaredSide = -1;
+    // "white" and "black" choose the engine's colour but never start its search: it then waits
+    // for "go" or for a move from the interface.
+    int awaitingGo = 0;
+    int noCastling = 0;  // variant nocastle: no castling right is ever granted
     int moveCounter = 0;
     int gameStarted = 0;
     int positionEdited = 0;
@@ -56,6 +63,11 @@ void CommandLoop();
 bool HandleLine(char* line);
 // Reads one line of at most 255 characters; false at the end of input.
 bool ReadLine(char* buf);
+
+// True when the loop must let the engine move now.
+bool EnginesTurn();
+// Takes away every castling right of the current position, with their keys.
+void RemoveCastlingRights();
 
 // The engine's turn; returns false when the game has ended and the loop must return.
 bool EngineMove();

@@ -149,7 +149,7 @@ TEST(EndToEndGame, ResignsOnTheThirdTurnBelowTheConcedeScore) {
     const std::pair<std::string, std::string> ini = {"vexaron.ini",
                                                      "* use_resign 1\n* resign_score 90\n* resign_count 3\n"};
     const std::string input =
-        "new\na2a3\nedit\n#\nKf1\nQd1\nRa1\nPh2\nc\nKe8\n.\nsd 1\ngo\nh2h3\nh3h4\nping 7\n";
+        "new\nforce\na2a3\nedit\n#\nKf1\nQd1\nRa1\nPh2\nc\nKe8\n.\nsd 1\ngo\nh2h3\nh3h4\nping 7\n";
     const auto run = RunEngineBinary(input, {ini});
     static const std::regex concede(R"(\[vexaron\] score is (-?\d+) \| concede score is -900\n)");
     int lines = 0;
@@ -168,12 +168,12 @@ TEST(EndToEndGame, AnswersToDrawOffers) {
     // Level score: declined.
     auto run = RunEngineBinary("new\ndraw\n");
     EXPECT_TRUE(EndsWith(run.output,
-                         "\n> \ndraw offer declined!\nVexaron is still optimistic about it's chances\nto win!\n" +
+                         "\n> \n[Vexaron] draw declined!\nVexaron is still optimistic about it's chances\nto win!\n" +
                              std::string(kCleanExit)))
         << run.output;
 
     // A queen and a rook behind after its move: accepted.
-    run = RunEngineBinary("new\na2a3\nedit\n#\nKf1\nQd1\nRa1\nPh2\nc\nKe8\n.\nsd 1\ngo\ndraw\n");
+    run = RunEngineBinary("new\nforce\na2a3\nedit\n#\nKf1\nQd1\nRa1\nPh2\nc\nKe8\n.\nsd 1\ngo\ndraw\n");
     EXPECT_TRUE(EndsWith(run.output, "\n> \nVexaron accepts your offer!\n\noffer draw\n" + std::string(kCleanExit)))
         << run.output;
 }

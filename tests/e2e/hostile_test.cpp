@@ -88,7 +88,7 @@ TEST(Hostile, VeryLongLinesAreReadInPieces) {
     const auto run = RunEngineBinary("xboard\nnew\nforce\ne2e4\n" + longWord + "\n" + longMove + "\nping 99\n");
     // Each 255-character piece is a line of its own: the x pieces are unknown words.
     EXPECT_NE(run.output.find("Error (unknown command): " + std::string(255, 'x') + "\n"), std::string::npos);
-    EXPECT_NE(run.output.find("Error (ambiguous move): ee-ee\n"), std::string::npos);
+    EXPECT_NE(run.output.find("Illegal move: " + std::string(255, 'e') + "\n"), std::string::npos);
     ExpectStillAnswering(run);
 }
 

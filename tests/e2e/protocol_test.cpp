@@ -164,8 +164,8 @@ TEST(ProtocolNewGame, TableSizeFromOptionAndMemory) {
     } cases[] = {
         {{"-hash-3"}, "xboard\nnew\n", 16},
         {{"-hash-22"}, "xboard\nmemory 12\nnew\n", 20},  // memory is ignored after an option
-        {{}, "xboard\nmemory 12\nnew\n", 18},
-        {{}, "xboard\nmemory 32\nnew\n", 19},
+        {{}, "xboard\nmemory 12\nnew\n", 19},
+        {{}, "xboard\nmemory 68\nnew\n", 21},  // xboard's default: a table of 40 MiB
         {{"-hash-3", "-hash-6"}, "xboard\nnew\n", 16},  // the second argument is skipped
     };
     for (const Case& c : cases) {
@@ -173,10 +173,10 @@ TEST(ProtocolNewGame, TableSizeFromOptionAndMemory) {
         EXPECT_EQ(run.output, StartupText() + kXboard + NewGameText(protocol_expected::kNoSettingsFile, c.bits) + kCleanExit)
             << c.input;
     }
-    // memory 250 leaves the size of the earlier memory command.
+    // A later memory command takes effect at the next new game.
     const auto run = RunEngineBinary("xboard\nmemory 12\nnew\nmemory 250\nnew\n");
-    EXPECT_EQ(run.output, StartupText() + kXboard + NewGameText(protocol_expected::kNoSettingsFile, 18) +
-                              NewGameText(protocol_expected::kNoSettingsFile, 18) + kCleanExit);
+    EXPECT_EQ(run.output, StartupText() + kXboard + NewGameText(protocol_expected::kNoSettingsFile, 19) +
+                              NewGameText(protocol_expected::kNoSettingsFile, 23) + kCleanExit);
 }
 
 TEST(ProtocolNewGame, SettingsFileEchoRules) {
@@ -222,19 +222,18 @@ TEST(ProtocolCommands, LongLinesAreReadInPiecesOf255Characters) {
 }
 
 TEST(ProtocolNewGame, GoBeforeAnyGameStartsOneAndPlaysWhite) {
-    // "result" gives the engine black without force mode: it then plays black's move as well.
-    const auto run = RunEngineBinary("xboard\ngo\nresult 1-0\n");
+    // After "result" the game is over: the engine plays no move for black.
+    const auto run = RunEngineBinary("xboard\ngo\nresult 1-0\nping 3\n");
     const std::string start = StartupText() + kXboard + NewGameText();
     ASSERT_EQ(run.output.substr(0, start.size()), start);
     size_t moves = 0;
     for (size_t at = run.output.find("\nmove "); at != std::string::npos; at = run.output.find("\nmove ", at + 1)) ++moves;
-    EXPECT_EQ(moves, 2u) << run.output;
-    // The diagram is printed before the move is made: first white to move, then black.
+    EXPECT_EQ(moves, 1u) << run.output;
+    // The diagram is printed before the move is made: white to move.
     const size_t board = run.output.find("TM\t");
     ASSERT_NE(board, std::string::npos);
     EXPECT_EQ(run.output.substr(board - 1, 4), "WTM\t");
-    const size_t second = run.output.find("TM\t", board + 1);
-    ASSERT_NE(second, std::string::npos);
-    EXPECT_EQ(run.output.substr(second - 1, 4), "BTM\t");
-    EXPECT_EQ(run.output.substr(run.output.size() - std::string(kCleanExit).size()), kCleanExit);
+    EXPECT_EQ(run.output.find("TM\t", board + 1), std::string::npos);
+    const std::string end = "pong 3\n" + std::string(kCleanExit);
+    EXPECT_EQ(run.output.substr(run.output.size() - end.size()), end);
 }

@@ -153,8 +153,10 @@ TEST(SetupTakeBack, UndoAndRemovePrintTheMovesTakenBack) {
 }
 
 TEST(SetupTakeBack, GameBegunByBlackCountsItsMovesFromBlack) {
-    // a2a3 as the first move: black is to move, and "go" lets the engine play black.
-    const auto run = RunEngineBinary("xboard\nnew\na2a3\ngo\nforce\nundo\n");
+    // A set-up with black to move (xboard's a2a3 idiom): "go" lets the engine play black, and
+    // taking its move back numbers it as black's first.
+    const auto run =
+        RunEngineBinary("xboard\nnew\nforce\na2a3\nedit\n#\nKe1\nPe2\nc\nKe8\nPe7\n.\nsd 2\ngo\nforce\nundo\n");
     const auto moves = EngineMoves(run.output);
     ASSERT_EQ(moves.size(), 1u) << run.output;
     const std::string tail = "Undoing move 1..." + moves[0] + "\n" + kCleanExit;

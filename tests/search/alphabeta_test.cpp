@@ -193,7 +193,8 @@ TEST(AlphaBetaTable, ImplausibleStoredMoveIsReportedAndIgnored) {
     int score = 0;
     const std::string out = CaptureOutput([&] { score = AlphaBeta(1, -16000, 16000, &slot); });
     // The text of a move from an empty square carries the filler letter of the empty code.
-    EXPECT_EQ(out, "Illegal move: #e3-e4 \nError (Illegal move): #e3-e4 \n");
+    // Marked as comments, so that xboard does not take them for a refusal of its move.
+    EXPECT_EQ(out, "# Illegal move: #e3-e4 \n# Error (Illegal move): #e3-e4 \n");
     EXPECT_EQ(tt.ttIllegalMoves, 1u);
     EXPECT_NE(score, 123);
     EXPECT_GT(moveStats.generatorCalls, calls);

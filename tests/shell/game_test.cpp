@@ -355,7 +355,7 @@ TEST(DrawAnswer, AcceptsWhenOfferedOrFarBehind) {
             EXPECT_EQ(out, "\nVexaron accepts your offer!\n\noffer draw\n") << c.score;
             EXPECT_EQ(shell.drawRequests, 0);
         } else {
-            EXPECT_EQ(out.rfind("\ndraw offer declined!\n", 0), 0u) << c.score;
+            EXPECT_EQ(out.rfind("\n[Vexaron] draw declined!\n", 0), 0u) << c.score;
             EXPECT_EQ(shell.drawRequests, 1);
         }
     }
@@ -369,10 +369,10 @@ TEST(DrawAnswer, DeclinesInThreeWaysAndStartsOverAfterTheTenth) {
     testing_support::ResetEngineState();
     shell.icsMode = 1;
     const std::string optimistic =
-        "\ndraw offer declined!\nVexaron is still optimistic about it's chances\nto win!\n"
-        "tellics say draw offer declined!\ntellics say still optimistic about my chances\n";
+        "\n[Vexaron] draw declined!\nVexaron is still optimistic about it's chances\nto win!\n"
+        "tellics say draw declined!\ntellics say still optimistic about my chances\n";
     const std::string annoyed =
-        "\ndraw offer declined!\nWill you stop asking me for a draw! Do you think\n"
+        "\n[Vexaron] draw declined!\nWill you stop asking me for a draw! Do you think\n"
         "I'm stupid or something? - you are going to lose sucker!\n";
     for (int request = 1; request <= 12; ++request) {
         const std::string out = CaptureOutput(AnswerDrawOffer);

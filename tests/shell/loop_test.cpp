@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,9 +71,20 @@ TEST(LoopTimeBudget, FollowsTheClockArithmetic) {
 }
 
 TEST(LoopMemoryBits, MapsMegabytesToTableBits) {
-    const long megabytes[] = {-5, 0, 4, 5, 9, 10, 12, 17, 18, 25, 26, 32, 49, 50, 99, 100, 199, 200, 250, 100000};
-    const int bits[] = {16, 16, 16, 17, 17, 18, 18, 18, 20, 20, 19, 19, 19, 22, 22, 23, 23, -1, -1, -1};
-    for (size_t i = 0; i < sizeof bits / sizeof bits[0]; ++i) EXPECT_EQ(MemoryBits(megabytes[i]), bits[i]) << megabytes[i];
+    // The largest table of 20-byte slots that fits in N MiB, between 2^16 and 2^23 slots;
+    // xboard's default "memory 68" gets 40 MiB (2^21 slots), not 80.
+    const struct {
+        long megabytes;
+        int bits;
+    } cases[] = {{-5, 16}, {0, 16}, {2, 16},  {3, 17},  {4, 17},  {5, 18},   {9, 18},     {10, 19}, {19, 19},
+                 {20, 20}, {39, 20}, {40, 21}, {68, 21}, {79, 21}, {80, 22}, {159, 22}, {160, 23}, {100000, 23}};
+    for (const auto& c : cases) {
+        const int bits = MemoryBits(c.megabytes);
+        EXPECT_EQ(bits, c.bits) << c.megabytes;
+        if (c.megabytes >= 2) {
+            EXPECT_LE(20LL << bits, c.megabytes * 1048576LL) << c.megabytes;
+        }
+    }
 }
 
 TEST(LoopOptions, HashOptionsSetTheTableSize) {
@@ -166,50 +178,88 @@ TEST(LoopCommands, GoCounterTable) {
         EXPECT_EQ(shell.movesLeft, c.movesLeft) << c.moveCounter;
         EXPECT_EQ(shell.moveTimeMs, c.newMoveTime) << c.moveCounter;
         EXPECT_EQ(shell.forceMode, 0);
-        if (c.blackStarts) {
-            EXPECT_EQ(pos.sideToMove, kBlack);
-            EXPECT_EQ(shell.engineColour, kBlack);
-        } else {
-            EXPECT_EQ(shell.engineColour, pos.sideToMove);
-        }
+        // "go" gives the engine the side on move and never changes which side that is.
+        EXPECT_EQ(pos.sideToMove, kWhite);
+        EXPECT_EQ(shell.engineColour, kWhite);
     }
 }
 
-TEST(LoopCommands, A2a3OnlyMarksABlackStart) {
-    testing_support::SetUpInitialPosition();
-    shell.xboardMode = 1;
+TEST(LoopCommands, A2a3IsAnOrdinaryMove) {
+    // A game that starts 1.a3 is played as such, also as the very first move.
+    FreshLoop();
+    Line("new");
     EXPECT_EQ(Line("a2a3"), "");
-    EXPECT_EQ(shell.blackStarts, 1);
-    EXPECT_EQ(hist.ply, 0);
-    // After the first move it is an ordinary move.
-    testing_support::SetUpInitialPosition();
-    shell.xboardMode = 1;
-    Line("e2e4");
-    Line("e7e5");
-    Line("a2a3");
-    EXPECT_EQ(shell.blackStarts, 0);
-    EXPECT_EQ(hist.ply, 3);
+    EXPECT_EQ(hist.ply, 1);
+    EXPECT_EQ(pos.sideToMove, kBlack);
+    EXPECT_EQ(shell.moveCounter, 1);
+    // The engine (black after "new") answers it.
+    EXPECT_TRUE(EnginesTurn());
 }
 
-TEST(LoopCommands, BlackStartGivesBlackOnlyTheFirstMove) {
-    // Found by fuzzing the command loop: with the black-start mark set, every "go" used to hand
-    // black the move. After h7-h6, e2-e3 and g7-g5 black moved again and took its own pawn en
-    // passant on g6, which broke the piece lists and filled the board with kings.
+TEST(LoopCommands, SetUpKeepsTheSideOnMoveOrTheDeclaredOne) {
+    // xboard's two ways to set up a position with black on move, one with white on move, and
+    // the console's edit after a move. Each ends with the side to move given here.
+    const struct {
+        const char* before;
+        int side;
+    } cases[] = {
+        {"new\nforce\na2a3\n", kBlack},             // the protocol's own idiom
+        {"new\nforce\nblack\nforce\n", kBlack},     // when the set-up has no white pawn on a2
+        {"new\nforce\n", kWhite},
+        {"new\nforce\ne2e4\n", kBlack},             // edit does not change the side on move
+        {"new\nforce\ne2e4\nwhite\n", kWhite},     // unless a side was declared since
+        {"new\nforce\nblack\ne2e4\n", kBlack},     // a move settles the declaration
+        {"new\nforce\nblack\nwhite\n", kWhite},    // the last declaration counts
+    };
+    for (const auto& c : cases) {
+        FreshLoop();
+        for (const char* p = c.before; *p;) {
+            const char* e = strchr(p, '\n');
+            Line(std::string(p, e));
+            p = e + 1;
+        }
+        // The edit lines come from the input stream.
+        static char editLines[] = "#\nKe1\nPd2\nc\nKe8\nPh7\n.\n";
+        FILE* edit = fmemopen(editLines, strlen(editLines), "r");
+        ASSERT_NE(edit, nullptr);
+        inputStream = edit;
+        Line("edit");
+        inputStream = stdin;
+        fclose(edit);
+        EXPECT_EQ(pos.sideToMove, c.side) << c.before;
+        EXPECT_EQ(shell.blackStarts, c.side == kBlack ? 1 : 0) << c.before;
+        EXPECT_EQ(hist.ply, 0);
+        EXPECT_STREQ(PositionProblem(), "");
+        // "go" lets the engine play the side on move.
+        Line("go");
+        EXPECT_EQ(shell.engineColour, c.side) << c.before;
+        EXPECT_TRUE(EnginesTurn());
+    }
+}
+
+TEST(LoopCommands, NoLaterGoGivesOneSideTwoMovesInARow) {
+    // Found by fuzzing the command loop: a black start once handed black the move at every
+    // "go"; after h7-h6, e2-e3 and g7-g5 black moved again and took its own pawn en passant.
     for (const char* command : {"go", "analyze"}) {
         SCOPED_TRACE(command);
-        testing_support::SetUpInitialPosition();
-        shell.xboardMode = 1;
-        Line("a2a3");
-        Line("go");  // the untouched set-up: black to move
-        ASSERT_EQ(pos.sideToMove, kBlack);
-        EXPECT_EQ(shell.engineColour, kBlack);
+        FreshLoop();
+        Line("new");
         Line("force");
-        Line("h7h6");
+        Line("black");
+        Line("go");
+        EXPECT_EQ(pos.sideToMove, kWhite);
+        EXPECT_EQ(shell.engineColour, kWhite);
+        Line("force");
         Line("e2e3");
+        Line("h7h6");
+        Line("e3e4");
         Line("g7g5");
-        ASSERT_EQ(hist.ply, 3);
+        Line("e4e5");
+        Line("f7f5");
+        ASSERT_EQ(hist.ply, 6);
         ASSERT_EQ(pos.sideToMove, kWhite);
         if (!strcmp(command, "go")) {
+            Line("black");
             Line("go");
             EXPECT_EQ(shell.engineColour, kWhite);
         } else {
@@ -219,7 +269,7 @@ TEST(LoopCommands, BlackStartGivesBlackOnlyTheFirstMove) {
             Line("exit");
         }
         EXPECT_EQ(pos.sideToMove, kWhite);
-        EXPECT_EQ(hist.ply, 3);
+        EXPECT_EQ(hist.ply, 6);
         EXPECT_STREQ(PositionProblem(), "");
     }
 }
@@ -287,27 +337,25 @@ TEST(LoopCommands, SdClampsTheDepthAndEchoesTheNumber) {
     EXPECT_EQ(shell.moveTimeMs, 77);
 }
 
-TEST(LoopCommands, MemoryChoosesTheNextTableSize) {
+TEST(LoopCommands, MemoryChoosesTheLargestTableThatFits) {
     FreshLoop();
     Line("memory 12");
-    EXPECT_EQ(settings.requestedTtBits, 18);
-    Line("memory 32");
     EXPECT_EQ(settings.requestedTtBits, 19);
-    Line("memory 18");
-    EXPECT_EQ(settings.requestedTtBits, 20);
+    Line("memory 68");
+    EXPECT_EQ(settings.requestedTtBits, 21);
     Line("memory 250");
-    EXPECT_EQ(settings.requestedTtBits, 20);
+    EXPECT_EQ(settings.requestedTtBits, 23);
     Line("memory 4");
     Line("memory");  // maps the previous number again
-    EXPECT_EQ(settings.requestedTtBits, 16);
+    EXPECT_EQ(settings.requestedTtBits, 17);
     EXPECT_EQ(tt.nrTtBits, 18);  // the table itself is rebuilt only by a new game
     settings.memoryCommandAllowed = 0;
     Line("memory 100");
-    EXPECT_EQ(settings.requestedTtBits, 16);
+    EXPECT_EQ(settings.requestedTtBits, 17);
     // The remembered number is loop state: a fresh start forgets it, as a new process would.
     FreshLoop();
     Line("memory 150");
-    EXPECT_EQ(settings.requestedTtBits, 23);
+    EXPECT_EQ(settings.requestedTtBits, 22);
     FreshLoop();
     Line("memory");
     EXPECT_EQ(settings.requestedTtBits, 16);
@@ -372,15 +420,20 @@ TEST(LoopCommands, IcsModeAddsTellicsLines) {
 
 TEST(LoopCommands, ColourAndModeCommands) {
     FreshLoop();
-    shell.forceMode = 0;
+    Line("new");
     Line("white");
     EXPECT_EQ(shell.engineColour, kBlack);
     Line("black");
     EXPECT_EQ(shell.engineColour, kWhite);
     EXPECT_EQ(shell.moveCounter, 1);
+    // The engine now has white, white is on move and force mode is off, yet it waits for "go".
+    EXPECT_EQ(shell.forceMode, 0);
+    EXPECT_FALSE(EnginesTurn());
+    Line("go");
+    EXPECT_TRUE(EnginesTurn());
     Line("result 1-0 {White mates}");
     EXPECT_EQ(shell.engineColour, kBlack);
-    EXPECT_EQ(shell.forceMode, 0);
+    EXPECT_EQ(shell.forceMode, 1);  // the game is over: no further move until a new game
     shell.engineColour = kWhite;
     Line("force");
     EXPECT_EQ(shell.engineColour, kBlack);
