@@ -24,6 +24,28 @@
 
 namespace testing_support {
 
+std::vector<std::string> XboardReactions(const std::string& output) {
+    // The same tests, in the same order, as xboard applies to each line an engine prints.
+    std::vector<std::string> found;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        auto starts = [&](const char* p) { return line.rfind(p, 0) == 0; };
+        auto has = [&](const char* p) { return line.find(p) != std::string::npos; };
+        if (starts("move ")) {
+            found.push_back("move: " + line);
+        } else if ((line.size() > 1 && line.compare(1, 11, "llegal move") == 0) || (starts("Error") && has("llegal"))) {
+            found.push_back("illegal: " + line);
+        } else if (starts("1-0") || starts("0-1") || starts("1/2") || has("Draw") || has("game is a draw") ||
+                   line == "resign" || (starts("White") && line[5] != '(') || (starts("Black") && line[5] != '(') ||
+                   starts("checkmate") || starts("computer mates") || starts("opponent mates")) {
+            found.push_back("result: " + line);
+        } else if (has("offer") && has("draw")) {
+            found.push_back("offer: " + line);
+        }
+    }
+    return found;
+}
+
 std::string CaptureOutput(const std::function<void()>& fn) {
     std::string text;
     std::string* previous = output::capture;

@@ -34,6 +34,13 @@ EngineRun RunEngineBinary(const std::string& input,
                           const std::vector<std::pair<std::string, std::string>>& files = {},
                           const std::vector<std::string>& args = {});
 
+// The engine's output lines that xboard 4.9 acts on, each prefixed with what xboard makes of
+// it: "move: ", "illegal: " (refusal of the interface's last move), "result: " (a game result
+// or claim: 1-0, 0-1, 1/2-1/2, "Draw" anywhere, "game is a draw", lines opening with White or
+// Black, resign), "offer: " (a draw offer: "offer" and "draw" in one line). Every other line
+// (thinking output, features, pong, diagnostics, the diagram) xboard ignores during a game.
+std::vector<std::string> XboardReactions(const std::string& output);
+
 // The text of the engine's start-up (banner and first prompt).
 std::string StartupText();
 // The exact lines printed at exit when both counters are 0.
