@@ -40,7 +40,7 @@ EXTRA_PATH = ["/usr/games", "/usr/local/games"]
 
 # engine thinking output and engine comments, left out of the excerpts
 THINKING_RE = re.compile(r"^\d+ <\w+\s?: ?(\s*\d+\s+-?\d+\s+\d+\s+\d+|#(?! match-wrap))")
-KINDS = ("illegal", "crash", "time", "falseclaim", "unfinished")
+KINDS = ("illegal", "crash", "time", "falseclaim", "unfinished", "outofturn")
 
 
 # --------------------------------------------------------------------------
@@ -203,6 +203,8 @@ def parse_pgn(text):
 
 LOG_RE = re.compile(r"^(\d+) ([<>])(first|second)\s?: ?(.*)$")
 RESULT_RE = re.compile(r"^result\s+(1-0|0-1|1/2-1/2|\*)\s*(?:\{(.*)\})?")
+# xboard's note when an engine moves while it is not its turn (the boards then differ)
+OUT_OF_TURN_RE = re.compile(r"^Ignoring move out of turn by (first|second)\b")
 WRAP_RE = re.compile(r"^# match-wrap: (first|second) \((.*?)\) engine (\d+) exited unexpectedly: "
                      r"(.*?); marker (.*)$")
 
@@ -218,11 +220,16 @@ def split_debug_games(text):
     games = []
     pending = []
     segment = []
+    out_of_turn = []       # roles that moved out of turn in the current game
     have_result = False    # a result was sent and no new game began since
     for raw in text.splitlines():
         m = LOG_RE.match(raw)
         if raw.startswith("StartChildProcess") or (m and m.group(2) == ">" and m.group(4).strip() == "new"):
             have_result = False
+        o = OUT_OF_TURN_RE.match(raw)
+        if o:
+            out_of_turn.append(o.group(1))
+            segment.append(raw)
         if not m:
             continue
         segment.append(raw)
@@ -239,9 +246,10 @@ def split_debug_games(text):
             continue
         have_result = True
         games.append({"result": r.group(1), "reason": (r.group(2) or "").strip(),
-                      "crashes": pending, "log": segment})
+                      "crashes": pending, "log": segment, "out_of_turn": out_of_turn})
         pending = []
         segment = []
+        out_of_turn = []
     return games, pending, segment
 
 
@@ -408,6 +416,10 @@ def judge(requested, debug_games, pgn_games, crash_markers, names, pgn_names,
                 fault = "first" if (colour == "white") == first_white else "second"
         elif kind in ("crash", "unfinished"):
             fault = role_named_in(reason)
+        if kind is None and d and d.get("out_of_turn"):
+            # the game ended normally for xboard, but an engine's board differed from it
+            kind, fault = "outofturn", d["out_of_turn"][0]
+            g["detail"] = "%d move(s) out of turn" % len(d["out_of_turn"])
         g["kind"], g["fault"] = kind, fault
         games.append(g)
 
@@ -457,9 +469,9 @@ def summary_line(names, verdict):
     c = verdict["counts"]
     f = verdict["faults"]
     return ("%s vs %s: +%d =%d -%d score %s/%d (%.1f%%) abnormal: illegal=%d crash=%d time=%d "
-            "falseclaim=%d unfinished=%d fault: %s=%d %s=%d"
+            "falseclaim=%d unfinished=%d outofturn=%d fault: %s=%d %s=%d"
             % (names["first"], names["second"], w, d, l, ("%g" % score), n, pct,
-               c["illegal"], c["crash"], c["time"], c["falseclaim"], c["unfinished"],
+               c["illegal"], c["crash"], c["time"], c["falseclaim"], c["unfinished"], c["outofturn"],
                names["first"], f["first"], names["second"], f["second"]))
 
 

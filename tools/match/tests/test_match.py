@@ -339,6 +339,9 @@ StartChildProcess (dir=".") python3 wrap.py --config first.json
 700 >second: result 1-0 {Xboard: Forfeit due to invalid move: e1g1 (e1g1 via e1g1) res=24}
 800 >first : new
 801 >first : result 0-1 {White wins on time}
+900 >first : new
+Ignoring move out of turn by first, gameMode 1, forwardMost 1
+901 >first : result 1/2-1/2 {Draw by repetition}
 """
 
 PGN = """\
@@ -391,8 +394,9 @@ class ReadingTests(unittest.TestCase):
 
     def test_debug_log_games(self):
         games, pending, _ = match.split_debug_games(DEBUG_LOG)
-        self.assertEqual(len(games), 4)
-        self.assertEqual([g["result"] for g in games], ["1-0", "1-0", "1-0", "0-1"])
+        self.assertEqual(len(games), 5)
+        self.assertEqual([g["result"] for g in games], ["1-0", "1-0", "1-0", "0-1", "1/2-1/2"])
+        self.assertEqual([g["out_of_turn"] for g in games], [[], [], [], [], ["first"]])
         self.assertEqual(games[0]["crashes"], [])
         self.assertEqual(games[1]["crashes"][0]["role"], "first")
         self.assertEqual(games[1]["crashes"][0]["status"], "killed by SIGSEGV")
@@ -414,24 +418,26 @@ class ReadingTests(unittest.TestCase):
         debug_games, _, _ = match.split_debug_games(DEBUG_LOG)
         pgn_games = match.parse_pgn(PGN)
         names = {"first": "vex", "second": "opp"}
-        v = match.judge(6, debug_games, pgn_games, [], names, names)
+        v = match.judge(7, debug_games, pgn_games, [], names, names)
         games = v["games"]
         # game 1: vex (white) mates; game 2: vex (black) crashed; game 3: 1-0 with
         # vex as white, so the invalid move was black's (opp); game 4: opp is
-        # white and lost on time; games 5 and 6 were never played
+        # white and lost on time; game 5 was drawn, but vex moved out of turn;
+        # games 6 and 7 were never played
         self.assertEqual([g["kind"] for g in games],
-                         [None, "crash", "illegal", "time", "unfinished", "unfinished"])
+                         [None, "crash", "illegal", "time", "outofturn", "unfinished", "unfinished"])
+        self.assertEqual(games[4]["fault"], "first")
         self.assertEqual(games[1]["fault"], "first")
         self.assertEqual(games[2]["fault"], "second")
         # game 4: opp is white (even game) and lost on time
         self.assertEqual(games[3]["fault"], "second")
-        self.assertEqual((v["wins"], v["draws"], v["losses"]), (3, 0, 1))
+        self.assertEqual((v["wins"], v["draws"], v["losses"]), (3, 1, 1))
         self.assertEqual(v["counts"], {"illegal": 1, "crash": 1, "time": 1, "falseclaim": 0,
-                                       "unfinished": 2})
-        self.assertEqual(v["faults"], {"first": 1, "second": 2})
+                                       "unfinished": 2, "outofturn": 1})
+        self.assertEqual(v["faults"], {"first": 2, "second": 2})
         line = match.summary_line(names, v)
-        self.assertEqual(line, "vex vs opp: +3 =0 -1 score 3/4 (75.0%) abnormal: illegal=1 "
-                               "crash=1 time=1 falseclaim=0 unfinished=2 fault: vex=1 opp=2")
+        self.assertEqual(line, "vex vs opp: +3 =1 -1 score 3.5/5 (70.0%) abnormal: illegal=1 "
+                               "crash=1 time=1 falseclaim=0 unfinished=2 outofturn=1 fault: vex=2 opp=2")
 
     def test_pgn_colours_override_parity(self):
         pgn = PGN.replace('[White "vex"]\n[Black "opp"]', '[White "opp"]\n[Black "vex"]', 1)
@@ -490,7 +496,7 @@ class XboardTests(unittest.TestCase):
             self.assertEqual(proc.returncode, 1, proc.stdout + proc.stderr)
             self.assertTrue(lines[-2].startswith(
                 "crashing_engine vs fairymax: +0 =0 -2 score 0/2 (0.0%) abnormal: illegal=0 "
-                "crash=2 time=0 falseclaim=0 unfinished=0 fault: crashing_engine=2 fairymax=0"),
+                "crash=2 time=0 falseclaim=0 unfinished=0 outofturn=0 fault: crashing_engine=2 fairymax=0"),
                 lines[-2])
             self.assertTrue(lines[-1].startswith("elo: -inf"))
             # the engine does not ask for a new process per game, so one process
