@@ -353,6 +353,8 @@ TEST(DrawAnswer, AcceptsWhenOfferedOrFarBehind) {
         const std::string out = CaptureOutput(AnswerDrawOffer);
         if (c.accept) {
             EXPECT_EQ(out, "\nVexaron accepts your offer!\n\noffer draw\n") << c.score;
+            // xboard agrees the draw on the engine's "offer draw" and on nothing else.
+            EXPECT_EQ(testing_support::XboardReactions(out), std::vector<std::string>{"offer: offer draw"});
             EXPECT_EQ(shell.drawRequests, 0);
         } else {
             EXPECT_EQ(out.rfind("\n[Vexaron] draw declined!\n", 0), 0u) << c.score;
@@ -379,6 +381,8 @@ TEST(DrawAnswer, DeclinesInThreeWaysAndStartsOverAfterTheTenth) {
         const int n = request > 10 ? request - 10 : request;
         const std::string expected = n < 5 ? optimistic : n <= 9 ? annoyed : "";
         EXPECT_EQ(out, expected) << request;
+        // A refusal that xboard read as the engine's own offer would agree the draw.
+        EXPECT_TRUE(testing_support::XboardReactions(out).empty()) << out;
         EXPECT_EQ(shell.drawRequests, n % 10) << request;
     }
 }
