@@ -17,14 +17,37 @@ void ClearHistoryTable() { memset(historyTable, 0, sizeof historyTable); }
 
 // ---- Clock ----
 
-namespace {
-void GetTime(long* seconds, int* millis) {
+void ReadSystemClock(long* seconds, int* millis) {
     timeval tv;
     gettimeofday(&tv, nullptr);
     *seconds = tv.tv_sec;
     *millis = static_cast<int>(tv.tv_usec / 1000);
 }
+
+void (*readClock)(long* seconds, int* millis) = ReadSystemClock;
+
+namespace {
+void GetTime(long* seconds, int* millis) { readClock(seconds, millis); }
+
+bool NoInterrupt() { return false; }
 }  // namespace
+
+bool (*interruptCheck)() = NoInterrupt;
+
+bool SearchInterrupted() {
+    SearchState& st = search;
+    if (st.aborted) return true;
+    // The countdown starts at kPollNodes in Think; a search run without Think (a test calling
+    // AlphaBeta directly) starts it at 0 and so does not check for four billion nodes.
+    if (--st.pollCountdown != 0) return false;
+    st.pollCountdown = kPollNodes;
+    if (st.hardLimitMs > 0 && static_cast<int32_t>(NowMs() - st.startMs) >= st.hardLimitMs) {
+        st.aborted = 1;
+    } else if (interruptCheck()) {
+        st.aborted = 1;
+    }
+    return st.aborted != 0;
+}
 
 uint32_t NowMs() {
     long s;
@@ -171,6 +194,7 @@ int16_t EvaluateLeaf(TtResult& probe) {
 }
 
 int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
+    if (SearchInterrupted()) return 0;
     int stand = EvaluateLeaf(probe);
     // Depth bound. Before the endgame every node also tries the king's quiet moves, and a side
     // in check tries every evasion, so a line of king moves and checks has no natural end; the
@@ -212,6 +236,10 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
         MakeMove(r);
         const int score = -Quiesce(-beta, -alpha, &p->next, NotProbed());
         UnmakeMove();
+        if (search.aborted) {
+            FreeMoveList(list);
+            return 0;
+        }
         if (score > best) {
             best = score;
             if (score >= beta) {
@@ -236,6 +264,11 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
         PathMove* child = nullptr;
         const int score = -Quiesce(-beta, -alpha, &child, NotProbed());
         UnmakeMove();
+        if (search.aborted) {
+            FreePath(child);
+            FreeMoveList(list);
+            return 0;
+        }
         if (score > best) {
             EmptySlot(slot);
             PathMove* node = NewPathMove();
@@ -282,6 +315,7 @@ void UnmarkQuiescence(PathMove* p) {
 }  // namespace
 
 int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
+    if (SearchInterrupted()) return 0;
     SearchState& st = search;
     const int alpha0 = alpha;
     uint32_t nodeStart = st.nodeCount;
@@ -392,6 +426,9 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
             FormatMove(x, false, (*slot)->text);
             (*slot)->move = x;
             bestMove = x;
+        }
+        if (st.aborted) return true;  // ends the move loop like a cut-off
+        if (newBest) {
             if (best >= beta) return true;
             if (best > alpha) alpha = best;
         }
@@ -410,6 +447,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         MakeMove(r);
         best = -AlphaBeta(depth - 1, -beta, -alpha, &p->next);
         UnmakeMove();
+        if (st.aborted) return 0;
         bestMove = r;
         first = false;
         if (best >= beta) cut = true;
@@ -448,6 +486,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
 
     // Step 13-15.
     if (n != 0) FreeMoveList(list);
+    if (st.aborted) return 0;  // an unfinished result is neither learnt nor stored
     AddHistory(bestMove, depth);
     if (tt.transpo) {
         const int flag = best <= alpha0 ? 2 : best >= beta ? 3 : 1;
@@ -509,6 +548,8 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
     moveStats.generatorCalls = 0;
     moveStats.generatedMoves = 0;
     st.mateFound = 0;
+    st.aborted = 0;
+    st.pollCountdown = kPollNodes;
     if (st.gameOver) {
         st.stopSearch = 1;
         st.gameOver = 0;
@@ -618,8 +659,11 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
                 }
                 const bool stoppedBefore = st.stopSearch != 0;
                 PathMove** slot = &st.rootPaths[0]->next;
+                const int16_t before = best;
                 const int s = -AlphaBeta(d - 1, -beta, -alpha, slot);
-                if (s > alpha && s < beta) {
+                if (st.aborted) {
+                    // An interrupted search has no score: the last complete result stands.
+                } else if (s > alpha && s < beta) {
                     best = static_cast<int16_t>(s);
                     PrintThinkingLine(d, s);
                 } else if (s <= alpha) {
@@ -629,19 +673,26 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
                     PrintThinkingLine(d, s);
                     best = static_cast<int16_t>(-AlphaBeta(d - 1, -kInfinity, -s, slot));
                 }
+                if (st.aborted) best = before;
                 if (stoppedBefore) best = 0;
             } else {
                 PathMove** slot = &st.rootPaths[i]->next;
                 const int s = -AlphaBeta(d - 1, -best - 1, -best, slot);
-                if (s > best && !st.stopSearch) {
+                if (s > best && !st.stopSearch && !st.aborted) {
+                    const int16_t before = best;
                     best = static_cast<int16_t>(-AlphaBeta(d - 1, -kInfinity, -s, slot));
                     UnmakeMove();
-                    MoveToFront(list, i);
+                    if (st.aborted) {
+                        best = before;
+                    } else {
+                        MoveToFront(list, i);
+                    }
                     goto afterUnmake;
                 }
             }
             UnmakeMove();
         afterUnmake:
+            if (st.aborted) break;
             if (DeadlineReached()) st.stopSearch = 1;
             if (st.stopSearch) break;
             if (best == kMateScore - d) {
@@ -655,6 +706,7 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
             }
         }
         st.lastIterationSeconds = NowSeconds() - st.startTime;
+        if (st.aborted) break;
         if (!(list[0].kind & Capture)) {
             uint16_t& h = historyTable[pos.sideToMove][list[0].from][list[0].to];
             h = static_cast<uint16_t>(h + (d < 16 ? (1u << d) : 0u));

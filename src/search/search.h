@@ -24,16 +24,35 @@ struct SearchState {
     double startTime = 0.0;
     double lastIterationSeconds = 0.0;
     PathMove* rootPaths[kRootSlots] = {};
+    // Interruption: every kPollNodes nodes the search reads the clock against hardLimitMs (0 for
+    // none) and calls interruptCheck; either can end it at once, which sets aborted. An aborted
+    // search unwinds without storing anything and Think returns the best root move so far.
+    int aborted = 0;
+    int32_t hardLimitMs = 0;
+    uint32_t pollCountdown = 0;
     int depthCap = 0;  // when above 0, no search goes deeper (fuzzing and tools; never set in play)
     int quiesceCap = 0;  // when above 0, quiescence lines stop this many plies below the horizon
                          // instead of kMaxQuiescePly (fuzzing; never set in play)
 };
 extern SearchState search;
 
+// Nodes between two checks of the clock and the input while searching: a few microseconds of
+// checking per millisecond or so of search.
+constexpr uint32_t kPollNodes = 4096;
+// Asked during a search whether it must end now (input that calls for it); the shell installs
+// it, tests replace it. Never null.
+extern bool (*interruptCheck)();
+// Counts a node and, every kPollNodes nodes, checks the hard limit and interruptCheck; true
+// once the search must end.
+bool SearchInterrupted();
+
 // History counters per colour, [from][to], wrapping modulo 65536.
 extern uint16_t historyTable[2][kSquares][kSquares];
 void ClearHistoryTable();
 
+// The wall clock the search reads, as whole seconds and milliseconds; tests replace it.
+extern void (*readClock)(long* seconds, int* millis);
+void ReadSystemClock(long* seconds, int* millis);
 // Clock: milliseconds (32-bit, wrapping) and seconds with fraction.
 uint32_t NowMs();
 double NowSeconds();

@@ -73,6 +73,7 @@ bool EngineMove() {
         s.forceMode = 1;
         return true;
     }
+    search.hardLimitMs = HardLimitMs();
     Think(s.maxDepth, &s.bestMove, &s.searchScore);
     if (s.bestMove.from == 0) return true;
 

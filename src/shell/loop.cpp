@@ -1,5 +1,8 @@
 // Start-up, the command loop and every protocol command.
+#include <poll.h>
+
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +17,8 @@
 
 ShellState shell;
 FILE* inputStream = stdin;
+InputQueue inputQueue;
+bool (*inputWaiting)() = StreamHasInput;
 
 namespace {
 
@@ -66,12 +71,33 @@ void CommandGo() {
 
 void CommandAnalyze() {
     ShellState& s = shell;
-    s.moveTimeMs = 10000000;
-    s.maxDepth = 96;
     s.forceMode = 1;
     s.analyzeMode = 1;
-    RescaleBonusTables();
-    Think(s.maxDepth, &s.bestMove, &s.searchScore);
+    RunAnalysis();
+}
+
+// "level MPS BASE INC": BASE is minutes or minutes:seconds, INC seconds with an optional
+// fraction (0.1), kept as whole seconds plus the fraction in milliseconds. Reading stops at the
+// first value that is missing or no number, leaving the rest as they were.
+void CommandLevel(const char* line) {
+    ShellState& s = shell;
+    char mps[kLineSize], base[kLineSize], inc[kLineSize];
+    const int words = sscanf(line, "%*s %255s %255s %255s", mps, base, inc);
+    char* end = nullptr;
+    if (words < 1) return;
+    const long m = strtol(mps, &end, 10);
+    if (end == mps) return;
+    s.movesPerSession = static_cast<int>(m);
+    if (words < 2) return;
+    const long minutes = strtol(base, &end, 10);
+    if (end == base) return;
+    s.clockTime = static_cast<int>(minutes);  // the base in minutes; seconds after ':' are not kept
+    if (words < 3) return;
+    const double seconds = strtod(inc, &end);
+    if (end == inc || !std::isfinite(seconds) || seconds < 0 || seconds > 86400) return;
+    s.timeIncrement = static_cast<int>(seconds);
+    s.incrementFractionMs = static_cast<int>(std::lround((seconds - s.timeIncrement) * 1000));
+    s.fixedMoveMs = 0;  // a new time control ends a fixed time per move
 }
 
 void PrintFeatures() {
@@ -101,15 +127,20 @@ bool IsMoveLine(const char* line) { return strpbrk(line, "ijklmopstuvwxyz90") ==
 int32_t TimeBudget(int32_t n) {
     const ShellState& s = shell;
     long long ms;
+    const long long increment = static_cast<long long>(s.timeIncrement) * 1000 + s.incrementFractionMs;
     if (n == 6000) {
-        ms = static_cast<long long>(s.timeIncrement) * 1000 + (n / 60) * 10;
+        ms = increment + (n / 60) * 10;
     } else {
         // A time_adjust of 100 or more would make the divisor zero or negative; such values
         // fall back to the built-in adjustment of 76 (a 24th of the remaining time).
         int divisor = 100 - settings.timeAdjust;
         if (settings.timeAdjust >= 100) divisor = 100 - 76;
-        ms = s.movesLeft / 10 + static_cast<long long>(s.timeIncrement) * 1000 + (n / divisor) * 10LL;
+        ms = s.movesLeft / 10 + increment + (n / divisor) * 10LL;
     }
+    // The increment comes only after the move: however large it is, a move never gets more
+    // than a third of the clock left, so the engine still has two thirds when the search ends.
+    const long long cap = static_cast<long long>(n) * 10 / kBudgetClockShare;
+    if (ms > cap) ms = cap;
     if (ms < 0) ms = 0;  // a clock already run out, or a negative increment
     return Saturate(ms);
 }
@@ -123,7 +154,95 @@ int MemoryBits(long n) {
     return bits;
 }
 
-bool ReadLine(char* buf) { return fgets(buf, kLineSize, inputStream) != nullptr; }
+namespace {
+bool ReadStreamLine(char* buf) { return fgets(buf, kLineSize, inputStream) != nullptr; }
+
+bool LineWaiting() { return inputQueue.count > 0 || (!inputQueue.ended && inputWaiting()); }
+
+// What identifies the position for analysis: a move, take-back, new game or set-up changes it.
+struct PositionMark {
+    int ply;
+    int side;
+    HashKey key;
+};
+PositionMark MarkPosition() { return {hist.ply, pos.sideToMove, hist.hashKeys[hist.ply]}; }
+bool SamePosition(const PositionMark& a, const PositionMark& b) {
+    return a.ply == b.ply && a.side == b.side && SameKey(a.key, b.key);
+}
+}  // namespace
+
+bool StreamHasInput() {
+    const int fd = fileno(inputStream);
+    // A stream without a descriptor (a memory stream in tests and fuzzing) holds all of its
+    // input from the start, like a pipe that the interface has filled.
+    if (fd < 0) return !feof(inputStream);
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+bool ReadLine(char* buf) {
+    InputQueue& q = inputQueue;
+    if (q.count > 0) {
+        memcpy(buf, q.lines[q.first], kLineSize);
+        q.first = (q.first + 1) % kQueuedLines;
+        --q.count;
+        return true;
+    }
+    if (q.ended) return false;
+    return ReadStreamLine(buf);
+}
+
+bool CheckInputWhileSearching() {
+    ShellState& s = shell;
+    InputQueue& q = inputQueue;
+    // A full queue is left to wait in the stream; the search goes on.
+    while (!q.ended && q.count < kQueuedLines && inputWaiting()) {
+        char* line = q.lines[(q.first + q.count) % kQueuedLines];
+        if (!ReadStreamLine(line)) {
+            // The interface has gone: an analysis would never be read, a move may still be.
+            q.ended = 1;
+            return s.analyzeMode != 0;
+        }
+        char word[kLineSize];
+        const bool hasWord = sscanf(line, "%255s", word) == 1;
+        if (hasWord && !strcmp(word, "quit")) HandleLine(line);  // ends the process at once
+        // Move Now: the line is used up, the engine plays its best move so far.
+        if (hasWord && !strcmp(word, "?") && !s.analyzeMode) return true;
+        // xboard's periodic status request in analysis neither ends nor restarts it.
+        if (hasWord && !strcmp(word, ".") && s.analyzeMode) continue;
+        ++q.count;
+        if (hasWord && s.analyzeMode) return true;
+    }
+    return false;
+}
+
+int32_t HardLimitMs() {
+    const ShellState& s = shell;
+    if (s.analyzeMode) return 0;
+    if (s.fixedMoveMs > 0) return s.fixedMoveMs;
+    if (!s.clockReported) return 0;
+    // A search that has not ended by itself after an eighth of the clock is stopped: a single
+    // root move can otherwise run for many times its budget. Never below the budget, and at
+    // least 1 ms (0 would mean no limit).
+    const long long share = static_cast<long long>(s.clockTime) * 10 / kHardClockShare;
+    long long limit = share > s.moveTimeMs ? share : s.moveTimeMs;
+    if (limit < 1) limit = 1;
+    return Saturate(limit);
+}
+
+void RunAnalysis() {
+    ShellState& s = shell;
+    // A new game or set-up in between would have left no time and depth 80.
+    s.moveTimeMs = 10000000;
+    s.maxDepth = 96;
+    if (s.analysisPending) search.gameOver = 0;  // a restart analyses the position afresh
+    s.analysisPending = 0;
+    search.hardLimitMs = 0;
+    RescaleBonusTables();
+    Think(s.maxDepth, &s.bestMove, &s.searchScore);
+    // Interrupted by a line from the interface: once the lines are handled it goes on.
+    if (search.aborted) s.analysisPending = 1;
+}
 
 bool HandleLine(char* line) {
     ShellState& s = shell;
@@ -139,6 +258,7 @@ bool HandleLine(char* line) {
         exit(0);
     } else if (!strcmp(word, "exit") && s.analyzeMode == 1) {
         s.analyzeMode = 0;
+        s.analysisPending = 0;
     } else if (!strcmp(word, "go")) {
         CommandGo();
     } else if (!strcmp(word, "new")) {
@@ -150,6 +270,8 @@ bool HandleLine(char* line) {
         s.declaredSide = -1;
         s.awaitingGo = 0;
         s.noCastling = 0;
+        s.clockReported = 0;
+        s.fixedMoveMs = 0;
         if (s.icsMode) Print("tellics say Thanks for playing me!\n");
     } else if (!strcmp(word, "sd")) {
         // Depths below 1 would leave the engine's turn without a move forever; they become 1,
@@ -157,6 +279,7 @@ bool HandleLine(char* line) {
         if (ReadNumber(line, &n)) {
             s.maxDepth = static_cast<int8_t>(n < 1 ? 1 : n > 127 ? 127 : n);
             s.moveTimeMs = 33554432;
+            s.fixedMoveMs = 0;
             Print("\ndepth set to %d\n", n);
         }
     } else if (!strcmp(word, "protover")) {
@@ -212,7 +335,14 @@ bool HandleLine(char* line) {
         // Without a number the old value is multiplied, as the command always did; saturated.
         long long v = ReadNumber(line, &n) ? static_cast<long long>(n) * 1000
                                            : static_cast<long long>(s.moveTimeMs) * 1000;
+        // Every move gets this time, also when "time" lines follow, until "level" or "new".
+        // xboard allows no overrun, so a little is kept back for the move to reach it: a
+        // fiftieth, between 20 and 200 ms.
+        long long margin = v / 50;
+        margin = margin < 20 ? 20 : margin > 200 ? 200 : margin;
+        if (v > margin) v -= margin;
         s.moveTimeMs = Saturate(v);
+        s.fixedMoveMs = s.moveTimeMs > 0 ? s.moveTimeMs : 0;
     } else if (!strcmp(word, "undo")) {
         TakeBack(TextAfter(line, 4));
     } else if (!strcmp(word, "remove")) {
@@ -230,16 +360,13 @@ bool HandleLine(char* line) {
         CommandAnalyze();
     } else if (!strcmp(word, "time")) {
         sscanf(line, "%*s %d", &s.clockTime);
-        s.moveTimeMs = TimeBudget(s.clockTime);
+        s.clockReported = 1;
+        s.moveTimeMs = s.fixedMoveMs > 0 ? s.fixedMoveMs : TimeBudget(s.clockTime);
     } else if (!strcmp(word, "level")) {
-        sscanf(line, "%*s %d %d %d", &s.movesPerSession, &s.clockTime, &s.timeIncrement);
+        CommandLevel(line);
     } else if (!strcmp(word, "?")) {
-        if (s.bestMove.from != 0) {
-            s.engineColour = 0;
-            search.gameOver = 1;
-            search.stopSearch = 1;
-            s.forceMode = 1;
-        }
+        // Move Now: while the engine searches the search itself reads it and plays at once;
+        // at any other time there is nothing to stop.
     } else if (!strcmp(word, "otim")) {
     } else if (!strcmp(word, "post")) {
         s.postThinking = 1;
@@ -280,8 +407,15 @@ void CommandLoop() {
             if (!EngineMove()) return;
             continue;
         }
+        // An interrupted analysis goes on, or a new position is analysed, once no line waits.
+        if (shell.analyzeMode && shell.analysisPending && !inputQueue.ended && !LineWaiting()) {
+            RunAnalysis();
+            continue;
+        }
         if (!ReadLine(line)) return;
+        const PositionMark before = MarkPosition();
         if (!HandleLine(line)) return;
+        if (shell.analyzeMode && !SamePosition(before, MarkPosition())) shell.analysisPending = 1;
     }
 }
 
@@ -312,6 +446,7 @@ int RunEngine(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     setvbuf(stdin, nullptr, _IONBF, 0);
     signal(SIGINT, InterruptHandler);
+    interruptCheck = CheckInputWhileSearching;
     ReadOptions(argc, argv);
     PrintBanner();
     Print("\n--------\n");

@@ -30,4 +30,8 @@ void ResetProcessState() {
     StartHistory();
     ResetAllocationCounts();
     inputStream = stdin;
+    inputQueue.first = inputQueue.count = inputQueue.ended = 0;
+    inputWaiting = StreamHasInput;
+    interruptCheck = CheckInputWhileSearching;
+    readClock = ReadSystemClock;
 }

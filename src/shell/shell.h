@@ -20,6 +20,14 @@ struct ShellState {
     // for "go" or for a move from the interface.
     int awaitingGo = 0;
     int noCastling = 0;  // variant nocastle: no castling right is ever granted
+    // Analysis runs again (after the lines waiting have been handled) when its search was
+    // interrupted or the position changed.
+    int analysisPending = 0;
+    // Clock: "time" reported the engine's clock since the last "new"; "st" fixed the
+    // milliseconds of every move (0 when not); the fraction of a second in "level"'s increment.
+    int clockReported = 0;
+    int32_t fixedMoveMs = 0;
+    int incrementFractionMs = 0;
     int moveCounter = 0;
     int gameStarted = 0;
     int positionEdited = 0;
@@ -52,6 +60,27 @@ extern FILE* inputStream;
 
 constexpr int kLineSize = 256;  // at most 255 characters per line read, plus the terminator
 
+// Lines read while the engine searched, handled in order once the search is over.
+constexpr int kQueuedLines = 64;
+struct InputQueue {
+    char lines[kQueuedLines][kLineSize];
+    int first = 0;
+    int count = 0;
+    int ended = 0;  // the input ended while the engine searched
+};
+extern InputQueue inputQueue;
+// True when a line (or the end of input) is waiting on inputStream, without reading it. The
+// default polls the stream's descriptor; tests replace it.
+extern bool (*inputWaiting)();
+bool StreamHasInput();
+// Called by the search every few thousand nodes: reads the waiting lines into the queue and
+// says whether the search must end now (any line but "." in analysis, "?" in a game search).
+bool CheckInputWhileSearching();
+// Hard limit in milliseconds for the engine's next game search (0: none), from the clock that
+// "time" reported or the fixed move time of "st".
+int32_t HardLimitMs();
+// Runs (or runs again) the analysis search of the current position.
+void RunAnalysis();
 // Start-up handling of the command line: sets the table size from a hash option.
 void ReadOptions(int argc, char** argv);
 void PrintBanner();
@@ -61,7 +90,8 @@ int RunEngine(int argc, char** argv);
 void CommandLoop();
 // Executes one input line (as read, with its end-of-line). Returns false when the loop must end.
 bool HandleLine(char* line);
-// Reads one line of at most 255 characters; false at the end of input.
+// Reads one line of at most 255 characters, first from the lines queued during a search;
+// false at the end of input.
 bool ReadLine(char* buf);
 
 // True when the loop must let the engine move now.
@@ -77,6 +107,10 @@ void AnswerDrawOffer();
 bool GameIsThreeFold();
 bool GameIsFiftyMoves();
 
+// A move's budget never exceeds this share of the clock left (a third); a game search is
+// stopped at the latest after this share of it (an eighth), or at its budget if that is later.
+constexpr int kBudgetClockShare = 3;
+constexpr int kHardClockShare = 8;
 // Milliseconds for the next move from a "time" reading in centiseconds.
 int32_t TimeBudget(int32_t centiseconds);
 // Table size in bits for "memory N", or -1 when the size is left unchanged.

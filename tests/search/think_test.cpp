@@ -320,3 +320,70 @@ TEST(ThinkOutput, ThinkingAndWhisperLines) {
     shell.postThinking = 0;
     EXPECT_EQ(RunThink(3).output, "\n");
 }
+
+namespace {
+// A clock that advances one millisecond each time it is read.
+long fakeClockMs = 0;
+void FakeClock(long* seconds, int* millis) {
+    ++fakeClockMs;
+    *seconds = fakeClockMs / 1000;
+    *millis = static_cast<int>(fakeClockMs % 1000);
+}
+
+bool IsLegal(const Move& m) {
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateMoves(&list, &n);
+    bool found = false;
+    for (int i = 0; i < n; ++i) found = found || SameMove(list[i], m);
+    if (n) FreeMoveList(list);
+    return found;
+}
+
+const char* const kMiddleGame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
+}  // namespace
+
+TEST(ThinkInterrupt, HardLimitEndsASearchInsideItsFirstRootMove) {
+    // The budget would allow a depth of 30, which takes hours; the clock is read once per 4096
+    // nodes (and a few times per iteration), so 40 ms pass within some 160,000 nodes.
+    PrepareSearch(kMiddleGame);
+    const int ply = hist.ply;
+    fakeClockMs = 5000000;
+    readClock = FakeClock;
+    search.hardLimitMs = 40;
+    const SearchRun run = RunThink(30, 0);
+    readClock = ReadSystemClock;
+    EXPECT_EQ(search.aborted, 1);
+    EXPECT_LT(search.nodeCount, 200000u);
+    EXPECT_TRUE(IsLegal(run.move)) << run.output;
+    // Unwound cleanly: every list and path released, the position as it was.
+    EXPECT_EQ(moveStats.moveListCount, 0);
+    EXPECT_EQ(moveStats.pathMoveCount, 0);
+    EXPECT_EQ(hist.ply, ply);
+    EXPECT_STREQ(PositionProblem(), "");
+    // The last thinking line belongs to an iteration that was completed or whose first root
+    // move was; the interrupted one printed nothing.
+    const std::vector<int> iterations = Iterations(run.output);
+    ASSERT_FALSE(iterations.empty()) << run.output;
+    EXPECT_LT(iterations.back(), 30);
+}
+
+TEST(ThinkInterrupt, InputEndsTheSearchWithTheBestMoveSoFar) {
+    static int calls = 0;
+    calls = 0;
+    PrepareSearch(kMiddleGame);
+    interruptCheck = [] { return ++calls == 20; };
+    const SearchRun run = RunThink(30, 0);
+    EXPECT_EQ(calls, 20);
+    EXPECT_EQ(search.aborted, 1);
+    EXPECT_TRUE(IsLegal(run.move));
+    EXPECT_EQ(moveStats.moveListCount, 0);
+    EXPECT_EQ(moveStats.pathMoveCount, 0);
+    EXPECT_STREQ(PositionProblem(), "");
+    // The answer is the first move of the last thinking line: the best root move so far.
+    const size_t last = run.output.rfind("\n", run.output.size() - 2);
+    ASSERT_NE(last, std::string::npos);
+    char text[kMoveTextSize];
+    FormatMove(run.move, false, text);
+    EXPECT_NE(run.output.find(text, last), std::string::npos) << run.output;
+}

@@ -53,12 +53,13 @@ TEST(LoopTimeBudget, FollowsTheClockArithmetic) {
         {29999, 0, 76, 0, 12490},             // 29999 / 24 = 1249 before the times 10
         {30000, 0, 100, 0, 12500},            // divisor 0 guarded: the built-in 24
         {30000, 0, 150, 0, 12500},            // negative divisor guarded likewise
-        {30000, 0, 99, 0, 300000},
+        {30000, 0, 99, 0, 100000},            // 300 s would be the whole clock: a third of it
+        {300, 5, 0, 0, 1000},                 // 3 s left, 5 s increment: a third, not 5.03 s
+        {6000, 30, 76, 0, 20000},             // the fixed rule is capped likewise
         {-500, 0, 76, 0, 0},                  // a clock already run out gives no negative budget
         {6000, -5, 76, 0, 0},
         {INT32_MAX, 0, 99, 0, INT32_MAX},     // saturates instead of overflowing
-        {30000, INT32_MAX, 76, 0, INT32_MAX},
-        {6000, INT32_MAX, 76, 0, INT32_MAX},
+        {30000, INT32_MAX, 76, 0, 100000},
     };
     for (const Case& c : cases) {
         testing_support::ResetEngineState();
@@ -278,17 +279,29 @@ TEST(LoopCommands, LevelTimeAndSt) {
     FreshLoop();
     shell.timeIncrement = 7;
     shell.moveTimeMs = 1234;
+    // xboard writes a base with seconds as minutes:seconds; the increment after it is read.
     EXPECT_EQ(Line("level 40 5:30 0"), "");
     EXPECT_EQ(shell.movesPerSession, 40);
     EXPECT_EQ(shell.clockTime, 5);
-    EXPECT_EQ(shell.timeIncrement, 7);
-    EXPECT_EQ(shell.moveTimeMs, 1234);
+    EXPECT_EQ(shell.timeIncrement, 0);
+    EXPECT_EQ(shell.moveTimeMs, 1234);  // level allots nothing
+    Line("level 0 0:03 5");
+    EXPECT_EQ(shell.movesPerSession, 0);
+    EXPECT_EQ(shell.clockTime, 0);
+    EXPECT_EQ(shell.timeIncrement, 5);
+    EXPECT_EQ(shell.incrementFractionMs, 0);
+    Line("level 0 1 0.1");  // a fractional increment is kept in milliseconds
+    EXPECT_EQ(shell.timeIncrement, 0);
+    EXPECT_EQ(shell.incrementFractionMs, 100);
     Line("level 30 2 12");
     EXPECT_EQ(shell.movesPerSession, 30);
     EXPECT_EQ(shell.clockTime, 2);
     EXPECT_EQ(shell.timeIncrement, 12);
+    EXPECT_EQ(shell.incrementFractionMs, 0);
     Line("level");
-    EXPECT_EQ(shell.movesPerSession, 30);
+    Line("level 20 x 3");  // reading stops at the base that is no number
+    EXPECT_EQ(shell.movesPerSession, 20);
+    EXPECT_EQ(shell.clockTime, 2);
     EXPECT_EQ(shell.timeIncrement, 12);
 
     shell.timeIncrement = 0;
@@ -303,14 +316,44 @@ TEST(LoopCommands, LevelTimeAndSt) {
     EXPECT_EQ(shell.clockTime, 6000);
     EXPECT_EQ(shell.moveTimeMs, 1000);
 
+    // st: the seconds less a fiftieth (20 to 200 ms) for the move to reach the interface; the
+    // time lines that follow report the clock but leave the move time alone.
     EXPECT_EQ(Line("st 5"), "");
-    EXPECT_EQ(shell.moveTimeMs, 5000);
+    EXPECT_EQ(shell.moveTimeMs, 4900);
+    Line("time 500");
+    EXPECT_EQ(shell.moveTimeMs, 4900);
+    EXPECT_EQ(shell.clockTime, 500);
+    EXPECT_EQ(HardLimitMs(), 4900);
+    Line("st 1");
+    EXPECT_EQ(shell.moveTimeMs, 980);
     Line("st");
-    EXPECT_EQ(shell.moveTimeMs, 5000000);
-    Line("st");
-    EXPECT_EQ(shell.moveTimeMs, INT32_MAX);
+    EXPECT_EQ(shell.moveTimeMs, 980000 - 200);
     Line("st 3000000");
-    EXPECT_EQ(shell.moveTimeMs, INT32_MAX);
+    EXPECT_EQ(shell.moveTimeMs, INT32_MAX);  // saturated
+    // level ends the fixed move time: time computes the budget again.
+    Line("level 0 5 0");
+    Line("time 30000");
+    EXPECT_EQ(shell.moveTimeMs, 12500);
+}
+
+TEST(LoopCommands, HardLimitFollowsTheReportedClock) {
+    FreshLoop();
+    EXPECT_EQ(HardLimitMs(), 0);  // no clock reported: no limit
+    settings.timeAdjust = 76;
+    Line("time 1500");  // 15 s: budget 620 ms, limit an eighth of the clock
+    EXPECT_EQ(shell.moveTimeMs, 620);
+    EXPECT_EQ(HardLimitMs(), 1875);
+    Line("level 0 0:03 5");
+    Line("time 300");  // 3 s with a 5 s increment: budget a third, the limit not below it
+    EXPECT_EQ(shell.moveTimeMs, 1000);
+    EXPECT_EQ(HardLimitMs(), 1000);
+    Line("time 0");
+    EXPECT_EQ(HardLimitMs(), 1);
+    shell.analyzeMode = 1;
+    EXPECT_EQ(HardLimitMs(), 0);  // analysis has no clock
+    shell.analyzeMode = 0;
+    Line("new");
+    EXPECT_EQ(HardLimitMs(), 0);
 }
 
 TEST(LoopCommands, SdClampsTheDepthAndEchoesTheNumber) {
@@ -448,20 +491,19 @@ TEST(LoopCommands, ColourAndModeCommands) {
     EXPECT_EQ(shell.engineColour, kBlack);
 }
 
-TEST(LoopCommands, QuestionMarkStopsOnlyAfterASearch) {
-    FreshLoop();
-    shell.forceMode = 0;
-    shell.engineColour = kWhite;
-    Line("?");
-    EXPECT_EQ(shell.forceMode, 0);
-    EXPECT_EQ(shell.engineColour, kWhite);
-    EXPECT_EQ(search.stopSearch, 0);
-    shell.bestMove.from = MakeSquare(5, 2);
-    Line("?");
-    EXPECT_EQ(shell.forceMode, 1);
-    EXPECT_EQ(shell.engineColour, kBlack);
-    EXPECT_EQ(search.stopSearch, 1);
-    EXPECT_EQ(search.gameOver, 1);
+TEST(LoopCommands, QuestionMarkOutsideASearchChangesNothing) {
+    // Move Now is read by the search itself; as a command it has nothing to stop.
+    for (const int found : {0, 1}) {
+        FreshLoop();
+        shell.forceMode = 0;
+        shell.engineColour = kWhite;
+        if (found) shell.bestMove.from = MakeSquare(5, 2);
+        EXPECT_EQ(Line("?"), "");
+        EXPECT_EQ(shell.forceMode, 0);
+        EXPECT_EQ(shell.engineColour, kWhite);
+        EXPECT_EQ(search.stopSearch, 0);
+        EXPECT_EQ(search.gameOver, 0);
+    }
 }
 
 TEST(LoopRegression, FuzzedGameWithCappedDepthFinishes) {
@@ -494,4 +536,67 @@ TEST(LoopRegression, FuzzedGameWithCappedDepthFinishes) {
     EXPECT_GE(moves, 8u);
     EXPECT_NE(out.find("Allocated move lists: 0\nAllocated path moves: 0\n"), std::string::npos);
     EXPECT_LT(search.nodeCount, 2000000u);
+}
+
+namespace {
+// Runs CheckInputWhileSearching on a memory stream holding the text.
+struct QueuedInput {
+    explicit QueuedInput(const char* text) : data(text) {
+        stream = fmemopen(data.data(), data.size(), "r");
+        inputStream = stream;
+        inputWaiting = StreamHasInput;
+    }
+    ~QueuedInput() {
+        inputStream = stdin;
+        fclose(stream);
+    }
+    std::string data;
+    FILE* stream;
+};
+
+std::string NextLine() {
+    char line[kLineSize];
+    return ReadLine(line) ? std::string(line) : std::string("(end)");
+}
+}  // namespace
+
+TEST(LoopInput, AGameSearchQueuesLinesAndStopsOnlyForMoveNow) {
+    FreshLoop();
+    QueuedInput input("ping 1\n?\nforce\n.\n");
+    EXPECT_TRUE(CheckInputWhileSearching());  // "?" is used up: play now
+    EXPECT_EQ(inputQueue.count, 1);
+    EXPECT_FALSE(CheckInputWhileSearching());  // the rest is queued, the search goes on
+    EXPECT_EQ(inputQueue.count, 3);
+    EXPECT_FALSE(CheckInputWhileSearching());  // the end of input does not stop a game search
+    EXPECT_EQ(inputQueue.ended, 1);
+    EXPECT_EQ(NextLine(), "ping 1\n");
+    EXPECT_EQ(NextLine(), "force\n");
+    EXPECT_EQ(NextLine(), ".\n");
+    EXPECT_EQ(NextLine(), "(end)");
+}
+
+TEST(LoopInput, AnyLineButAStatusRequestEndsAnAnalysis) {
+    FreshLoop();
+    shell.analyzeMode = 1;
+    QueuedInput input(".\n.\ne2e4\nexit\n");
+    EXPECT_TRUE(CheckInputWhileSearching());  // both "." skipped, e2e4 ends the search
+    EXPECT_EQ(inputQueue.count, 1);
+    EXPECT_EQ(NextLine(), "e2e4\n");
+    EXPECT_TRUE(CheckInputWhileSearching());
+    EXPECT_EQ(NextLine(), "exit\n");
+    EXPECT_TRUE(CheckInputWhileSearching());  // the interface has gone: the analysis ends
+    EXPECT_EQ(inputQueue.ended, 1);
+    EXPECT_EQ(NextLine(), "(end)");
+}
+
+TEST(LoopInput, AFullQueueLeavesTheRestInTheStream) {
+    FreshLoop();
+    std::string text;
+    for (int i = 0; i < kQueuedLines + 5; ++i) text += "ping " + std::to_string(i) + "\n";
+    QueuedInput input(text.c_str());
+    EXPECT_FALSE(CheckInputWhileSearching());
+    EXPECT_EQ(inputQueue.count, kQueuedLines);
+    EXPECT_EQ(inputQueue.ended, 0);
+    for (int i = 0; i < kQueuedLines + 5; ++i) EXPECT_EQ(NextLine(), "ping " + std::to_string(i) + "\n");
+    EXPECT_EQ(NextLine(), "(end)");
 }

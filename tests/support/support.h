@@ -41,6 +41,25 @@ EngineRun RunEngineBinary(const std::string& input,
 // (thinking output, features, pong, diagnostics, the diagram) xboard ignores during a game.
 std::vector<std::string> XboardReactions(const std::string& output);
 
+// One step of a timed exchange: wait waitMs milliseconds, then send the line (if any).
+struct TimedStep {
+    int waitMs;
+    std::string line;
+};
+struct TimedLine {
+    double seconds;  // since the engine started
+    std::string text;
+};
+struct TimedRun {
+    std::vector<TimedLine> lines;  // what the engine printed, each line with its time
+    std::vector<double> sent;      // the time at which each step's line was sent
+    int exitStatus = -1;
+};
+// Runs the real binary in a fresh temporary folder with a pipe on its standard input, sending
+// the lines at their times; closes the input after the last step and waits for the engine to
+// end (it is killed after killAfterMs more).
+TimedRun RunEngineTimed(const std::vector<TimedStep>& steps, int killAfterMs = 10000);
+
 // The text of the engine's start-up (banner and first prompt).
 std::string StartupText();
 // The exact lines printed at exit when both counters are 0.
