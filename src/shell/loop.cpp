@@ -91,7 +91,10 @@ void CommandLevel(const char* line) {
     if (words < 2) return;
     const long minutes = strtol(base, &end, 10);
     if (end == base) return;
-    s.clockTime = static_cast<int>(minutes);  // the base in minutes; seconds after ':' are not kept
+    s.clockTime = static_cast<int>(minutes);  // the base in minutes, as the loop always kept it
+    long baseSeconds = minutes < 0 ? 0 : minutes > 100000 ? 100000 * 60 : minutes * 60;
+    if (*end == ':') baseSeconds += strtol(end + 1, nullptr, 10) % 60;
+    s.baseMs = static_cast<int32_t>(baseSeconds * 1000);
     if (words < 3) return;
     const double seconds = strtod(inc, &end);
     if (end == inc || !std::isfinite(seconds) || seconds < 0 || seconds > 86400) return;
@@ -135,7 +138,17 @@ int32_t TimeBudget(int32_t n) {
         // fall back to the built-in adjustment of 76 (a 24th of the remaining time).
         int divisor = 100 - settings.timeAdjust;
         if (settings.timeAdjust >= 100) divisor = 100 - 76;
-        ms = s.movesLeft / 10 + increment + (n / divisor) * 10LL;
+        // Sudden death (no increment, no moves per session): each move costs some milliseconds
+        // of pipes and start-up whatever its budget, and a clock that only ever shrinks by a
+        // share reaches that size in a long game. The budget is therefore a share of the clock
+        // above a reserve of a tenth of the base time (at most 3 s), which then pays for the
+        // remaining moves; with an increment or a session the clock refills and nothing is kept.
+        int32_t clock = n;
+        if (increment == 0 && s.movesPerSession == 0 && s.baseMs > 0) {
+            const int32_t reserve = (s.baseMs / 10 > 3000 ? 3000 : s.baseMs / 10) / 10;  // centiseconds
+            clock = n > reserve ? n - reserve : 0;
+        }
+        ms = s.movesLeft / 10 + increment + (clock / divisor) * 10LL;
     }
     // The increment comes only after the move: however large it is, a move never gets more
     // than a third of the clock left, so the engine still has two thirds when the search ends.

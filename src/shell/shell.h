@@ -28,6 +28,7 @@ struct ShellState {
     int clockReported = 0;
     int32_t fixedMoveMs = 0;
     int incrementFractionMs = 0;
+    int32_t baseMs = 0;  // the base time of "level" in milliseconds
     int moveCounter = 0;
     int gameStarted = 0;
     int positionEdited = 0;

@@ -330,8 +330,20 @@ TEST(LoopCommands, LevelTimeAndSt) {
     EXPECT_EQ(shell.moveTimeMs, 980000 - 200);
     Line("st 3000000");
     EXPECT_EQ(shell.moveTimeMs, INT32_MAX);  // saturated
-    // level ends the fixed move time: time computes the budget again.
+    // level ends the fixed move time: time computes the budget again. In sudden death (5 min, no
+    // increment) a tenth of the base, at most 3 s, is kept back: (30000 - 300) / 24 * 10.
     Line("level 0 5 0");
+    Line("time 30000");
+    EXPECT_EQ(shell.moveTimeMs, 12370);
+    Line("time 250");  // below the reserve: the engine answers at once
+    EXPECT_EQ(shell.moveTimeMs, 0);
+    Line("level 0 0:15 0");  // 15 s: a reserve of 1.5 s
+    Line("time 1500");
+    EXPECT_EQ(shell.moveTimeMs, 560);
+    Line("level 0 5 1");  // with an increment nothing is kept back
+    Line("time 30000");
+    EXPECT_EQ(shell.moveTimeMs, 13500);
+    Line("level 40 5 0");  // nor with moves per session
     Line("time 30000");
     EXPECT_EQ(shell.moveTimeMs, 12500);
 }
