@@ -92,7 +92,7 @@ void CommandLevel(const char* line) {
     const long minutes = strtol(base, &end, 10);
     if (end == base) return;
     s.clockTime = static_cast<int>(minutes);  // the base in minutes, as the loop always kept it
-    long baseSeconds = minutes < 0 ? 0 : minutes > 100000 ? 100000 * 60 : minutes * 60;
+    long baseSeconds = minutes < 0 ? 0 : minutes > 10000 ? 10000 * 60 : minutes * 60;  // fits in 32 bits as ms
     if (*end == ':') baseSeconds += strtol(end + 1, nullptr, 10) % 60;
     s.baseMs = static_cast<int32_t>(baseSeconds * 1000);
     if (words < 3) return;
