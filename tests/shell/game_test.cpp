@@ -386,3 +386,76 @@ TEST(DrawAnswer, DeclinesInThreeWaysAndStartsOverAfterTheTenth) {
         EXPECT_EQ(shell.drawRequests, n % 10) << request;
     }
 }
+
+TEST(MaterialCensus, EndgameInsufficientMaterialAndFutilePositions) {
+    // Each position is counted with the engine playing the side given; the insufficient-material
+    // rule is on (it needs the endgame flag as well).
+    const struct {
+        const char* fen;
+        int engine;
+        int endgame, insufficient, futile;
+    } cases[] = {
+        // The endgame starts when the engine has exactly one officer and a pawn ...
+        {"4k3/pppp4/8/8/8/8/4P3/2R1K2Q w - - 0 1", kWhite, 0, 0, 0},      // two officers
+        {"4k3/pppp4/8/8/8/8/4P3/4K2Q w - - 0 1", kWhite, 1, 0, 0},        // the queen and a pawn
+        {"4k3/pppp4/8/8/8/8/8/4K2Q w - - 0 1", kWhite, 0, 0, 0},          // no pawn
+        {"3qk3/pppp4/8/8/8/8/4P3/3QK2R w - - 0 1", kBlack, 1, 0, 0},      // black's one officer
+        // ... or when neither side has a queen, and not while one has.
+        {"r3k3/pppp4/8/8/8/8/4P3/2R1K2R w - - 0 1", kWhite, 1, 0, 0},
+        {"r2qk3/pppp4/8/8/8/8/4P3/2R1K2R w - - 0 1", kWhite, 0, 0, 0},
+        {"r3k3/pppp4/8/8/8/8/4P3/2RQK2R w - - 0 1", kWhite, 0, 0, 0},
+        // Insufficient material: bare kings, or a single knight or bishop.
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", kWhite, 1, 1, 0},
+        {"4k3/8/8/8/8/8/8/4KN2 w - - 0 1", kWhite, 1, 1, 0},
+        {"4k3/8/8/8/8/8/8/4KB2 w - - 0 1", kWhite, 1, 1, 0},
+        {"4kn2/8/8/8/8/8/8/4K3 w - - 0 1", kWhite, 1, 1, 0},
+        {"4k3/8/8/8/8/8/8/4KR2 w - - 0 1", kWhite, 1, 0, 0},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", kWhite, 1, 0, 0},
+        // Futile positions, two pieces in all, counted exactly as the rule says.
+        {"4kb2/8/8/8/8/8/8/4KR2 w - - 0 1", kWhite, 1, 0, 1},   // white rook, black bishop
+        {"4kr2/8/8/8/8/8/8/4KB2 w - - 0 1", kWhite, 1, 0, 0},   // white bishop, black rook: no
+        {"4kr2/8/8/8/8/8/8/4KR2 w - - 0 1", kWhite, 1, 0, 1},   // a rook each
+        {"4k3/8/8/8/8/8/8/3RKR2 w - - 0 1", kWhite, 1, 0, 1},   // two white rooks
+        {"4kn2/8/8/8/8/8/8/4KN2 w - - 0 1", kWhite, 1, 0, 1},   // a knight each
+        {"4k3/8/8/8/8/8/8/3NKN2 w - - 0 1", kWhite, 1, 0, 1},   // two white knights
+        {"3nkn2/8/8/8/8/8/8/4K3 w - - 0 1", kWhite, 1, 0, 1},   // two black knights
+        {"4k3/8/8/8/8/8/8/3NKB2 w - - 0 1", kWhite, 1, 0, 0},   // knight and bishop: no
+    };
+    for (const auto& c : cases) {
+        SetUpFen(c.fen);
+        settings.useInsufDraw = 1;
+        shell.engineColour = static_cast<uint8_t>(c.engine);
+        CountMaterial();
+        EXPECT_EQ(evalState.endgameReached, c.endgame) << c.fen;
+        EXPECT_EQ(shell.insufficientMaterial, c.insufficient) << c.fen;
+        EXPECT_EQ(shell.futilePosition, c.futile) << c.fen;
+        EXPECT_EQ(shell.drawOffered, c.futile) << c.fen;
+    }
+    // Without the setting nothing is insufficient.
+    SetUpFen("4k3/8/8/8/8/8/8/4KN2 w - - 0 1");
+    CountMaterial();
+    EXPECT_EQ(shell.insufficientMaterial, 0);
+}
+
+TEST(EngineTurn, EndgameMessageOnceBothSidesHave5000OrLess) {
+    // Kings count 3200: white 5500 and black 5100, both above the limit ...
+    SetUpFen("r2qk2r/8/8/8/8/8/8/2RQKQ2 w - - 0 1");
+    EngineToMove(1);
+    Turn t = EngineTurn();
+    EXPECT_EQ(Count(t.output, "[Vexaron] endgame reached"), 0) << t.output;
+    EXPECT_EQ(evalState.endgameReached, 0);
+    // ... white alone at 5000 or less is not enough ...
+    SetUpFen("r2qk2r/8/8/8/8/8/8/2RQK3 w - - 0 1");
+    EngineToMove(1);
+    t = EngineTurn();
+    EXPECT_EQ(Count(t.output, "endgame reached"), 0) << t.output;
+    // ... and at 5000 or less on both sides the message comes once.
+    SetUpFen("4k3/8/8/8/8/8/4P3/2R1K3 w - - 0 1");
+    EngineToMove(1);
+    t = EngineTurn();
+    EXPECT_EQ(Count(t.output, "\n[Vexaron] endgame reached\n"), 1) << t.output;
+    EXPECT_EQ(evalState.endgameReached, 1);
+    PlayAnyMove();
+    t = EngineTurn();
+    EXPECT_EQ(Count(t.output, "endgame reached"), 0);
+}
