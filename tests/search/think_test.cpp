@@ -387,3 +387,31 @@ TEST(ThinkInterrupt, InputEndsTheSearchWithTheBestMoveSoFar) {
     FormatMove(run.move, false, text);
     EXPECT_NE(run.output.find(text, last), std::string::npos) << run.output;
 }
+
+TEST(ThinkLimits, TheDeadlineIsReadAfterEveryRootMove) {
+    // A clock of one millisecond a reading: the start reads it twice, iteration 1 once, and the
+    // first root move's thinking line and the check after that move once each, so a budget of
+    // 4 ms runs out right after the first of the twenty root moves.
+    SetUpInitialPosition();
+    shell.postThinking = 1;
+    shell.moveTimeMs = 4;
+    fakeClockMs = 5000000;
+    readClock = FakeClock;
+    const SearchRun run = RunThink(20, 0);
+    readClock = ReadSystemClock;
+    EXPECT_EQ(Iterations(run.output), std::vector<int>{1});
+    EXPECT_LE(search.nodeCount, 3u) << "root, iteration and the first root move's leaf only";
+    EXPECT_NE(run.move.from, 0);
+}
+
+TEST(ThinkLimits, AGameOverSearchReturnsTheFirstMoveWithScoreZero) {
+    // With gameOver set (as "?" once did, and a game's end does) the search looks at the first
+    // root move of iteration 1 only, and the score it returns is 0 whatever that move scored.
+    PrepareSearch("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");  // e4xd5 wins the queen
+    search.gameOver = 1;
+    const SearchRun run = RunThink(5, 77);
+    EXPECT_EQ(Coordinates(run.move), "e4d5");
+    EXPECT_EQ(run.score, 0);
+    EXPECT_EQ(Iterations(run.output), std::vector<int>{1});
+    EXPECT_EQ(search.gameOver, 0);
+}

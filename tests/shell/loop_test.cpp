@@ -51,6 +51,7 @@ TEST(LoopTimeBudget, FollowsTheClockArithmetic) {
         {30000, 3, 76, 35, 3 + 3000 + 12500},  // movesLeft / 10 and the increment added
         {30000, 0, 76, 9, 12500},             // 9 / 10 truncates to 0
         {29999, 0, 76, 0, 12490},             // 29999 / 24 = 1249 before the times 10
+        {3000, 0, 76, 0, 1250},               // below one minute the share rule holds again
         {30000, 0, 100, 0, 12500},            // divisor 0 guarded: the built-in 24
         {30000, 0, 150, 0, 12500},            // negative divisor guarded likewise
         {30000, 0, 99, 0, 100000},            // 300 s would be the whole clock: a third of it
@@ -434,12 +435,14 @@ TEST(LoopCommands, RepliesOfTheSimpleCommands) {
         {"whispered x", ""},  {"heardkibitz x", ""}, {"heardshout x", ""}, {"heardsshout x", ""},
         {"rating 1 2", ""},   {"otim 100", ""},      {"random", ""},       {"computer", ""},
         {"easy", ""},         {"hard", ""},          {"accepted draw", ""}, {"rejected x", ""},
-        {"exit", ""},  // no command outside analysis, and silent before the first move
-        {"hint", ""},
-        {"Ping 5", ""},  // commands are case-sensitive
+        {"exit", "Error (unknown command): exit\n"},  // no command outside analysis
+        {"hint", "Error (unknown command): hint\n"},
+        {"Ping 5", "Error (unknown command): Ping\n"},  // commands are case-sensitive
     };
+    // After a move, where an unknown word is answered: the commands without effect stay silent.
     for (const Case& c : cases) {
         FreshLoop();
+        shell.moveCounter = 1;
         EXPECT_EQ(Line(c.line), c.reply) << c.line;
     }
     FreshLoop();
