@@ -1,6 +1,9 @@
 // Check and pin analysis, the legality rules, and what the three generators list for them.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <sstream>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -382,16 +385,41 @@ TEST_F(Generators, HasLegalMoveCases) {
         {"en passant opening the king's rank does not count", "1rb5/8/4p3/K2pP2r/8/8/2b5/7k w - d6 0 1", false, 0},
         {"the same without the rook", "1rb5/8/4p3/K2pP3/8/8/2b5/7k w - d6 0 1", true, 0},
         {"double check, a checker could be taken, no king move", "5R2/8/8/8/8/k7/5nPP/r6K w - - 0 1", false, 2},
+        {"only en passant takes the checking pawn", "7k/8/2p5/3pP3/4K3/r7/8/b4r2 w - d6 0 1", true, 1},
+    };
+    // Every case also with the colours exchanged (the board mirrored, black to move): the rules
+    // for black's pawns run the other way and are written apart.
+    auto mirrored = [](const std::string& fen) {
+        std::istringstream in(fen);
+        std::string board, side, castling, ep;
+        in >> board >> side >> castling >> ep;
+        std::vector<std::string> ranks;
+        std::string rank;
+        for (char ch : board + "/") {
+            if (ch == '/') {
+                ranks.insert(ranks.begin(), rank);
+                rank.clear();
+            } else {
+                rank += static_cast<char>(isupper(static_cast<unsigned char>(ch)) ? tolower(ch) : toupper(ch));
+            }
+        }
+        std::string out;
+        for (size_t i = 0; i < ranks.size(); ++i) out += (i ? "/" : "") + ranks[i];
+        for (char& ch : castling) ch = static_cast<char>(isupper(static_cast<unsigned char>(ch)) ? tolower(ch) : toupper(ch));
+        if (ep != "-") ep[1] = static_cast<char>('9' - ep[1] + '0');
+        return out + (side == "w" ? " b " : " w ") + castling + " " + ep + " 0 1";
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
-        SetUpPosition(c.fen);
-        uint8_t board[kBoardCells];
-        memcpy(board, pos.board, sizeof board);
-        EXPECT_EQ(HasLegalMove(), c.expected);
-        EXPECT_EQ(chk.checkCount, c.checkCount);
-        EXPECT_EQ(memcmp(board, pos.board, sizeof board), 0) << "board changed";
-        EXPECT_EQ(Moves().empty(), !c.expected);
+        for (const std::string& fen : {std::string(c.fen), mirrored(c.fen)}) {
+            SCOPED_TRACE(std::string(c.title) + ": " + fen);
+            SetUpPosition(fen.c_str());
+            uint8_t board[kBoardCells];
+            memcpy(board, pos.board, sizeof board);
+            EXPECT_EQ(HasLegalMove(), c.expected);
+            EXPECT_EQ(chk.checkCount, c.checkCount);
+            EXPECT_EQ(memcmp(board, pos.board, sizeof board), 0) << "board changed";
+            EXPECT_EQ(Moves().empty(), !c.expected);
+        }
     }
     // The one legal move of each of these positions.
     SetUpPosition("1r5k/2b5/8/8/K6r/8/4P3/2b5 w - - 0 1");
