@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <string>
 
 #include "settings/settings.h"
 #include "support/support.h"
@@ -62,4 +64,49 @@ TEST(ApplySetting, ResignScoreNeedsUseResignFirst) {
     // Flags are never cleared by a load.
     CaptureOutput([] { ApplySetting("use_resign", "0"); });
     EXPECT_EQ(settings.useResign, 1);
+}
+
+TEST(ApplySetting, EveryKeyWritesItsOwnValueAndNothingElse) {
+    // Each key with a value of 7 (flags with 1): exactly the named field changes.
+    const struct {
+        const char* key;
+        int32_t Settings::*field;
+        int32_t value;
+    } cases[] = {
+        {"use_bookthinker", &Settings::useBookthinker, 1},
+        {"pawn_value", &Settings::pawnValue, 7},
+        {"knight_value", &Settings::knightValue, 7},
+        {"bishop_value", &Settings::bishopValue, 7},
+        {"rook_value", &Settings::rookValue, 7},
+        {"queen_value", &Settings::queenValue, 7},
+        {"king_value", &Settings::kingValue, 7},
+        {"pawn_value_endgame", &Settings::pawnValueEndgame, 7},
+        {"knight_value_endgame", &Settings::knightValueEndgame, 7},
+        {"bishop_value_endgame", &Settings::bishopValueEndgame, 7},
+        {"rook_value_endgame", &Settings::rookValueEndgame, 7},
+        {"queen_value_endgame", &Settings::queenValueEndgame, 7},
+        {"king_value_endgame", &Settings::kingValueEndgame, 7},
+        {"castling_incentive", &Settings::castlingIncentive, 7},
+        {"time_adjust", &Settings::timeAdjust, 7},
+        {"use_draw_offer", &Settings::useDrawOffer, 1},
+        {"use_insuf_draw", &Settings::useInsufDraw, 1},
+        {"use_three_fold_rep", &Settings::useThreeFoldRep, 1},
+        {"use_fifty_move_rule", &Settings::useFiftyMoveRule, 1},
+        {"Use_New", &Settings::useNew, 7},
+        {"Use_Big1", &Settings::useBig1, 7},
+        {"Use_BigAll", &Settings::useBigAll, 7},
+        {"Use_Deep", &Settings::useDeep, 7},
+        {"Use_Old", &Settings::useOld, 7},
+        {"show_hash_stats", &Settings::showHashStats, 7},
+        {"resign_count", &Settings::resignCount, 7},
+    };
+    for (const auto& c : cases) {
+        testing_support::ResetEngineState();
+        Settings expected = settings;
+        expected.*c.field = c.value;
+        const std::string text = std::to_string(c.value);
+        CaptureOutput([&] { ApplySetting(c.key, text.c_str()); });
+        EXPECT_EQ(memcmp(&settings, &expected, sizeof settings), 0) << c.key;
+        EXPECT_EQ(settings.*c.field, c.value) << c.key;
+    }
 }
