@@ -257,12 +257,12 @@ void RunAnalysis() {
     if (search.aborted) s.analysisPending = 1;
 }
 
-bool HandleLine(char* line) {
+void HandleLine(char* line) {
     ShellState& s = shell;
-    if (line[0] == '\n') return true;
+    if (line[0] == '\n') return;
     if (!s.xboardMode) Print("\n> ");
     char word[kLineSize];
-    if (sscanf(line, "%255s", word) != 1) return true;
+    if (sscanf(line, "%255s", word) != 1) return;
     int n = 0;
 
     if (!strcmp(word, "quit")) {
@@ -399,13 +399,11 @@ bool HandleLine(char* line) {
         // No effect. "." is xboard's request for an analysis status line, which the engine
         // does not give; read as a move it would be refused as an illegal move, and xboard
         // would take back the last move of the game.
-        // No effect.
     } else if (IsMoveLine(line)) {
         ParseMove(word);
     } else if (s.moveCounter != 0) {
         Print("Error (unknown command): %s\n", word);
     }
-    return true;
 }
 
 bool EnginesTurn() {
@@ -427,7 +425,7 @@ void CommandLoop() {
         }
         if (!ReadLine(line)) return;
         const PositionMark before = MarkPosition();
-        if (!HandleLine(line)) return;
+        HandleLine(line);
         if (shell.analyzeMode && !SamePosition(before, MarkPosition())) shell.analysisPending = 1;
     }
 }

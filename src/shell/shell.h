@@ -89,8 +89,8 @@ void PrintBanner();
 int RunEngine(int argc, char** argv);
 // Reads and executes lines until the input ends or a game ends by rule or resignation.
 void CommandLoop();
-// Executes one input line (as read, with its end-of-line). Returns false when the loop must end.
-bool HandleLine(char* line);
+// Executes one input line (as read, with its end-of-line).
+void HandleLine(char* line);
 // Reads one line of at most 255 characters, first from the lines queued during a search;
 // false at the end of input.
 bool ReadLine(char* buf);

@@ -45,10 +45,11 @@ TEST(XboardExchange, StartUpFeaturesEachOnTheirOwnLine) {
 
 TEST(XboardExchange, EngineAnswersAsBlackThenAsWhite) {
     // The sequence xboard 4.9 sends in a match: the engine plays black, then takes over white.
+    // A 30-second game, so that the engine's three moves take a second or two in all.
     const auto run = RunEngineBinary(
-        "xboard\nprotover 2\naccepted done\nnew\nrandom\nlevel 40 5 0\npost\nhard\neasy\ncomputer\n"
-        "time 30000\notim 30000\ne2e4\ntime 29900\notim 29800\nd2d4\nforce\nnew\nrandom\nlevel 40 5 0\n"
-        "computer\npost\nforce\nwhite\ntime 30000\notim 30000\ngo\n");
+        "xboard\nprotover 2\naccepted done\nnew\nrandom\nlevel 40 0:30 0\npost\nhard\neasy\ncomputer\n"
+        "time 3000\notim 3000\ne2e4\ntime 2990\notim 2980\nd2d4\nforce\nnew\nrandom\nlevel 40 0:30 0\n"
+        "computer\npost\nforce\nwhite\ntime 3000\notim 3000\ngo\n");
     const auto moves = MoveLines(run.output);
     ASSERT_EQ(moves.size(), 3u) << run.output;
     for (const std::string& m : moves) {

@@ -196,14 +196,20 @@ TEST(AlphaBetaTable, ImplausibleStoredMoveIsReportedAndIgnored) {
     // Marked as comments, so that xboard does not take them for a refusal of its move.
     EXPECT_EQ(out, "# Illegal move: #e3-e4 \n# Error (Illegal move): #e3-e4 \n");
     EXPECT_EQ(tt.ttIllegalMoves, 1u);
-    EXPECT_NE(score, 123);
     EXPECT_GT(moveStats.generatorCalls, calls);
+    FreePath(slot);
+    // The entry counts for nothing: the score is the one the search finds without it.
+    SetUpInitialPosition();
+    Play({"e2e4", "e7e5"});
+    slot = nullptr;
+    const int plain = AlphaBeta(1, -16000, 16000, &slot);
+    EXPECT_EQ(score, plain);
     FreePath(slot);
 }
 
 TEST(AlphaBetaLines, QuiescencePartOfALineIsMarked) {
-    // White pawn e4 takes the black queen on d5.
-    SetUpFen("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    // White pawn e4 takes the black queen on d5, and the c6 pawn takes back.
+    SetUpFen("4k3/8/2p5/3q4/4P3/8/8/4K3 w - - 0 1");
     PrepareEvalTables();
     PathMove* slot = nullptr;
     AlphaBeta(0, -16000, 16000, &slot);
@@ -216,10 +222,8 @@ TEST(AlphaBetaLines, QuiescencePartOfALineIsMarked) {
     AlphaBeta(1, -16000, 16000, &slot);
     ASSERT_NE(slot, nullptr);
     EXPECT_STREQ(slot->text, " e4-d5 ");
-    for (PathMove* p = slot->next; p != nullptr; p = p->next) {
-        EXPECT_EQ(p->text[0], '.') << p->text;
-        break;
-    }
+    ASSERT_NE(slot->next, nullptr) << "black's answer comes from the quiescence search";
+    EXPECT_EQ(slot->next->text[0], '.') << slot->next->text;
     FreePath(slot);
     EXPECT_EQ(moveStats.pathMoveCount, 0);
     EXPECT_EQ(moveStats.moveListCount, 0);

@@ -22,10 +22,7 @@ std::string Line(const std::string& text) {
     char buffer[kLineSize] = {};
     const std::string line = text + "\n";
     strncpy(buffer, line.c_str(), kLineSize - 1);
-    bool goOn = false;
-    std::string out = CaptureOutput([&] { goOn = HandleLine(buffer); });
-    EXPECT_TRUE(goOn) << text;
-    return out;
+    return CaptureOutput([&] { HandleLine(buffer); });
 }
 
 // Start-up state of the loop, with xboard mode on so that no prompts are printed.
