@@ -34,7 +34,16 @@ const HashOption hashOptions[] = {{"-hash-3", 16},  {"-hash-6", 17},  {"-hash-12
                                   {"-hash-32", 19}, {"-hash-82", 22}, {"-hash-164", 23}};
 
 // Reads the number in the second word of the line; false when there is none.
-bool ReadNumber(const char* line, int* value) { return sscanf(line, "%*s %d", value) == 1; }
+// Reads the number at the start of the second word; false when it does not start with one.
+// Numbers beyond 32 bits saturate (the settings file's conversion) instead of wrapping.
+bool ReadNumber(const char* line, int* value) {
+    char word[kLineSize];
+    if (sscanf(line, "%*s %255s", word) != 1) return false;
+    const char* digits = (word[0] == '-' || word[0] == '+') ? word + 1 : word;
+    if (*digits < '0' || *digits > '9') return false;
+    *value = ConvertSettingValue(word);
+    return true;
+}
 
 // The text after the command word and one separator, or "" when the line ends before it.
 const char* TextAfter(const char* line, size_t wordLength) {
@@ -372,7 +381,7 @@ void HandleLine(char* line) {
     } else if (!strcmp(word, "analyze")) {
         CommandAnalyze();
     } else if (!strcmp(word, "time")) {
-        sscanf(line, "%*s %d", &s.clockTime);
+        ReadNumber(line, &s.clockTime);
         s.clockReported = 1;
         s.moveTimeMs = s.fixedMoveMs > 0 ? s.fixedMoveMs : TimeBudget(s.clockTime);
     } else if (!strcmp(word, "level")) {

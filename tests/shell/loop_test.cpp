@@ -612,3 +612,18 @@ TEST(LoopInput, AFullQueueLeavesTheRestInTheStream) {
     for (int i = 0; i < kQueuedLines + 5; ++i) EXPECT_EQ(NextLine(), "ping " + std::to_string(i) + "\n");
     EXPECT_EQ(NextLine(), "(end)");
 }
+
+TEST(LoopCommands, NumbersBeyond32BitsSaturate) {
+    // "time 4294967295" once wrapped to -1: no time at all, the engine moved at once.
+    FreshLoop();
+    settings.timeAdjust = 76;
+    Line("time 4294967295");
+    EXPECT_EQ(shell.clockTime, INT32_MAX);
+    EXPECT_GT(shell.moveTimeMs, 1000000);
+    EXPECT_EQ(Line("ping 99999999999"), "pong 2147483647\n");
+    EXPECT_EQ(Line("ping -99999999999"), "pong -2147483648\n");
+    EXPECT_EQ(Line("ping 12abc"), "pong 12\n");
+    EXPECT_EQ(Line("ping abc"), "");
+    Line("sd 99999999999");
+    EXPECT_EQ(shell.maxDepth, 127);
+}
