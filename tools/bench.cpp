@@ -78,8 +78,7 @@ Result SearchPosition(const char* fen, int depth) {
     shell.forceMode = 0;
     shell.postThinking = 0;
     shell.moveTimeMs = INT32_MAX;
-    if (pos.material[1] <= 5000 && pos.material[0] <= 5000) evalState.endgameReached = 1;
-    CountMaterial();
+    PrepareEngineSearch();
     const auto start = std::chrono::steady_clock::now();
     Think(static_cast<int8_t>(depth), &shell.bestMove, &shell.searchScore);
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

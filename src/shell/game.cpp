@@ -58,14 +58,19 @@ void EndGame() {
 }
 }  // namespace
 
-bool EngineMove() {
-    ShellState& s = shell;
-    const Settings& cfg = settings;
-    if (!evalState.endgameReached && !s.analyzeMode && pos.material[1] <= 5000 && pos.material[0] <= 5000) {
+void PrepareEngineSearch() {
+    if (!evalState.endgameReached && !shell.analyzeMode && pos.material[1] <= 5000 && pos.material[0] <= 5000) {
         evalState.endgameReached = 1;
         Print("\n[Vexaron] endgame reached\n");
     }
     CountMaterial();
+    search.hardLimitMs = HardLimitMs();
+}
+
+bool EngineMove() {
+    ShellState& s = shell;
+    const Settings& cfg = settings;
+    PrepareEngineSearch();
     if (hist.ply >= kMaxGamePly) {
         // The game history is full: the engine stops playing this game rather than overrun it.
         Print("Error (game too long): no room for more moves\n");
@@ -73,7 +78,6 @@ bool EngineMove() {
         s.forceMode = 1;
         return true;
     }
-    search.hardLimitMs = HardLimitMs();
     Think(s.maxDepth, &s.bestMove, &s.searchScore);
     if (s.bestMove.from == 0) return true;
 

@@ -100,6 +100,9 @@ bool EnginesTurn();
 // Takes away every castling right of the current position, with their keys.
 void RemoveCastlingRights();
 
+// What the engine's turn does before its search (the endgame switch and its message, the
+// material census, the hard time limit); the bench calls it too.
+void PrepareEngineSearch();
 // The engine's turn; returns false when the game has ended and the loop must return.
 bool EngineMove();
 void CountMaterial();
