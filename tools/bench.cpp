@@ -61,10 +61,8 @@ struct Result {
 Result SearchPosition(const char* fen, int depth) {
     std::string sink;
     output::capture = &sink;
-    settings = Settings{};
-    shell = ShellState{};
-    search.gameOver = 0;
-    evalState.endgameReached = 0;
+    ResetProcessState();
+    interruptCheck = [] { return false; };  // the bench reads no input
     fixedSeedEnabled = true;
     fixedSeed = 20261214;
     InitTransTable();

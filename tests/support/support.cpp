@@ -59,18 +59,10 @@ std::string CaptureOutput(const std::function<void()>& fn) {
 }
 
 void ResetEngineState() {
-    settings = Settings{};
-    shell = ShellState{};
-    for (auto& p : search.rootPaths) FreePath(p);
-    search = SearchState{};
-    evalState.endgameReached = 0;
-    evalState.bishopPair = 1;
-    castlingKeysFolded = 0;
+    ResetProcessState();
     fixedSeedEnabled = true;
     fixedSeed = 12345;
-    readClock = ReadSystemClock;
     interruptCheck = [] { return false; };  // no input check unless a test installs one
-    inputQueue.first = inputQueue.count = inputQueue.ended = 0;
     CaptureOutput([] { InitTransTable(); });
     ResetAllocationCounts();
 }
