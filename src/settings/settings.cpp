@@ -12,15 +12,6 @@
 
 Settings settings;
 
-const char* const settingsKeys[kSettingsKeyCount] = {
-    "use_bookthinker", "use_resign", "pawn_value", "knight_value", "bishop_value",
-    "rook_value", "queen_value", "king_value", "Use_New", "Use_Big1",
-    "Use_BigAll", "Use_Deep", "Use_Old", "show_hash_stats", "castling_incentive",
-    "use_draw_offer", "use_hashsize", "time_adjust", "resign_count", "resign_score",
-    "pawn_value_endgame", "knight_value_endgame", "bishop_value_endgame",
-    "rook_value_endgame", "queen_value_endgame", "king_value_endgame",
-    "use_insuf_draw", "use_three_fold_rep", "use_fifty_move_rule"};
-
 int32_t ConvertSettingValue(const char* text) {
     const char* p = text;
     while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ++p;
@@ -52,16 +43,116 @@ int HashSizeBits(long megabytes) {
 
 namespace {
 
-// Sets a flag when v is non-zero and echoes the line; flags are never cleared by a load.
-void SetFlag(int32_t& flag, int32_t v, const char* message) {
+// One key of the settings file: how its value is applied, the field it sets and its echo.
+struct SettingKey {
+    const char* name;
+    void (*apply)(const SettingKey& key, int32_t v);
+    int32_t Settings::*field;
+    const char* echo;
+};
+
+// A flag is set by a non-zero value and echoed; a load never clears it.
+void ApplyFlag(const SettingKey& k, int32_t v) {
     if (v == 0) return;
-    flag = 1;
-    Print("%s", message);
+    settings.*k.field = 1;
+    Print("%s", k.echo);
 }
 
-void SetValue(int32_t& field, int32_t v, const char* format) {
-    field = v;
-    if (v != 0) Print(format, v);
+// A value is stored whatever it is and echoed with the number when it is not 0.
+void ApplyValue(const SettingKey& k, int32_t v) {
+    settings.*k.field = v;
+    if (v != 0) Print(k.echo, v);
+}
+
+// The same with an echo line that names no number.
+void ApplyQuietValue(const SettingKey& k, int32_t v) {
+    settings.*k.field = v;
+    if (v != 0) Print("%s", k.echo);
+}
+
+void ApplyUseResign(const SettingKey& k, int32_t v) {
+    settings.lastUseResign = v;
+    ApplyFlag(k, v);
+}
+
+// The file gives a tenth of the threshold; it counts only after a use_resign, and saturates
+// rather than overflowing.
+void ApplyResignScore(const SettingKey&, int32_t v) {
+    Settings& s = settings;
+    if (v == 0 || s.lastUseResign == 0) return;
+    const long long t = 10LL * v;
+    s.concedeScore = static_cast<int32_t>(t > INT32_MAX ? INT32_MAX : t < INT32_MIN ? INT32_MIN : t);
+    Print("\n[vexaron] resign score = -%d", v);
+    Print(v == 900 ? " (default)\n" : "\n");
+}
+
+void ApplyResignCount(const SettingKey&, int32_t v) {
+    Settings& s = settings;
+    s.resignCount = v;
+    if (v == 0 || s.lastUseResign == 0) return;
+    Print("\n[vexaron] resign count = %d", v);
+    Print(v == 3 ? " (default)\n" : "\n");
+}
+
+void ApplyTimeAdjust(const SettingKey&, int32_t v) {
+    if (v == 0) return;
+    settings.timeAdjust = v;
+    Print("\n[vexaron] time adjust  = %d", v);
+    Print(v == 70 ? " (default)\n" : "\n");
+}
+
+void ApplyHashSize(const SettingKey&, int32_t v) {
+    Settings& s = settings;
+    if (v == 0) return;
+    Print("\n[vexaron] using hashsize %dmb selected\n", v);
+    const int bits = HashSizeBits(v);
+    if (bits != 0) {
+        s.requestedTtBits = bits;
+        s.memoryCommandAllowed = 0;
+    } else {
+        Print("[vexaron] hash size selected not supported\n");
+        Print("[vexaron] using default 32mb hash size\n");
+    }
+}
+
+// Every key, in the order in which a load that did not find them would name them.
+const SettingKey settingKeys[] = {
+    {"use_bookthinker", ApplyFlag, &Settings::useBookthinker, "\n[vexaron] using bookthinker selected\n"},
+    {"use_resign", ApplyUseResign, &Settings::useResign, "\n[vexaron] using resign selected\n"},
+    {"pawn_value", ApplyValue, &Settings::pawnValue, "\n[vexaron] pawn value   = %d\n"},
+    {"knight_value", ApplyValue, &Settings::knightValue, "\n[vexaron] knight value = %d\n"},
+    {"bishop_value", ApplyValue, &Settings::bishopValue, "\n[vexaron] bishop value = %d\n"},
+    {"rook_value", ApplyValue, &Settings::rookValue, "\n[vexaron] rook value   = %d\n"},
+    {"queen_value", ApplyValue, &Settings::queenValue, "\n[vexaron] queen value  = %d\n"},
+    {"king_value", ApplyValue, &Settings::kingValue, "\n[vexaron] king value   = %d\n"},
+    {"Use_New", ApplyQuietValue, &Settings::useNew, "\n[vexaron] hashtable keep method = new\n"},
+    {"Use_Big1", ApplyQuietValue, &Settings::useBig1, "\n[vexaron] hashtable keep method = big1\n"},
+    {"Use_BigAll", ApplyQuietValue, &Settings::useBigAll, "\n[vexaron] hashtable keep method = bigall\n"},
+    {"Use_Deep", ApplyQuietValue, &Settings::useDeep, "\n[vexaron] hashtable keep method = deep\n"},
+    {"Use_Old", ApplyQuietValue, &Settings::useOld, "\n[vexaron] hashtable keep method = old\n"},
+    {"show_hash_stats", ApplyQuietValue, &Settings::showHashStats, "\n[vexaron] show hash stats       = yes\n"},
+    {"castling_incentive", ApplyValue, &Settings::castlingIncentive, "\n[vexaron] castle bonus = %d\n"},
+    {"use_draw_offer", ApplyFlag, &Settings::useDrawOffer, "\n[vexaron] using offer-drw selected\n"},
+    {"use_hashsize", ApplyHashSize, nullptr, nullptr},
+    {"time_adjust", ApplyTimeAdjust, nullptr, nullptr},
+    {"resign_count", ApplyResignCount, nullptr, nullptr},
+    {"resign_score", ApplyResignScore, nullptr, nullptr},
+    {"pawn_value_endgame", ApplyValue, &Settings::pawnValueEndgame, "\n[vexaron] end pawn val   = %d\n"},
+    {"knight_value_endgame", ApplyValue, &Settings::knightValueEndgame, "\n[vexaron] end knight val = %d\n"},
+    {"bishop_value_endgame", ApplyValue, &Settings::bishopValueEndgame, "\n[vexaron] end bishop val = %d\n"},
+    {"rook_value_endgame", ApplyValue, &Settings::rookValueEndgame, "\n[vexaron] end rook val   = %d\n"},
+    {"queen_value_endgame", ApplyValue, &Settings::queenValueEndgame, "\n[vexaron] end queen val  = %d\n"},
+    {"king_value_endgame", ApplyValue, &Settings::kingValueEndgame, "\n[vexaron] end king val   = %d\n"},
+    {"use_insuf_draw", ApplyFlag, &Settings::useInsufDraw, "\n[vexaron] using insuf-drw selected\n"},
+    {"use_three_fold_rep", ApplyFlag, &Settings::useThreeFoldRep, "\n[vexaron] using 3-fold rep selected\n"},
+    {"use_fifty_move_rule", ApplyFlag, &Settings::useFiftyMoveRule, "\n[vexaron] using 50 move rule selected\n"},
+};
+static_assert(sizeof settingKeys / sizeof settingKeys[0] == kSettingsKeyCount, "one entry per key");
+
+const SettingKey* FindSettingKey(const char* name) {
+    for (const SettingKey& k : settingKeys)
+        if (!strcmp(name, k.name)) return &k;
+    return nullptr;
 }
 
 }  // namespace
@@ -69,98 +160,8 @@ void SetValue(int32_t& field, int32_t v, const char* format) {
 void ApplySetting(const char* key, const char* value) {
     // A key the file did not contain keeps its current value.
     if (value == nullptr) return;
-    const int32_t v = ConvertSettingValue(value);
-    Settings& s = settings;
-    if (!strcmp(key, "use_bookthinker")) {
-        SetFlag(s.useBookthinker, v, "\n[vexaron] using bookthinker selected\n");
-    } else if (!strcmp(key, "use_resign")) {
-        s.lastUseResign = v;
-        SetFlag(s.useResign, v, "\n[vexaron] using resign selected\n");
-    } else if (!strcmp(key, "resign_score")) {
-        if (v != 0 && s.lastUseResign != 0) {
-            // The file gives a tenth of the threshold; saturate rather than overflow.
-            long long t = 10LL * v;
-            s.concedeScore = static_cast<int32_t>(t > INT32_MAX ? INT32_MAX : t < INT32_MIN ? INT32_MIN : t);
-            Print("\n[vexaron] resign score = -%d", v);
-            Print(v == 900 ? " (default)\n" : "\n");
-        }
-    } else if (!strcmp(key, "resign_count")) {
-        s.resignCount = v;
-        if (v != 0 && s.lastUseResign != 0) {
-            Print("\n[vexaron] resign count = %d", v);
-            Print(v == 3 ? " (default)\n" : "\n");
-        }
-    } else if (!strcmp(key, "time_adjust")) {
-        if (v != 0) {
-            s.timeAdjust = v;
-            Print("\n[vexaron] time adjust  = %d", v);
-            Print(v == 70 ? " (default)\n" : "\n");
-        }
-    } else if (!strcmp(key, "pawn_value")) {
-        SetValue(s.pawnValue, v, "\n[vexaron] pawn value   = %d\n");
-    } else if (!strcmp(key, "knight_value")) {
-        SetValue(s.knightValue, v, "\n[vexaron] knight value = %d\n");
-    } else if (!strcmp(key, "bishop_value")) {
-        SetValue(s.bishopValue, v, "\n[vexaron] bishop value = %d\n");
-    } else if (!strcmp(key, "rook_value")) {
-        SetValue(s.rookValue, v, "\n[vexaron] rook value   = %d\n");
-    } else if (!strcmp(key, "queen_value")) {
-        SetValue(s.queenValue, v, "\n[vexaron] queen value  = %d\n");
-    } else if (!strcmp(key, "king_value")) {
-        SetValue(s.kingValue, v, "\n[vexaron] king value   = %d\n");
-    } else if (!strcmp(key, "pawn_value_endgame")) {
-        SetValue(s.pawnValueEndgame, v, "\n[vexaron] end pawn val   = %d\n");
-    } else if (!strcmp(key, "knight_value_endgame")) {
-        SetValue(s.knightValueEndgame, v, "\n[vexaron] end knight val = %d\n");
-    } else if (!strcmp(key, "bishop_value_endgame")) {
-        SetValue(s.bishopValueEndgame, v, "\n[vexaron] end bishop val = %d\n");
-    } else if (!strcmp(key, "rook_value_endgame")) {
-        SetValue(s.rookValueEndgame, v, "\n[vexaron] end rook val   = %d\n");
-    } else if (!strcmp(key, "queen_value_endgame")) {
-        SetValue(s.queenValueEndgame, v, "\n[vexaron] end queen val  = %d\n");
-    } else if (!strcmp(key, "king_value_endgame")) {
-        SetValue(s.kingValueEndgame, v, "\n[vexaron] end king val   = %d\n");
-    } else if (!strcmp(key, "castling_incentive")) {
-        SetValue(s.castlingIncentive, v, "\n[vexaron] castle bonus = %d\n");
-    } else if (!strcmp(key, "use_draw_offer")) {
-        SetFlag(s.useDrawOffer, v, "\n[vexaron] using offer-drw selected\n");
-    } else if (!strcmp(key, "use_insuf_draw")) {
-        SetFlag(s.useInsufDraw, v, "\n[vexaron] using insuf-drw selected\n");
-    } else if (!strcmp(key, "use_three_fold_rep")) {
-        SetFlag(s.useThreeFoldRep, v, "\n[vexaron] using 3-fold rep selected\n");
-    } else if (!strcmp(key, "use_fifty_move_rule")) {
-        SetFlag(s.useFiftyMoveRule, v, "\n[vexaron] using 50 move rule selected\n");
-    } else if (!strcmp(key, "use_hashsize")) {
-        if (v != 0) {
-            Print("\n[vexaron] using hashsize %dmb selected\n", v);
-            int bits = HashSizeBits(v);
-            if (bits != 0) {
-                s.requestedTtBits = bits;
-                s.memoryCommandAllowed = 0;
-            } else {
-                Print("[vexaron] hash size selected not supported\n");
-                Print("[vexaron] using default 32mb hash size\n");
-            }
-        }
-    } else if (!strcmp(key, "Use_New")) {
-        s.useNew = v;
-        if (v != 0) Print("\n[vexaron] hashtable keep method = new\n");
-    } else if (!strcmp(key, "Use_Big1")) {
-        s.useBig1 = v;
-        if (v != 0) Print("\n[vexaron] hashtable keep method = big1\n");
-    } else if (!strcmp(key, "Use_BigAll")) {
-        s.useBigAll = v;
-        if (v != 0) Print("\n[vexaron] hashtable keep method = bigall\n");
-    } else if (!strcmp(key, "Use_Deep")) {
-        s.useDeep = v;
-        if (v != 0) Print("\n[vexaron] hashtable keep method = deep\n");
-    } else if (!strcmp(key, "Use_Old")) {
-        s.useOld = v;
-        if (v != 0) Print("\n[vexaron] hashtable keep method = old\n");
-    } else if (!strcmp(key, "show_hash_stats")) {
-        s.showHashStats = v;
-        if (v != 0) Print("\n[vexaron] show hash stats       = yes\n");
-    }
+    const SettingKey* k = FindSettingKey(key);
+    if (k != nullptr) k->apply(*k, ConvertSettingValue(value));
 }
 
 namespace {
@@ -201,7 +202,6 @@ void LoadSettings(const char* fileName) {
 
 void ReadSettings(FILE* f, const char* fileName) {
     settings.timeAdjust = 0;
-    bool found[kSettingsKeyCount] = {};
     static char key[kKeyWordMax + 1];
     static char value[kValueWordMax + 1];
     value[0] = '\0';
@@ -217,18 +217,12 @@ void ReadSettings(FILE* f, const char* fileName) {
         bool haveKey = ReadWord(f, key, kKeyWordMax);
         bool haveValue = haveKey && ReadWord(f, value, kValueWordMax);
         if (!haveKey) break;
-        for (int i = 0; i < kSettingsKeyCount; ++i) {
-            if (!strcmp(key, settingsKeys[i])) {
-                ApplySetting(key, haveValue ? value : "");
-                found[i] = true;
-                value[0] = '\0';
-                break;
-            }
+        if (FindSettingKey(key) != nullptr) {
+            ApplySetting(key, haveValue ? value : "");
+            value[0] = '\0';
         }
         if (!haveValue) break;
     }
+    // Keys the file did not name keep their values (time_adjust was set to 0 above).
     Print("\ndone. \n\n");
-    for (int i = 0; i < kSettingsKeyCount; ++i) {
-        if (!found[i]) ApplySetting(settingsKeys[i], nullptr);
-    }
 }

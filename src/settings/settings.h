@@ -27,7 +27,6 @@ struct Settings {
 extern Settings settings;
 
 constexpr int kSettingsKeyCount = 29;
-extern const char* const settingsKeys[kSettingsKeyCount];
 // Longest key and value words kept; longer words are cut to these lengths.
 constexpr int kKeyWordMax = 119;
 constexpr int kValueWordMax = 3999;
