@@ -266,153 +266,223 @@ void RunAnalysis() {
     if (search.aborted) s.analysisPending = 1;
 }
 
-void HandleLine(char* line) {
-    ShellState& s = shell;
-    if (line[0] == '\n') return;
-    if (!s.xboardMode) Print("\n> ");
-    char word[kLineSize];
-    if (sscanf(line, "%255s", word) != 1) return;
-    int n = 0;
+namespace {
 
-    if (!strcmp(word, "quit")) {
-        Print("\nvexaron terminating!\n");
-        if (s.icsMode) Print("tellics say vexaron terminating!\n");
-        exit(0);
-    } else if (!strcmp(word, "exit") && s.analyzeMode == 1) {
-        s.analyzeMode = 0;
-        s.analysisPending = 0;
-    } else if (!strcmp(word, "go")) {
-        CommandGo();
-    } else if (!strcmp(word, "new")) {
-        s.gameStarted = 1;
-        NewGame();
-        s.engineColour = 0;
-        s.moveCounter = 0;
-        s.blackStarts = 0;
-        s.declaredSide = -1;
-        s.awaitingGo = 0;
-        s.noCastling = 0;
-        s.clockReported = 0;
-        s.fixedMoveMs = 0;
-        if (s.icsMode) Print("tellics say Thanks for playing me!\n");
-    } else if (!strcmp(word, "sd")) {
-        // Depths below 1 would leave the engine's turn without a move forever; they become 1,
-        // and depths above 127 become 127 instead of wrapping. Without a number nothing changes.
-        if (ReadNumber(line, &n)) {
-            s.maxDepth = static_cast<int8_t>(n < 1 ? 1 : n > 127 ? 127 : n);
-            s.moveTimeMs = 33554432;
-            s.fixedMoveMs = 0;
-            Print("\ndepth set to %d\n", n);
-        }
-    } else if (!strcmp(word, "protover")) {
-        PrintFeatures();
-    } else if (!strcmp(word, "variant")) {
-        char name[kLineSize] = "";
-        sscanf(line, "%*s %255s", name);
-        if (!strcmp(name, "nocastle")) {
-            // Sent after "new": the start position loses the rights that "new" granted.
-            s.noCastling = 1;
-            RemoveCastlingRights();
-        } else if (!strcmp(name, "normal")) {
-            s.noCastling = 0;
-        } else {
-            Print("unknown variant\n");
-        }
-    } else if (!strcmp(word, "memory")) {
-        if (settings.memoryCommandAllowed == 1) {
-            if (ReadNumber(line, &n)) s.lastMemory = n;
-            const int bits = MemoryBits(s.lastMemory);
-            if (bits > 0) settings.requestedTtBits = bits;
-        }
-    } else if (!strcmp(word, "ics")) {
-        s.icsMode = line[4] == '-' ? 0 : 1;
-    } else if (!strcmp(word, "told")) {
-        Print("tellics kibitz %s\n", TextAfter(line, 4));
-        Print("tellics draw\n");
-    } else if (!strcmp(word, "whispered") || !strcmp(word, "heardkibitz") ||
-               !strcmp(word, "heardshout") || !strcmp(word, "heardsshout") || !strcmp(word, "rating")) {
-        // No effect.
-    } else if (!strcmp(word, "edit")) {
-        EditPosition();
-    } else if (!strcmp(word, "white")) {
-        s.engineColour = settings.useBookthinker ? 1 : 0;
-        s.declaredSide = kWhite;
-        s.awaitingGo = 1;
-    } else if (!strcmp(word, "black")) {
-        s.engineColour = settings.useBookthinker ? 0 : 1;
-        s.moveCounter += 1;
-        s.declaredSide = kBlack;
-        s.awaitingGo = 1;
-    } else if (!strcmp(word, "force")) {
-        s.engineColour = 0;
-        s.forceMode = 1;
-    } else if (!strcmp(word, "draw")) {
-        AnswerDrawOffer();
-    } else if (!strcmp(word, "result")) {
-        // The game is over: the engine makes no further move until it is given a new game
-        // (or an explicit "go").
-        s.engineColour = 0;
-        s.forceMode = 1;
-    } else if (!strcmp(word, "st")) {
-        // Without a number the old value is multiplied, as the command always did; saturated.
-        long long v = ReadNumber(line, &n) ? static_cast<long long>(n) * 1000
-                                           : static_cast<long long>(s.moveTimeMs) * 1000;
-        // Every move gets this time, also when "time" lines follow, until "level" or "new".
-        // xboard allows no overrun, so a little is kept back for the move to reach it: a
-        // fiftieth, between 20 and 200 ms.
-        long long margin = v / 50;
-        margin = margin < 20 ? 20 : margin > 200 ? 200 : margin;
-        if (v > margin) v -= margin;
-        s.moveTimeMs = Saturate(v);
-        s.fixedMoveMs = s.moveTimeMs > 0 ? s.moveTimeMs : 0;
-    } else if (!strcmp(word, "undo")) {
-        TakeBack(TextAfter(line, 4));
-    } else if (!strcmp(word, "remove")) {
-        TakeBack("2");
-    } else if (!strcmp(word, "ping")) {
-        // A ping without a number gets no answer rather than a made-up one.
-        if (ReadNumber(line, &n)) Print("pong %d\n", n);
-    } else if (!strcmp(word, "name")) {
-        char name[kLineSize];
-        if (sscanf(line, "%*s %255s", name) == 1) {
-            Print("opponent's name is %s\n", name);
-            if (s.icsMode) Print("tellics say Vexaron is playing %s\n", name);
-        }
-    } else if (!strcmp(word, "analyze")) {
-        CommandAnalyze();
-    } else if (!strcmp(word, "time")) {
-        ReadNumber(line, &s.clockTime);
-        s.clockReported = 1;
-        s.moveTimeMs = s.fixedMoveMs > 0 ? s.fixedMoveMs : TimeBudget(s.clockTime);
-    } else if (!strcmp(word, "level")) {
-        CommandLevel(line);
-    } else if (!strcmp(word, "?")) {
-        // Move Now: while the engine searches the search itself reads it and plays at once;
-        // at any other time there is nothing to stop.
-    } else if (!strcmp(word, "otim")) {
-    } else if (!strcmp(word, "post")) {
-        s.postThinking = 1;
-        Print("Thinking output (pv lines) is on\n");
-    } else if (!strcmp(word, "nopost")) {
-        s.postThinking = 0;
-        Print("Thinking output (pv lines) is off\n");
-    } else if (!strcmp(word, "random")) {
-    } else if (!strcmp(word, "xboard")) {
-        s.xboardMode = 1;
-        // The prompt before this line is still open; the interface reads whole lines, so the
-        // feature starts on a line of its own.
-        if (!OutputAtLineStart()) Print("\n");
-        Print("feature done=0\n");
-    } else if (!strcmp(word, "computer") || !strcmp(word, "easy") || !strcmp(word, "hard") ||
-               !strcmp(word, "accepted") || !strcmp(word, "rejected") || !strcmp(word, ".")) {
-        // No effect. "." is xboard's request for an analysis status line, which the engine
-        // does not give; read as a move it would be refused as an illegal move, and xboard
-        // would take back the last move of the game.
-    } else if (IsMoveLine(line)) {
+// A line that is no command: a move when it has none of the letters and digits that no move
+// text holds, otherwise an unknown word (answered only once the game has begun).
+void NotACommand(char* line, char* word) {
+    if (IsMoveLine(line)) {
         ParseMove(word);
-    } else if (s.moveCounter != 0) {
+    } else if (shell.moveCounter != 0) {
         Print("Error (unknown command): %s\n", word);
     }
+}
+
+void NoEffect(char*, char*) {}
+
+void CmdQuit(char*, char*) {
+    Print("\nvexaron terminating!\n");
+    if (shell.icsMode) Print("tellics say vexaron terminating!\n");
+    exit(0);
+}
+
+// "exit" is a command only in analysis; otherwise it is read like any other word.
+void CmdExit(char* line, char* word) {
+    if (shell.analyzeMode != 1) return NotACommand(line, word);
+    shell.analyzeMode = 0;
+    shell.analysisPending = 0;
+}
+
+void CmdGo(char*, char*) { CommandGo(); }
+
+void CmdNew(char*, char*) {
+    ShellState& s = shell;
+    s.gameStarted = 1;
+    NewGame();
+    s.engineColour = 0;
+    s.moveCounter = 0;
+    s.blackStarts = 0;
+    s.declaredSide = -1;
+    s.awaitingGo = 0;
+    s.noCastling = 0;
+    s.clockReported = 0;
+    s.fixedMoveMs = 0;
+    if (s.icsMode) Print("tellics say Thanks for playing me!\n");
+}
+
+// Depths below 1 would leave the engine's turn without a move forever; they become 1, and
+// depths above 127 become 127 instead of wrapping. Without a number nothing changes.
+void CmdSd(char* line, char*) {
+    ShellState& s = shell;
+    int n = 0;
+    if (!ReadNumber(line, &n)) return;
+    s.maxDepth = static_cast<int8_t>(n < 1 ? 1 : n > 127 ? 127 : n);
+    s.moveTimeMs = 33554432;
+    s.fixedMoveMs = 0;
+    Print("\ndepth set to %d\n", n);
+}
+
+void CmdProtover(char*, char*) { PrintFeatures(); }
+
+void CmdVariant(char* line, char*) {
+    char name[kLineSize] = "";
+    sscanf(line, "%*s %255s", name);
+    if (!strcmp(name, "nocastle")) {
+        // Sent after "new": the start position loses the rights that "new" granted.
+        shell.noCastling = 1;
+        RemoveCastlingRights();
+    } else if (!strcmp(name, "normal")) {
+        shell.noCastling = 0;
+    } else {
+        Print("unknown variant\n");
+    }
+}
+
+void CmdMemory(char* line, char*) {
+    if (settings.memoryCommandAllowed != 1) return;
+    int n = 0;
+    if (ReadNumber(line, &n)) shell.lastMemory = n;
+    const int bits = MemoryBits(shell.lastMemory);
+    if (bits > 0) settings.requestedTtBits = bits;
+}
+
+void CmdIcs(char* line, char*) { shell.icsMode = line[4] == '-' ? 0 : 1; }
+
+void CmdTold(char* line, char*) {
+    Print("tellics kibitz %s\n", TextAfter(line, 4));
+    Print("tellics draw\n");
+}
+
+void CmdEdit(char*, char*) { EditPosition(); }
+
+void CmdWhite(char*, char*) {
+    ShellState& s = shell;
+    s.engineColour = settings.useBookthinker ? 1 : 0;
+    s.declaredSide = kWhite;
+    s.awaitingGo = 1;
+}
+
+void CmdBlack(char*, char*) {
+    ShellState& s = shell;
+    s.engineColour = settings.useBookthinker ? 0 : 1;
+    s.moveCounter += 1;
+    s.declaredSide = kBlack;
+    s.awaitingGo = 1;
+}
+
+void CmdForce(char*, char*) {
+    shell.engineColour = 0;
+    shell.forceMode = 1;
+}
+
+void CmdDraw(char*, char*) { AnswerDrawOffer(); }
+
+// The game is over: the engine makes no further move until it is given a new game (or an
+// explicit "go").
+void CmdResult(char*, char*) {
+    shell.engineColour = 0;
+    shell.forceMode = 1;
+}
+
+void CmdSt(char* line, char*) {
+    ShellState& s = shell;
+    int n = 0;
+    // Without a number the old value is multiplied, as the command always did; saturated.
+    long long v = ReadNumber(line, &n) ? static_cast<long long>(n) * 1000 : static_cast<long long>(s.moveTimeMs) * 1000;
+    // Every move gets this time, also when "time" lines follow, until "level" or "new".
+    // xboard allows no overrun, so a little is kept back for the move to reach it: a
+    // fiftieth, between 20 and 200 ms.
+    long long margin = v / 50;
+    margin = margin < 20 ? 20 : margin > 200 ? 200 : margin;
+    if (v > margin) v -= margin;
+    s.moveTimeMs = Saturate(v);
+    s.fixedMoveMs = s.moveTimeMs > 0 ? s.moveTimeMs : 0;
+}
+
+void CmdUndo(char* line, char*) { TakeBack(TextAfter(line, 4)); }
+
+void CmdRemove(char*, char*) { TakeBack("2"); }
+
+// A ping without a number gets no answer rather than a made-up one.
+void CmdPing(char* line, char*) {
+    int n = 0;
+    if (ReadNumber(line, &n)) Print("pong %d\n", n);
+}
+
+void CmdName(char* line, char*) {
+    char name[kLineSize];
+    if (sscanf(line, "%*s %255s", name) != 1) return;
+    Print("opponent's name is %s\n", name);
+    if (shell.icsMode) Print("tellics say Vexaron is playing %s\n", name);
+}
+
+void CmdAnalyze(char*, char*) { CommandAnalyze(); }
+
+void CmdTime(char* line, char*) {
+    ShellState& s = shell;
+    ReadNumber(line, &s.clockTime);
+    s.clockReported = 1;
+    s.moveTimeMs = s.fixedMoveMs > 0 ? s.fixedMoveMs : TimeBudget(s.clockTime);
+}
+
+void CmdLevel(char* line, char*) { CommandLevel(line); }
+
+void CmdPost(char*, char*) {
+    shell.postThinking = 1;
+    Print("Thinking output (pv lines) is on\n");
+}
+
+void CmdNopost(char*, char*) {
+    shell.postThinking = 0;
+    Print("Thinking output (pv lines) is off\n");
+}
+
+void CmdXboard(char*, char*) {
+    shell.xboardMode = 1;
+    // The prompt before this line is still open; the interface reads whole lines, so the
+    // feature starts on a line of its own.
+    if (!OutputAtLineStart()) Print("\n");
+    Print("feature done=0\n");
+}
+
+struct Command {
+    const char* name;
+    void (*run)(char* line, char* word);
+};
+
+// Compared with the line's first word in this order, whole word and case-sensitive.
+// "?" (Move Now) is read by the search itself while the engine thinks; at any other time there
+// is nothing to stop. "." is xboard's request for an analysis status line, which the engine
+// does not give; read as a move it would be refused as an illegal move, and xboard would take
+// back the last move of the game.
+const Command commands[] = {
+    {"quit", CmdQuit},         {"exit", CmdExit},         {"go", CmdGo},
+    {"new", CmdNew},           {"sd", CmdSd},             {"protover", CmdProtover},
+    {"variant", CmdVariant},   {"memory", CmdMemory},     {"ics", CmdIcs},
+    {"told", CmdTold},         {"whispered", NoEffect},   {"heardkibitz", NoEffect},
+    {"heardshout", NoEffect},  {"heardsshout", NoEffect}, {"rating", NoEffect},
+    {"edit", CmdEdit},         {"white", CmdWhite},       {"black", CmdBlack},
+    {"force", CmdForce},       {"draw", CmdDraw},         {"result", CmdResult},
+    {"st", CmdSt},             {"undo", CmdUndo},         {"remove", CmdRemove},
+    {"ping", CmdPing},         {"name", CmdName},         {"analyze", CmdAnalyze},
+    {"time", CmdTime},         {"level", CmdLevel},       {"?", NoEffect},
+    {"otim", NoEffect},        {"post", CmdPost},         {"nopost", CmdNopost},
+    {"random", NoEffect},      {"xboard", CmdXboard},     {"computer", NoEffect},
+    {"easy", NoEffect},        {"hard", NoEffect},        {"accepted", NoEffect},
+    {"rejected", NoEffect},    {".", NoEffect},
+};
+
+}  // namespace
+
+void HandleLine(char* line) {
+    if (line[0] == '\n') return;
+    if (!shell.xboardMode) Print("\n> ");
+    char word[kLineSize];
+    if (sscanf(line, "%255s", word) != 1) return;
+    for (const Command& c : commands) {
+        if (!strcmp(word, c.name)) return c.run(line, word);
+    }
+    NotACommand(line, word);
 }
 
 bool EnginesTurn() {
