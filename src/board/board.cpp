@@ -13,7 +13,6 @@ Position pos;
 GameHistory hist;
 Geometry geo;
 uint8_t pieceLetter[256];
-int castlingKeysFolded = 0;
 
 const int16_t knightOffsets[8] = {33, 31, -31, -33, 18, -14, 14, -18};
 const int16_t diagonalOffsets[4] = {17, 15, -15, -17};

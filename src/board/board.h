@@ -92,7 +92,6 @@ struct GameHistory {
 extern GameHistory hist;
 
 extern uint8_t pieceLetter[256];
-extern int castlingKeysFolded;
 
 // Precomputed geometry; every list holds playing squares only and ends with 0.
 struct PawnPush {

@@ -651,6 +651,7 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
         }
         for (int i = 0; i < n; ++i) {
             MakeMove(list[i]);
+            bool newBest = false;  // a later root move beat the best: it goes to the front
             if (i == 0) {
                 int alpha = -kInfinity, beta = kInfinity;
                 if (d > 1) {
@@ -681,17 +682,15 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
                 if (s > best && !st.stopSearch && !st.aborted) {
                     const int16_t before = best;
                     best = static_cast<int16_t>(-AlphaBeta(d - 1, -kInfinity, -s, slot));
-                    UnmakeMove();
                     if (st.aborted) {
                         best = before;
                     } else {
-                        MoveToFront(list, i);
+                        newBest = true;
                     }
-                    goto afterUnmake;
                 }
             }
             UnmakeMove();
-        afterUnmake:
+            if (newBest) MoveToFront(list, i);
             if (st.aborted) break;
             if (DeadlineReached()) st.stopSearch = 1;
             if (st.stopSearch) break;

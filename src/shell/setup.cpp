@@ -30,7 +30,6 @@ void NewGame() {
     PrepareSetUp();
     SetInitialPosition();
     GrantAllCastlingRights();
-    castlingKeysFolded = 1;
     InitMovePacking();
     RescaleBonusTables();
     s.skipEmptyMove = 1;
@@ -135,7 +134,6 @@ void EditPosition() {
         }
     }
     if (!s.noCastling) GrantHomeCastlingRights();
-    castlingKeysFolded = 1;
     pos.sideToMove = static_cast<uint8_t>(side);
     s.blackStarts = side == kBlack ? 1 : 0;
     s.declaredSide = -1;
@@ -181,7 +179,6 @@ bool LoadFen(const char* fen) {
     InitMoveTables();
     InitPieceLetters();
     FillPieceValues();
-    castlingKeysFolded = 1;
     const char* p = fen;
     while (*p == ' ') ++p;
     int rank = 8, file = 1;

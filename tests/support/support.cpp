@@ -84,7 +84,6 @@ void SetUpInitialPosition() {
         FillPieceValues();
         SetInitialPosition();
         GrantAllCastlingRights();
-        castlingKeysFolded = 1;
         RescaleBonusTables();
     });
     shell.forceMode = 1;
