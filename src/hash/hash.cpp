@@ -267,19 +267,25 @@ void InitTransTable() {
     const unsigned long n = 1UL << t.nrTtBits;
     Print("Initializing transposition table (%lu entries * %d)", n, 20);
     Print(" --> %lu bytes", n * 20);
-    // The block is kept when the size is unchanged; it is emptied either way.
-    if (t.table == nullptr || t.allocatedSlots != n) {
+    // A zero header marks an empty slot. A large table is allocated afresh, zeroed by calloc:
+    // the system hands out zero pages as they are first used, so a new game does not spend
+    // tens of milliseconds clearing memory (xboard starts its clock right after "new" and may
+    // send it twice). A small one is kept when its size is unchanged and emptied by hand.
+    const size_t bytes = n * sizeof(TtEntry);
+    const bool large = bytes >= (1u << 20);
+    if (t.table == nullptr || t.allocatedSlots != n || large) {
         free(t.table);
         t.table = nullptr;
         t.allocatedSlots = 0;
-        t.table = static_cast<TtEntry*>(malloc(n * sizeof(TtEntry)));
+        t.table = static_cast<TtEntry*>(calloc(n, sizeof(TtEntry)));
         if (t.table == nullptr) {
             Print("ERROR: malloc van ptr mislukt\n");
             exit(0);
         }
         t.allocatedSlots = static_cast<uint32_t>(n);
+    } else {
+        memset(t.table, 0, bytes);
     }
-    memset(t.table, 0, n * sizeof(TtEntry));  // a zero header marks an empty slot
     Print("\n");
     t.nrTtBits = static_cast<uint8_t>(t.nrTtBits - 1);
     if (t.nrTtBits < 7 || t.nrTtBits > 30) {

@@ -390,10 +390,11 @@ void CmdSt(char* line, char*) {
     // Without a number the old value is multiplied, as the command always did; saturated.
     long long v = ReadNumber(line, &n) ? static_cast<long long>(n) * 1000 : static_cast<long long>(s.moveTimeMs) * 1000;
     // Every move gets this time, also when "time" lines follow, until "level" or "new".
-    // xboard allows no overrun, so a little is kept back for the move to reach it: a
-    // fiftieth, between 20 and 200 ms.
-    long long margin = v / 50;
-    margin = margin < 20 ? 20 : margin > 200 ? 200 : margin;
+    // xboard allows no overrun and starts the clock when it sends the line, so some is kept
+    // back for reading it and for the move to reach the interface: a twentieth, between 50
+    // and 500 ms.
+    long long margin = v / 20;
+    margin = margin < 50 ? 50 : margin > 500 ? 500 : margin;
     if (v > margin) v -= margin;
     s.moveTimeMs = Saturate(v);
     s.fixedMoveMs = s.moveTimeMs > 0 ? s.moveTimeMs : 0;

@@ -314,18 +314,18 @@ TEST(LoopCommands, LevelTimeAndSt) {
     EXPECT_EQ(shell.clockTime, 6000);
     EXPECT_EQ(shell.moveTimeMs, 1000);
 
-    // st: the seconds less a fiftieth (20 to 200 ms) for the move to reach the interface; the
+    // st: the seconds less a twentieth (50 to 500 ms) for the move to reach the interface; the
     // time lines that follow report the clock but leave the move time alone.
     EXPECT_EQ(Line("st 5"), "");
-    EXPECT_EQ(shell.moveTimeMs, 4900);
+    EXPECT_EQ(shell.moveTimeMs, 4750);
     Line("time 500");
-    EXPECT_EQ(shell.moveTimeMs, 4900);
+    EXPECT_EQ(shell.moveTimeMs, 4750);
     EXPECT_EQ(shell.clockTime, 500);
-    EXPECT_EQ(HardLimitMs(), 4900);
+    EXPECT_EQ(HardLimitMs(), 4750);
     Line("st 1");
-    EXPECT_EQ(shell.moveTimeMs, 980);
+    EXPECT_EQ(shell.moveTimeMs, 950);
     Line("st");
-    EXPECT_EQ(shell.moveTimeMs, 980000 - 200);
+    EXPECT_EQ(shell.moveTimeMs, 950000 - 500);
     Line("st 3000000");
     EXPECT_EQ(shell.moveTimeMs, INT32_MAX);  // saturated
     // level ends the fixed move time: time computes the budget again. In sudden death (5 min, no
