@@ -84,11 +84,19 @@ TEST(TransTableInit, KeepsAnUnchangedBlockButEmptiesIt) {
     SetUpSmallTable();
     Store(Key(0x00010005, 7), 3, 10);
     ASSERT_EQ(CountFilledSlots(), 1u);
+    // 2^16 slots (1.25 MiB) are a large table: it comes afresh, zeroed.
+    CaptureOutput([] { InitTransTable(); });
+    EXPECT_EQ(CountFilledSlots(), 0u);
+    EXPECT_EQ(ProbeTransTable(Key(0x00010005, 7), 0, 0).depth, -1);
+    // A small one (2^10 slots, as fuzzing uses) is kept and emptied by hand.
+    settings.requestedTtBits = 10;
+    CaptureOutput([] { InitTransTable(); });
+    Store(Key(0x00010005, 7), 3, 10);
+    ASSERT_EQ(CountFilledSlots(), 1u);
     const TtEntry* before = tt.table;
     CaptureOutput([] { InitTransTable(); });
     EXPECT_EQ(tt.table, before);
     EXPECT_EQ(CountFilledSlots(), 0u);
-    EXPECT_EQ(ProbeTransTable(Key(0x00010005, 7), 0, 0).depth, -1);
 
     settings.requestedTtBits = 17;
     CaptureOutput([] { InitTransTable(); });
