@@ -81,29 +81,23 @@ void PlacePieceFromText(const char* text) {
     PlacePiece(static_cast<PieceCode>(colour | type), square);
 }
 
-void RemoveCastlingRights() {
-    static const int colourOf[4] = {1, 1, 0, 0}, sideOf[4] = {0, 1, 0, 1};
-    uint8_t& rights = hist.castlingRights[hist.ply];
-    for (int i = 0; i < 4; ++i) {
-        if (rights & (1 << i)) XorKey(hist.hashKeys[hist.ply], keys.castlingHashTable[colourOf[i]][sideOf[i]]);
-    }
-    rights = 0;
-}
-
 namespace {
+// The four castling rights: the bit, the king's and rook's home squares and codes, and the
+// colour and side that choose the right's key.
+struct CastlingRight {
+    uint8_t bit;
+    Square king, rook;
+    PieceCode kingCode, rookCode;
+    int colour, side;
+};
+const CastlingRight castlingRightsTable[4] = {{1, 37, 40, 65, 17, 1, 0},
+                                              {2, 37, 33, 65, 17, 1, 1},
+                                              {4, 149, 152, 64, 16, 0, 0},
+                                              {8, 149, 145, 64, 16, 0, 1}};
+
 // Grants each castling right whose king and rook stand on their home squares, with its key.
 void GrantHomeCastlingRights() {
-    struct Right {
-        uint8_t bit;
-        Square king, rook;
-        PieceCode kingCode, rookCode;
-        int colour, side;
-    };
-    static const Right rights[4] = {{1, 37, 40, 65, 17, 1, 0},
-                                    {2, 37, 33, 65, 17, 1, 1},
-                                    {4, 149, 152, 64, 16, 0, 0},
-                                    {8, 149, 145, 64, 16, 0, 1}};
-    for (const Right& r : rights) {
+    for (const CastlingRight& r : castlingRightsTable) {
         if (pos.board[r.king] == r.kingCode && pos.board[r.rook] == r.rookCode) {
             hist.castlingRights[hist.ply] = static_cast<uint8_t>(hist.castlingRights[hist.ply] | r.bit);
             XorKey(hist.hashKeys[hist.ply], keys.castlingHashTable[r.colour][r.side]);
@@ -111,6 +105,14 @@ void GrantHomeCastlingRights() {
     }
 }
 }  // namespace
+
+void RemoveCastlingRights() {
+    uint8_t& rights = hist.castlingRights[hist.ply];
+    for (const CastlingRight& r : castlingRightsTable) {
+        if (rights & r.bit) XorKey(hist.hashKeys[hist.ply], keys.castlingHashTable[r.colour][r.side]);
+    }
+    rights = 0;
+}
 
 void EditPosition() {
     ShellState& s = shell;
