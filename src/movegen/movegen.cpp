@@ -106,21 +106,36 @@ void GiveNode(PathMove* node) {
 
 namespace {
 
-Move moveBuffer[kMoveBufferSize];
-int bufferCount = 0;
+// The generator's working state: the collection buffer, the side it generates for, and in an
+// existence test whether a move has been found (the first one ends the search for more).
+struct Generation {
+    Move buffer[kMoveBufferSize];
+    int count = 0;
+    int side = 0;
+    int opp = 1;
+    bool found = false;
+};
+Generation gen;
 
-// Side to move and opponent of the current generation.
-int side = 0;
-int opp = 1;
-
-inline bool IsOwn(PieceCode code) { return code != 0 && !(code & kOffBoard) && (code & 1) == side; }
-inline bool IsOpp(PieceCode code) { return code != 0 && !(code & kOffBoard) && (code & 1) == opp; }
+inline bool IsOwn(PieceCode code) { return code != 0 && !(code & kOffBoard) && (code & 1) == gen.side; }
+inline bool IsOpp(PieceCode code) { return code != 0 && !(code & kOffBoard) && (code & 1) == gen.opp; }
 inline Square EnPassantTarget() { return hist.enPassantSquare[hist.ply]; }
-inline bool OnPromotionRow(Square q) { return RankOf(q) == (side ? 7 : 2); }
+inline bool OnPromotionRow(Square q) { return RankOf(q) == (gen.side ? 7 : 2); }
 
+// Every rule below is written once and runs in two modes: kAny = false lists the moves in the
+// buffer; kAny = true only notes that one exists and returns as soon as it does (Stop), which is
+// the legal-move test of every quiescence leaf.
+template <bool kAny>
+inline bool Stop() { return kAny && gen.found; }
+
+template <bool kAny = false>
 inline void Add(Square from, Square to, PieceCode captured, PieceCode promotion, uint8_t kind) {
-    if (bufferCount >= kMoveBufferSize) return;
-    Move& m = moveBuffer[bufferCount++];
+    if constexpr (kAny) {
+        gen.found = true;
+        return;
+    }
+    if (gen.count >= kMoveBufferSize) return;
+    Move& m = gen.buffer[gen.count++];
     m.from = from;
     m.to = to;
     m.captured = captured;
@@ -129,11 +144,13 @@ inline void Add(Square from, Square to, PieceCode captured, PieceCode promotion,
 }
 
 // Queen, knight, rook, bishop: the order in which every promotion is listed.
+template <bool kAny = false>
 inline void AddPromotions(Square from, Square to, PieceCode captured, uint8_t kind) {
-    Add(from, to, captured, static_cast<PieceCode>(side | kQueen), kind);
-    Add(from, to, captured, static_cast<PieceCode>(side | kKnight), kind);
-    Add(from, to, captured, static_cast<PieceCode>(side | kRook), kind);
-    Add(from, to, captured, static_cast<PieceCode>(side | kBishop), kind);
+    Add<kAny>(from, to, captured, static_cast<PieceCode>(gen.side | kQueen), kind);
+    if constexpr (kAny) return;
+    Add(from, to, captured, static_cast<PieceCode>(gen.side | kKnight), kind);
+    Add(from, to, captured, static_cast<PieceCode>(gen.side | kRook), kind);
+    Add(from, to, captured, static_cast<PieceCode>(gen.side | kBishop), kind);
 }
 
 inline bool DirectionAllowed(int pin, int offset) { return pin == 0 || pin == offset || pin == -offset; }
@@ -147,11 +164,23 @@ inline Square FirstOccupied(const Square (&ray)[N]) {
     return 0;
 }
 
+// First occupied square among at most slots entries of a ray list.
+bool FirstPieceOnRay(int slots, const Square* ray, Square* square, PieceCode* piece) {
+    for (int i = 0; i < slots && ray[i] != 0; ++i) {
+        if (pos.board[ray[i]] != 0) {
+            *square = ray[i];
+            *piece = pos.board[ray[i]];
+            return true;
+        }
+    }
+    return false;
+}
+
 // En passant rule: false when lifting both pawns opens the king's rank to a rook or queen.
 bool EnPassantAllowed(Square from, Square target) {
-    const Square king = pos.kingSquare[side];
-    if (king == 0 || RankOf(king) != (side ? 5 : 4)) return true;
-    const Square victim = geo.pawnPushTable[opp][target].single;
+    const Square king = pos.kingSquare[gen.side];
+    if (king == 0 || RankOf(king) != (gen.side ? 5 : 4)) return true;
+    const Square victim = geo.pawnPushTable[gen.opp][target].single;
     pos.board[from] = 0;
     pos.board[victim] = 0;
     bool exposed = false;
@@ -161,8 +190,8 @@ bool EnPassantAllowed(Square from, Square target) {
         if (FirstPieceOnRay(14, geo.straightRays[king][d], &sq, &piece))
             exposed = IsOpp(piece) && (piece & (kRook | kQueen));
     }
-    pos.board[from] = static_cast<PieceCode>(side | kPawn);
-    pos.board[victim] = static_cast<PieceCode>(opp | kPawn);
+    pos.board[from] = static_cast<PieceCode>(gen.side | kPawn);
+    pos.board[victim] = static_cast<PieceCode>(gen.opp | kPawn);
     return !exposed;
 }
 
@@ -180,11 +209,11 @@ inline void NewAttackEpoch() {
     }
 }
 
-// IsSquareAttacked by the opponent, with the side to move's king lifted.
+// IsSquareAttacked by the opponent, with the gen.side to move's king lifted.
 inline bool AttackedAroundKing(Square t) {
     if (memoEpoch[t] != attackEpoch) {
         memoEpoch[t] = attackEpoch;
-        memoAttacked[t] = IsSquareAttacked(t, opp);
+        memoAttacked[t] = IsSquareAttacked(t, gen.opp);
     }
     return memoAttacked[t];
 }
@@ -207,10 +236,10 @@ inline bool KingStepAllowed(Square t, int offset) {
 bool CastlingAllowed(bool isShort) {
     if (chk.checkCount != 0) return false;
     const uint8_t rights = hist.castlingRights[hist.ply];
-    const uint8_t bit = side ? (isShort ? 1 : 2) : (isShort ? 4 : 8);
+    const uint8_t bit = gen.side ? (isShort ? 1 : 2) : (isShort ? 4 : 8);
     if (!(rights & bit)) return false;
-    const int base = side ? 32 : 144;  // square of column 0 on the back rank
-    if (pos.kingSquare[side] != base + 5) return false;
+    const int base = gen.side ? 32 : 144;  // square of column 0 on the back rank
+    if (pos.kingSquare[gen.side] != base + 5) return false;
     const uint8_t* b = pos.board;
     if (isShort) {
         if (b[base + 6] || b[base + 7]) return false;
@@ -227,66 +256,71 @@ inline Square KingStepTarget(Square k, int i) {
     return i < 4 ? geo.straightRays[k][i][0] : geo.diagonalRays[k][i - 4][0];
 }
 
+// The king's steps (with the king lifted from its square) and castling.
+template <bool kAny = false>
 void GenerateKingMoves() {
-    const Square k = pos.kingSquare[side];
+    const Square k = pos.kingSquare[gen.side];
     if (k == 0) return;  // a hand-made position without a king of this colour
     pos.board[k] = 0;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 8 && !Stop<kAny>(); ++i) {
         const Square t = KingStepTarget(k, i);
         if (KingStepAllowed(t, kingOffsetsStraightFirst[i])) {
             const PieceCode x = pos.board[t];
-            Add(k, t, x, 0, x ? Capture : 0);
+            Add<kAny>(k, t, x, 0, x ? Capture : 0);
         }
     }
-    if (CastlingAllowed(true)) Add(k, static_cast<Square>(k + 2), 0, 0, CastleShort);
-    if (CastlingAllowed(false)) Add(k, static_cast<Square>(k - 2), 0, 0, CastleLong);
-    pos.board[k] = static_cast<PieceCode>(side | kKing);
+    if (!Stop<kAny>() && CastlingAllowed(true)) Add<kAny>(k, static_cast<Square>(k + 2), 0, 0, CastleShort);
+    if (!Stop<kAny>() && CastlingAllowed(false)) Add<kAny>(k, static_cast<Square>(k - 2), 0, 0, CastleLong);
+    pos.board[k] = static_cast<PieceCode>(gen.side | kKing);
 }
 
+template <bool kAny = false>
 void GeneratePawnCapturesOnly(Square q, int pin) {
-    for (int i = 0; i < 2; ++i) {
-        if (!DirectionAllowed(pin, pawnCaptureOffsets[side][i])) continue;
-        const Square t = geo.pawnCaptureTable[side][q][i];
+    for (int i = 0; i < 2 && !Stop<kAny>(); ++i) {
+        if (!DirectionAllowed(pin, pawnCaptureOffsets[gen.side][i])) continue;
+        const Square t = geo.pawnCaptureTable[gen.side][q][i];
         if (t == EnPassantTarget()) {
-            if (EnPassantAllowed(q, t)) Add(q, t, static_cast<PieceCode>(opp | kPawn), 0, EnPassant | Capture);
+            if (EnPassantAllowed(q, t)) Add<kAny>(q, t, static_cast<PieceCode>(gen.opp | kPawn), 0, EnPassant | Capture);
         } else if (IsOpp(pos.board[t])) {
-            if (OnPromotionRow(q)) AddPromotions(q, t, pos.board[t], Capture | Promotion);
-            else Add(q, t, pos.board[t], 0, Capture);
+            if (OnPromotionRow(q)) AddPromotions<kAny>(q, t, pos.board[t], Capture | Promotion);
+            else Add<kAny>(q, t, pos.board[t], 0, Capture);
         }
     }
 }
 
+template <bool kAny>
 void GeneratePawnMoves(Square q, int pin) {
     if (PushAllowed(pin)) {
-        const Square t = geo.pawnPushTable[side][q].single;
+        const Square t = geo.pawnPushTable[gen.side][q].single;
         if (pos.board[t] == 0) {
             if (OnPromotionRow(q)) {
-                AddPromotions(q, t, 0, Promotion);
+                AddPromotions<kAny>(q, t, 0, Promotion);
             } else {
-                Add(q, t, 0, 0, 0);
-                const Square t2 = geo.pawnPushTable[side][q].doubleStep;
-                if (t2 != 0 && pos.board[t2] == 0) Add(q, t2, 0, 0, DoublePush);
+                Add<kAny>(q, t, 0, 0, 0);
+                const Square t2 = geo.pawnPushTable[gen.side][q].doubleStep;
+                if (!kAny && t2 != 0 && pos.board[t2] == 0) Add(q, t2, 0, 0, DoublePush);
             }
+            if (Stop<kAny>()) return;
         }
     }
-    GeneratePawnCapturesOnly(q, pin);
+    GeneratePawnCapturesOnly<kAny>(q, pin);
 }
 
 // Sliding moves along the allowed rays; capturesOnly looks at the first occupied square only.
-template <int N>
+template <bool kAny = false, int N>
 void GenerateSlides(Square q, const Square (&rays)[4][N], const int16_t* offsets, int pin,
                     bool capturesOnly) {
-    for (int d = 0; d < 4; ++d) {
+    for (int d = 0; d < 4 && !Stop<kAny>(); ++d) {
         if (!DirectionAllowed(pin, offsets[d])) continue;
         const Square* ray = rays[d];
-        for (int i = 0; i < N && ray[i] != 0; ++i) {
+        for (int i = 0; i < N && ray[i] != 0 && !Stop<kAny>(); ++i) {
             const Square t = ray[i];
             const PieceCode x = pos.board[t];
             if (x == 0) {
-                if (!capturesOnly) Add(q, t, 0, 0, 0);
+                if (!capturesOnly) Add<kAny>(q, t, 0, 0, 0);
                 continue;
             }
-            if (IsOpp(x)) Add(q, t, x, 0, Capture);
+            if (IsOpp(x)) Add<kAny>(q, t, x, 0, Capture);
             break;
         }
     }
@@ -303,87 +337,115 @@ inline Square OwnSliderReaching(Square target, int d, bool diagonal) {
     return 0;
 }
 
+// Captures of the single checker on c (dir: the ray from the king toward it, 0 for a knight or
+// pawn): by pawns (en passant included), knights and sliders, the pin rule allowing.
+template <bool kAny>
 void GenerateCheckerCaptures(Square c, int dir) {
     const PieceCode victim = pos.board[c];
     for (int i = 0; i < 2; ++i) {
-        const int o = pawnCaptureOffsets[opp][i];
+        const int o = pawnCaptureOffsets[gen.opp][i];
         if (o == -dir) continue;
-        const Square p = geo.pawnCaptureTable[opp][c][i];
-        if (p == 0 || pos.board[p] != (side | kPawn)) continue;
+        const Square p = geo.pawnCaptureTable[gen.opp][c][i];
+        if (p == 0 || pos.board[p] != (gen.side | kPawn)) continue;
         if (!DirectionAllowed(chk.pinDirection[p], o)) continue;
-        if (OnPromotionRow(p)) AddPromotions(p, c, victim, Capture | Promotion);
-        else Add(p, c, victim, 0, Capture);
+        if (OnPromotionRow(p)) AddPromotions<kAny>(p, c, victim, Capture | Promotion);
+        else Add<kAny>(p, c, victim, 0, Capture);
+        if (Stop<kAny>()) return;
     }
     const Square ep = EnPassantTarget();
-    if (ep == (side ? c + 16 : c - 16)) {
+    if (ep == (gen.side ? c + 16 : c - 16)) {
         const Square froms[2] = {static_cast<Square>(c + 1), static_cast<Square>(c - 1)};
         for (Square p : froms) {
-            if (pos.board[p] != (side | kPawn)) continue;
+            if (pos.board[p] != (gen.side | kPawn)) continue;
             if (!DirectionAllowed(chk.pinDirection[p], ep - p)) continue;
-            Add(p, ep, victim, 0, EnPassant | Capture);
+            Add<kAny>(p, ep, victim, 0, EnPassant | Capture);
+            if (Stop<kAny>()) return;
         }
     }
     for (Square t : geo.knightSteps[c]) {
         if (t == 0) break;
-        if (pos.board[t] == (side | kKnight) && chk.pinDirection[t] == 0) Add(t, c, victim, 0, Capture);
+        if (pos.board[t] == (gen.side | kKnight) && chk.pinDirection[t] == 0) {
+            Add<kAny>(t, c, victim, 0, Capture);
+            if (Stop<kAny>()) return;
+        }
     }
     for (int d = 0; d < 4; ++d) {
         if (diagonalOffsets[d] == -dir) continue;
-        if (const Square q = OwnSliderReaching(c, d, true)) Add(q, c, victim, 0, Capture);
+        if (const Square q = OwnSliderReaching(c, d, true)) {
+            Add<kAny>(q, c, victim, 0, Capture);
+            if (Stop<kAny>()) return;
+        }
     }
     for (int d = 0; d < 4; ++d) {
         if (straightOffsets[d] == -dir) continue;
-        if (const Square q = OwnSliderReaching(c, d, false)) Add(q, c, victim, 0, Capture);
+        if (const Square q = OwnSliderReaching(c, d, false)) {
+            Add<kAny>(q, c, victim, 0, Capture);
+            if (Stop<kAny>()) return;
+        }
     }
 }
 
+// Moves of a pawn (single or double step), knight or slider onto the empty square s.
+template <bool kAny>
 void GenerateInterpositions(Square s) {
-    Square b = geo.pawnPushTable[opp][s].single;
+    Square b = geo.pawnPushTable[gen.opp][s].single;
     bool isDouble = false;
-    if (pos.board[b] == 0 && RankOf(b) == (side ? 3 : 6)) {
-        b = geo.pawnPushTable[opp][b].single;
+    if (pos.board[b] == 0 && RankOf(b) == (gen.side ? 3 : 6)) {
+        b = geo.pawnPushTable[gen.opp][b].single;
         isDouble = true;
     }
-    if (pos.board[b] == (side | kPawn) && PushAllowed(chk.pinDirection[b])) {
-        if (OnPromotionRow(b)) AddPromotions(b, s, 0, Promotion);
-        else Add(b, s, 0, 0, isDouble ? DoublePush : 0);
+    if (pos.board[b] == (gen.side | kPawn) && PushAllowed(chk.pinDirection[b])) {
+        if (OnPromotionRow(b)) AddPromotions<kAny>(b, s, 0, Promotion);
+        else Add<kAny>(b, s, 0, 0, isDouble ? DoublePush : 0);
+        if (Stop<kAny>()) return;
     }
     for (Square t : geo.knightSteps[s]) {
         if (t == 0) break;
-        if (pos.board[t] == (side | kKnight) && chk.pinDirection[t] == 0) Add(t, s, 0, 0, 0);
+        if (pos.board[t] == (gen.side | kKnight) && chk.pinDirection[t] == 0) {
+            Add<kAny>(t, s, 0, 0, 0);
+            if (Stop<kAny>()) return;
+        }
     }
     for (int d = 0; d < 4; ++d)
-        if (const Square q = OwnSliderReaching(s, d, true)) Add(q, s, 0, 0, 0);
+        if (const Square q = OwnSliderReaching(s, d, true)) {
+            Add<kAny>(q, s, 0, 0, 0);
+            if (Stop<kAny>()) return;
+        }
     for (int d = 0; d < 4; ++d)
-        if (const Square q = OwnSliderReaching(s, d, false)) Add(q, s, 0, 0, 0);
+        if (const Square q = OwnSliderReaching(s, d, false)) {
+            Add<kAny>(q, s, 0, 0, 0);
+            if (Stop<kAny>()) return;
+        }
 }
 
 // The evasions of a single check: capture the checker, block its line, move the king.
+template <bool kAny = false>
 void GenerateEvasions() {
     const Checker& ch = chk.checkers[0];
-    GenerateCheckerCaptures(ch.square, ch.direction);
+    GenerateCheckerCaptures<kAny>(ch.square, ch.direction);
     if (ch.direction != 0) {
-        const Square k = pos.kingSquare[side];
-        for (int s = k + ch.direction; s != ch.square; s += ch.direction) {
+        const Square k = pos.kingSquare[gen.side];
+        for (int s = k + ch.direction; s != ch.square && !Stop<kAny>(); s += ch.direction) {
             if (!IsPlayingSquare(s)) break;  // cannot happen for a real slider; guards edits
-            GenerateInterpositions(static_cast<Square>(s));
+            GenerateInterpositions<kAny>(static_cast<Square>(s));
         }
     }
-    GenerateKingMoves();
+    if (!Stop<kAny>()) GenerateKingMoves<kAny>();
 }
 
 void BeginGeneration() {
-    side = pos.sideToMove;
-    opp = 1 - side;
-    bufferCount = 0;
+    gen.side = pos.sideToMove;
+    gen.opp = 1 - gen.side;
+    gen.count = 0;
+    gen.found = false;
 }
 
 void FinishGeneration(Move** list, uint8_t* count) {
-    const int n = bufferCount;
+    const int n = gen.count;
     *count = static_cast<uint8_t>(n);
     if (n != 0) {
         Move* array = AllocateList(n);
-        memcpy(array, moveBuffer, sizeof(Move) * static_cast<size_t>(n));
+        memcpy(array, gen.buffer, sizeof(Move) * static_cast<size_t>(n));
         *list = array;
         ++moveStats.moveListCount;
     }
@@ -494,49 +556,48 @@ bool IsSquareAttacked(Square s, int c) {
     return false;
 }
 
-bool FirstPieceOnRay(int slots, const Square* ray, Square* square, PieceCode* piece) {
-    for (int i = 0; i < slots && ray[i] != 0; ++i) {
-        if (pos.board[ray[i]] != 0) {
-            *square = ray[i];
-            *piece = pos.board[ray[i]];
-            return true;
-        }
-    }
-    return false;
-}
 
 namespace {
-// Collects the legal moves of the side to move in the buffer.
-void CollectMoves() {
-    BeginGeneration();
-    FindChecksAndPins();
+// The legal moves of the gen.side to move after its check analysis: every move in the buffer, or
+// with kAny only whether there is one.
+template <bool kAny>
+void GenerateLegal() {
     if (chk.checkCount == 0) {
-        for (int i = 0; i < pos.pieceCount[side] && i < kListSize; ++i) {
-            const Square q = pos.pieceList[side][i].square;
-            const PieceCode code = pos.pieceList[side][i].code;
+        for (int i = 0; i < pos.pieceCount[gen.side] && i < kListSize && !Stop<kAny>(); ++i) {
+            const Square q = pos.pieceList[gen.side][i].square;
+            const PieceCode code = pos.pieceList[gen.side][i].code;
             const int pin = chk.pinDirection[q];
             if (code & kPawn) {
-                GeneratePawnMoves(q, pin);
+                GeneratePawnMoves<kAny>(q, pin);
             } else if (code & kKnight) {
                 if (pin != 0) continue;
                 for (Square t : geo.knightSteps[q]) {
                     if (t == 0) break;
                     const PieceCode x = pos.board[t];
-                    if (x == 0) Add(q, t, 0, 0, 0);
-                    else if (IsOpp(x)) Add(q, t, x, 0, Capture);
+                    if (x == 0) Add<kAny>(q, t, 0, 0, 0);
+                    else if (IsOpp(x)) Add<kAny>(q, t, x, 0, Capture);
+                    if (Stop<kAny>()) break;
                 }
             } else if (code & kKing) {
-                GenerateKingMoves();
+                GenerateKingMoves<kAny>();
             } else {
-                if (code & (kBishop | kQueen)) GenerateSlides(q, geo.diagonalRays[q], diagonalOffsets, pin, false);
-                if (code & (kRook | kQueen)) GenerateSlides(q, geo.straightRays[q], straightOffsets, pin, false);
+                if (code & (kBishop | kQueen)) GenerateSlides<kAny>(q, geo.diagonalRays[q], diagonalOffsets, pin, false);
+                if (code & (kRook | kQueen)) GenerateSlides<kAny>(q, geo.straightRays[q], straightOffsets, pin, false);
             }
         }
     } else if (chk.checkCount == 1) {
-        GenerateEvasions();
+        GenerateEvasions<kAny>();
     } else if (chk.checkCount == 2) {
-        GenerateKingMoves();
+        GenerateKingMoves<kAny>();
     }
+}
+
+// Collects the legal moves of the gen.side to move in the buffer. Before the endgame the king's
+// moves are listed a second time at the end, which the search's tree depends on.
+void CollectMoves() {
+    BeginGeneration();
+    FindChecksAndPins();
+    GenerateLegal<false>();
     if (!evalState.endgameReached) GenerateKingMoves();
 }
 }  // namespace
@@ -548,7 +609,14 @@ void GenerateMoves(Move** list, uint8_t* count) {
 
 int CountLegalMoves() {
     CollectMoves();
-    return bufferCount;
+    return gen.count;
+}
+
+bool HasLegalMove() {
+    BeginGeneration();
+    FindChecksAndPins();
+    GenerateLegal<true>();
+    return gen.found;
 }
 
 void GenerateCaptures(Move** list, uint8_t* count) {
@@ -558,13 +626,13 @@ void GenerateCaptures(Move** list, uint8_t* count) {
     } else if (chk.checkCount == 2) {
         GenerateKingMoves();
     } else if (chk.checkCount == 0) {
-        for (int i = 0; i < pos.pieceCount[side] && i < kListSize; ++i) {
-            const Square q = pos.pieceList[side][i].square;
-            const PieceCode code = pos.pieceList[side][i].code;
+        for (int i = 0; i < pos.pieceCount[gen.side] && i < kListSize; ++i) {
+            const Square q = pos.pieceList[gen.side][i].square;
+            const PieceCode code = pos.pieceList[gen.side][i].code;
             const int pin = chk.pinDirection[q];
             if (code & kPawn) {
                 if (PushAllowed(pin) && OnPromotionRow(q)) {
-                    const Square t = geo.pawnPushTable[side][q].single;
+                    const Square t = geo.pawnPushTable[gen.side][q].single;
                     if (pos.board[t] == 0) AddPromotions(q, t, 0, Promotion);
                 }
                 GeneratePawnCapturesOnly(q, pin);
@@ -582,7 +650,7 @@ void GenerateCaptures(Move** list, uint8_t* count) {
                     if (t && IsOpp(pos.board[t]) && KingStepAllowed(t, kingOffsetsStraightFirst[j]))
                         Add(k, t, pos.board[t], 0, Capture);
                 }
-                pos.board[k] = static_cast<PieceCode>(side | kKing);
+                pos.board[k] = static_cast<PieceCode>(gen.side | kKing);
             } else {
                 if (code & (kBishop | kQueen)) GenerateSlides(q, geo.diagonalRays[q], diagonalOffsets, pin, true);
                 if (code & (kRook | kQueen)) GenerateSlides(q, geo.straightRays[q], straightOffsets, pin, true);
@@ -591,127 +659,6 @@ void GenerateCaptures(Move** list, uint8_t* count) {
     }
     if (!evalState.endgameReached) GenerateKingMoves();
     FinishGeneration(list, count);
-}
-
-bool HasKingMove() {
-    side = pos.sideToMove;
-    opp = 1 - side;
-    const Square k = pos.kingSquare[side];
-    if (k == 0) return false;
-    pos.board[k] = 0;
-    bool found = false;
-    for (int i = 0; i < 8 && !found; ++i) found = KingStepAllowed(KingStepTarget(k, i), kingOffsetsStraightFirst[i]);
-    if (!found) found = CastlingAllowed(true) || CastlingAllowed(false);
-    pos.board[k] = static_cast<PieceCode>(side | kKing);
-    return found;
-}
-
-bool HasPawnCapture(Square q) {
-    side = pos.sideToMove;
-    opp = 1 - side;
-    const int pin = chk.pinDirection[q];
-    for (int i = 0; i < 2; ++i) {
-        if (!DirectionAllowed(pin, pawnCaptureOffsets[side][i])) continue;
-        const Square t = geo.pawnCaptureTable[side][q][i];
-        if (t == EnPassantTarget()) {
-            if (EnPassantAllowed(q, t)) return true;
-        } else if (IsOpp(pos.board[t])) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool CanInterpose(const Checker& checker) {
-    side = pos.sideToMove;
-    opp = 1 - side;
-    const Square k = pos.kingSquare[side];
-    for (int s = k + checker.direction; s != checker.square; s += checker.direction) {
-        if (!IsPlayingSquare(s)) break;
-        Square b = geo.pawnPushTable[opp][s].single;
-        if (pos.board[b] == (side | kPawn) && PushAllowed(chk.pinDirection[b])) return true;
-        if (pos.board[b] == 0 && RankOf(b) == (side ? 3 : 6)) {
-            const Square b2 = geo.pawnPushTable[opp][b].single;
-            if (pos.board[b2] == (side | kPawn) && PushAllowed(chk.pinDirection[b2])) return true;
-        }
-        for (Square t : geo.knightSteps[s]) {
-            if (t == 0) break;
-            if (pos.board[t] == (side | kKnight) && chk.pinDirection[t] == 0) return true;
-        }
-        for (int d = 0; d < 4; ++d)
-            if (OwnSliderReaching(s, d, true)) return true;
-        for (int d = 0; d < 4; ++d)
-            if (OwnSliderReaching(s, d, false)) return true;
-    }
-    return false;
-}
-
-bool HasLegalMove() {
-    FindChecksAndPins();
-    side = pos.sideToMove;
-    opp = 1 - side;
-    if (chk.checkCount == 0) {
-        for (int i = 0; i < pos.pieceCount[side] && i < kListSize; ++i) {
-            const Square q = pos.pieceList[side][i].square;
-            const PieceCode code = pos.pieceList[side][i].code;
-            const int pin = chk.pinDirection[q];
-            if (code & kPawn) {
-                if (PushAllowed(pin) && pos.board[geo.pawnPushTable[side][q].single] == 0) return true;
-                if (HasPawnCapture(q)) return true;
-            } else if (code & kKnight) {
-                if (pin != 0) continue;
-                for (Square t : geo.knightSteps[q]) {
-                    if (t == 0) break;
-                    if (pos.board[t] == 0 || IsOpp(pos.board[t])) return true;
-                }
-            } else if (code & kKing) {
-                if (HasKingMove()) return true;
-            } else {
-                for (int d = 0; d < 4; ++d) {
-                    if ((code & (kBishop | kQueen)) && DirectionAllowed(pin, diagonalOffsets[d])) {
-                        const Square t = geo.diagonalRays[q][d][0];
-                        if (t && (pos.board[t] == 0 || IsOpp(pos.board[t]))) return true;
-                    }
-                }
-                for (int d = 0; d < 4; ++d) {
-                    if ((code & (kRook | kQueen)) && DirectionAllowed(pin, straightOffsets[d])) {
-                        const Square t = geo.straightRays[q][d][0];
-                        if (t && (pos.board[t] == 0 || IsOpp(pos.board[t]))) return true;
-                    }
-                }
-            }
-        }
-        return false;
-    }
-    if (chk.checkCount == 1) {
-        const Checker ch = chk.checkers[0];
-        const Square c = ch.square;
-        const int dir = ch.direction;
-        for (int i = 0; i < 2; ++i) {
-            const int o = pawnCaptureOffsets[opp][i];
-            if (o == -dir) continue;
-            const Square p = geo.pawnCaptureTable[opp][c][i];
-            if (p && pos.board[p] == (side | kPawn) && DirectionAllowed(chk.pinDirection[p], o)) return true;
-        }
-        const Square ep = EnPassantTarget();
-        if (ep == (side ? c + 16 : c - 16)) {
-            const Square froms[2] = {static_cast<Square>(c + 1), static_cast<Square>(c - 1)};
-            for (Square p : froms)
-                if (pos.board[p] == (side | kPawn) && DirectionAllowed(chk.pinDirection[p], ep - p)) return true;
-        }
-        for (Square t : geo.knightSteps[c]) {
-            if (t == 0) break;
-            if (pos.board[t] == (side | kKnight) && chk.pinDirection[t] == 0) return true;
-        }
-        for (int d = 0; d < 4; ++d)
-            if (diagonalOffsets[d] != -dir && OwnSliderReaching(c, d, true)) return true;
-        for (int d = 0; d < 4; ++d)
-            if (straightOffsets[d] != -dir && OwnSliderReaching(c, d, false)) return true;
-        if (dir != 0 && pos.kingSquare[side] + dir != c && CanInterpose(ch)) return true;
-        return HasKingMove();
-    }
-    if (chk.checkCount == 2) return HasKingMove();
-    return false;
 }
 
 // ---- Move storage ----

@@ -38,8 +38,6 @@ struct PathMove {
 
 void FindChecksAndPins();
 bool IsSquareAttacked(Square s, int byColour);
-// First occupied square among at most slots entries of a ray list.
-bool FirstPieceOnRay(int slots, const Square* ray, Square* square, PieceCode* piece);
 
 // Both generators store an exact-size list in *list when count > 0 (the caller frees it).
 void GenerateMoves(Move** list, uint8_t* count);
@@ -47,9 +45,6 @@ void GenerateCaptures(Move** list, uint8_t* count);
 bool HasLegalMove();
 // The number of moves GenerateMoves would list, without making a list or counting a call.
 int CountLegalMoves();
-bool HasKingMove();
-bool HasPawnCapture(Square q);
-bool CanInterpose(const Checker& checker);
 
 void FreeMoveList(Move* list);
 PathMove* NewPathMove();
