@@ -477,6 +477,7 @@ const LineTable lines;
 
 void FindChecksAndPins() {
     NewAttackEpoch();
+    chk.key = hist.hashKeys[hist.ply];
     const int s = pos.sideToMove;
     const int o = 1 - s;
     int count = 0;
@@ -621,6 +622,7 @@ bool HasLegalMove() {
 
 void GenerateCaptures(Move** list, uint8_t* count) {
     BeginGeneration();
+    if (!SameKey(chk.key, hist.hashKeys[hist.ply])) FindChecksAndPins();
     if (chk.checkCount == 1) {
         GenerateEvasions();
     } else if (chk.checkCount == 2) {

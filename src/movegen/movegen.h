@@ -9,11 +9,13 @@ struct Checker {
     int16_t direction;  // ray offset from the king toward a sliding checker; 0 for knight, pawn
 };
 
-// Check state of the side to move for the latest FindChecksAndPins.
+// Check state of the side to move for the latest FindChecksAndPins, and the key of the
+// position it describes.
 struct CheckState {
     uint8_t checkCount;  // may exceed 2 in a hand-made position; only two checkers are recorded
     Checker checkers[2];
     int16_t pinDirection[kSquares];
+    HashKey key;
 };
 extern CheckState chk;
 
@@ -40,6 +42,8 @@ void FindChecksAndPins();
 bool IsSquareAttacked(Square s, int byColour);
 
 // Both generators store an exact-size list in *list when count > 0 (the caller frees it).
+// GenerateCaptures reuses the check analysis of the legal-move test at the same position (each
+// quiescence node makes both) and analyses afresh when the position is another.
 void GenerateMoves(Move** list, uint8_t* count);
 void GenerateCaptures(Move** list, uint8_t* count);
 bool HasLegalMove();

@@ -368,6 +368,17 @@ TEST_F(Generators, CaptureGeneratorLeavesTheListUntouchedWhenEmpty) {
     EXPECT_EQ(list, &sentinel);
 }
 
+// The capture generator reuses the check analysis only for the position it was made for: after
+// the analysis of a quiet position, a position in check gets its evasions, not its captures.
+TEST_F(Generators, CaptureGeneratorAnalysesAnotherPositionAfresh) {
+    SetUpPosition("4k3/8/8/8/8/8/3PP3/3QK3 w - - 0 1");
+    HasLegalMove();
+    SetUpPosition("4k3/8/8/8/1b6/8/2P5/4K3 w - - 0 1");
+    const std::string evasions = InOrder(Collect(GenerateCaptures));
+    EXPECT_NE(evasions.find("c2c3"), std::string::npos) << evasions;
+    EXPECT_EQ(evasions, InOrder(Moves()));
+}
+
 TEST_F(Generators, HasLegalMoveCases) {
     struct Case {
         const char* title;
