@@ -127,6 +127,22 @@ void SortRootMoves(Move* list, int n) {
     }
 }
 
+void StartPicking(MovePicker& picker, Move* list, int n) {
+    BuildMoveHeap(list, n);
+    picker.list = list;
+    picker.left = n;
+}
+
+bool NextMove(MovePicker& picker, Move* move) {
+    if (picker.left <= 0) return false;
+    const int t = --picker.left;
+    Move* list = picker.list;
+    if (t > 0) SiftMoveHeap(list, 0, t);
+    *move = list[0];
+    if (t > 0) list[0] = list[t];
+    return true;
+}
+
 // ---- Leaf evaluation and quiescence ----
 
 TtResult NotProbed() {
@@ -254,11 +270,10 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
         EmptySlot(slot);
     }
 
-    BuildMoveHeap(list, n);
-    for (int t = n - 1; t >= 0; --t) {
-        if (t > 0) SiftMoveHeap(list, 0, t);
-        const Move x = list[0];
-        if (t > 0) list[0] = list[t];
+    MovePicker picker;
+    StartPicking(picker, list, n);
+    Move x;
+    while (NextMove(picker, &x)) {
         if (haveR && SameMove(x, r)) continue;
         MakeMove(x);
         PathMove* child = nullptr;
@@ -474,11 +489,10 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
             --st.interiorNodes;
             return IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove) ? MatedScore() : 0;
         }
-        BuildMoveHeap(list, n);
-        for (int k = n - 1; k >= 0 && !cut; --k) {
-            if (k > 0) SiftMoveHeap(list, 0, k);
-            const Move x = list[0];
-            if (k > 0) list[0] = list[k];
+        MovePicker picker;
+        StartPicking(picker, list, n);
+        Move x;
+        while (!cut && NextMove(picker, &x)) {
             if ((haveR && SameMove(x, r)) || (haveT && SameMove(x, t))) continue;
             cut = searchMove(x);
         }

@@ -65,6 +65,14 @@ void SiftRootHeap(Move* list, int start, int last);
 // Builds the selection heap below index 0 (nothing for fewer than four moves).
 void BuildMoveHeap(Move* list, int n);
 void SortRootMoves(Move* list, int n);
+// The tree search's move selection over one list: StartPicking builds the heap, and each
+// NextMove hands out the next move to try (false when none is left).
+struct MovePicker {
+    Move* list;
+    int left;
+};
+void StartPicking(MovePicker& picker, Move* list, int n);
+bool NextMove(MovePicker& picker, Move* move);
 
 // A TtResult whose depth is -2: not probed yet.
 TtResult NotProbed();

@@ -48,16 +48,13 @@ const char* const kOrderingFen = "r3k3/1P6/5p2/3r2q1/2P1N3/8/3B4/R2QK2R w - - 0 
 constexpr PieceCode kBlackPawn = kPawn, kBlackRook = kRook, kBlackQueen = kQueen;
 constexpr PieceCode kWhiteQueen = kQueen | 1, kWhiteRook = kRook | 1, kWhiteKnight = kKnight | 1;
 
-// The move selection of the tree search: the heap below index 0, then one extraction per step.
+// The order in which the tree search's move selection hands out a list.
 std::vector<Move> SelectionOrder(std::vector<Move> list) {
-    const int n = static_cast<int>(list.size());
     std::vector<Move> out;
-    BuildMoveHeap(list.data(), n);
-    for (int t = n - 1; t >= 0; --t) {
-        if (t > 0) SiftMoveHeap(list.data(), 0, t);
-        out.push_back(list[0]);
-        if (t > 0) list[0] = list[t];
-    }
+    MovePicker picker;
+    StartPicking(picker, list.data(), static_cast<int>(list.size()));
+    Move m;
+    while (NextMove(picker, &m)) out.push_back(m);
     return out;
 }
 
