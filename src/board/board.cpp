@@ -5,7 +5,6 @@
 
 #include "eval/eval.h"
 #include "hash/hash.h"
-#include "search/search.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 
@@ -40,7 +39,6 @@ void ClearBoard() {
     StartHistory();
     pos.material[0] = pos.material[1] = 0;
     ComputeTableSums();
-    ClearHistoryTable();
 }
 
 void PlacePiece(PieceCode code, Square square) {

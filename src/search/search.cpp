@@ -11,6 +11,7 @@
 #include "shell/shell.h"
 
 SearchState search;
+SearchCaps searchCaps;
 uint16_t historyTable[2][kSquares][kSquares];
 
 void ClearHistoryTable() { memset(historyTable, 0, sizeof historyTable); }
@@ -220,7 +221,7 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
     // which keeps every ply inside the game history). The stopped node is scored like a quiet
     // one, by material and tables, also when it is in check: "no stand-pat" would give a
     // checking line at the bound a score beyond any mate.
-    const int quiesceLimit = search.quiesceCap > 0 ? search.quiesceCap : kMaxQuiescePly;
+    const int quiesceLimit = searchCaps.quiesceCap > 0 ? searchCaps.quiesceCap : kMaxQuiescePly;
     const bool stopped = hist.ply - search.quiesceRootPly >= quiesceLimit ||
                          hist.ply - search.rootPly >= kMaxSearchPly;
     if (stopped && stand == -kInfinity && stand < beta) stand = StaticScore();
@@ -591,7 +592,7 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
     // Steps 5-8.
     st.startPly = hist.ply;
     int limit = depthLimit > 96 ? 96 : depthLimit;
-    if (st.depthCap > 0 && limit > st.depthCap) limit = st.depthCap;
+    if (searchCaps.depthCap > 0 && limit > searchCaps.depthCap) limit = searchCaps.depthCap;
     if (hist.ply > 455) {
         Print("Warning: startPly too big!\n");
         st.startPly = 455;

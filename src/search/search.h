@@ -30,11 +30,17 @@ struct SearchState {
     int aborted = 0;
     int32_t hardLimitMs = 0;
     uint32_t pollCountdown = 0;
-    int depthCap = 0;  // when above 0, no search goes deeper (fuzzing and tools; never set in play)
-    int quiesceCap = 0;  // when above 0, quiescence lines stop this many plies below the horizon
-                         // instead of kMaxQuiescePly (fuzzing; never set in play)
 };
 extern SearchState search;
+
+// Bounds that fuzzing and tests put on every search; never set in play, and kept apart from
+// the per-search state so that the engine's resets leave them as they were set.
+struct SearchCaps {
+    int depthCap = 0;    // when above 0, no search goes deeper
+    int quiesceCap = 0;  // when above 0, quiescence lines stop this many plies below the horizon
+                         // instead of kMaxQuiescePly
+};
+extern SearchCaps searchCaps;
 
 // Nodes between two checks of the clock and the input while searching: a few microseconds of
 // checking per millisecond or so of search.

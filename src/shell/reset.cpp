@@ -12,10 +12,8 @@ void ResetProcessState() {
     settings = Settings{};
     shell = ShellState{};
     for (auto& p : search.rootPaths) FreePath(p);
-    const int cap = search.depthCap, quiesceCap = search.quiesceCap;
     search = SearchState{};
-    search.depthCap = cap;
-    search.quiesceCap = quiesceCap;
+    ClearHistoryTable();
     evalState.endgameReached = 0;
     evalState.bishopPair = 1;
     // The table block stays allocated: the next initialisation reuses it when the size is

@@ -5,18 +5,20 @@
 #include "eval/eval.h"
 #include "hash/hash.h"
 #include "movegen/movegen.h"
+#include "search/search.h"
 #include "settings/settings.h"
 #include "shell/output.h"
 #include "shell/shell.h"
 
 namespace {
 // Everything a set-up rebuilds before placing pieces, in this order: the table, fresh keys and
-// their check, an empty board, the geometry, the piece letters and values, the counters.
+// their check, an empty board and history counters, the geometry, the piece letters and values, the counters.
 void PrepareSetUp() {
     InitTransTable();
     InitHashKeys();
     CheckHashKeys();
     ClearBoard();
+    ClearHistoryTable();
     InitMoveTables();
     InitPieceLetters();
     FillPieceValues();
@@ -178,6 +180,7 @@ void TakeBack(const char* text) {
 bool LoadFen(const char* fen) {
     InitHashKeys();
     ClearBoard();
+    ClearHistoryTable();
     InitMoveTables();
     InitPieceLetters();
     FillPieceValues();

@@ -39,12 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // searches two, so the paths only a deeper search takes (pruning, reductions, move ordering
     // from the table) stay covered at a fraction of the cost. The choice depends on the input
     // alone, so every finding replays the same way.
-    search.depthCap = size % 4 == 0 ? 2 : 1;
+    searchCaps.depthCap = size % 4 == 0 ? 2 : 1;
     // Before the endgame every quiescence node also tries the king's quiet moves, so the
     // quiescence tree, not the commands, took most of each run: lines stop four plies below the
     // horizon, which still takes every quiescence path, the bound included. Replaying a corpus
     // of 11,479 inputs took 27 s with this bound and 43 s without it.
-    search.quiesceCap = 4;
+    searchCaps.quiesceCap = 4;
     ResetProcessState();
     fixedSeedEnabled = true;  // the same hash keys for every run, for the same reason
     clockMicros = kClockStart;

@@ -183,7 +183,7 @@ namespace {
 void ExpectCaptureStopsAt(int& origin, int limit, int cap = 0) {
     SetUpFen("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
     PrepareEvalTables();
-    search.quiesceCap = cap;
+    searchCaps.quiesceCap = cap;
     const int stand = Leaf();
     ASSERT_LT(stand, -700);  // a queen down for a pawn
     search.rootPly = search.quiesceRootPly = hist.ply;
@@ -213,7 +213,7 @@ TEST(Quiesce, LinesStopAtTheDeepestPlyBelowTheHorizon) {
 
 TEST(Quiesce, ACapStopsLinesNearerTheHorizon) {
     struct CapOff {
-        ~CapOff() { search.quiesceCap = 0; }
+        ~CapOff() { searchCaps.quiesceCap = 0; }
     } capOff;  // later tests search without the cap even when this one fails
     ExpectCaptureStopsAt(search.quiesceRootPly, 3, 3);
 }

@@ -262,9 +262,9 @@ TEST(LoopCommands, NoLaterGoGivesOneSideTwoMovesInARow) {
             Line("go");
             EXPECT_EQ(shell.engineColour, kWhite);
         } else {
-            search.depthCap = 1;
+            searchCaps.depthCap = 1;
             Line("analyze");
-            search.depthCap = 0;
+            searchCaps.depthCap = 0;
             Line("exit");
         }
         EXPECT_EQ(pos.sideToMove, kWhite);
@@ -530,7 +530,7 @@ TEST(LoopRegression, FuzzedGameWithCappedDepthFinishes) {
     std::string input(kInput, sizeof kInput - 1);
     ASSERT_EQ(input.size(), 94u);
     FreshLoop();
-    search.depthCap = 2;
+    searchCaps.depthCap = 2;
     ResetProcessState();
     settings.requestedTtBits = 10;
     FILE* in = fmemopen(input.data(), input.size(), "r");
@@ -542,7 +542,7 @@ TEST(LoopRegression, FuzzedGameWithCappedDepthFinishes) {
     });
     inputStream = stdin;
     fclose(in);
-    search.depthCap = 0;
+    searchCaps.depthCap = 0;
     size_t moves = 0;
     for (size_t at = 0; (at = out.find("\nmove ", at)) != std::string::npos; ++at) ++moves;
     EXPECT_GE(moves, 8u);
@@ -626,4 +626,30 @@ TEST(LoopCommands, NumbersBeyond32BitsSaturate) {
     EXPECT_EQ(Line("ping abc"), "");
     Line("sd 99999999999");
     EXPECT_EQ(shell.maxDepth, 127);
+}
+
+// A new game, a set-up and a loaded position start with empty history counters: counters from
+// the previous game would otherwise order the first search's moves.
+TEST(LoopCommands, NewGameAndSetUpsEmptyTheHistoryCounters) {
+    struct Case {
+        std::vector<std::string> before;
+        std::string line;  // the line that must empty the counters
+        std::vector<std::string> after;
+    } cases[] = {
+        {{}, "new", {}},
+        {{"new", "force"}, "edit", {"#", "Ke1", "Pe2", "c", "Ke8", "."}},
+    };
+    for (const Case& c : cases) {
+        FreshLoop();
+        for (const std::string& l : c.before) Line(l);
+        historyTable[1][0x24][0x34] = 77;
+        historyTable[0][0x95][0x85] = 5;
+        Line(c.line);
+        for (const std::string& l : c.after) Line(l);
+        EXPECT_EQ(historyTable[1][0x24][0x34], 0) << c.line;
+        EXPECT_EQ(historyTable[0][0x95][0x85], 0) << c.line;
+    }
+    historyTable[1][0x24][0x34] = 77;
+    CaptureOutput([] { EXPECT_TRUE(LoadFen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1")); });
+    EXPECT_EQ(historyTable[1][0x24][0x34], 0) << "LoadFen";
 }
