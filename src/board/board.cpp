@@ -306,6 +306,7 @@ void MakeMove(const Move& m) {
     }
     if (hist.enPassantSquare[p] != 1) XorKey(key, keys.enPassantHashTable[FileOf(hist.enPassantSquare[p])]);
     XorKey(key, keys.movedHash);
+    PrefetchTransTable(key);
     pos.sideToMove = static_cast<uint8_t>(o);
 }
 

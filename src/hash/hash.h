@@ -73,6 +73,17 @@ constexpr int kAgeLimit = 720;
 void InitTransTable();
 void InitMovePacking();
 TtResult ProbeTransTable(const HashKey& key, int ply, int startPly);
+// Starts loading both slots of a key into the cache, so that the probe that follows (the next
+// node's, right after the move that made the key) does not wait on memory. Forced inline: GCC
+// otherwise judges a function that only prefetches free of effects and deletes its calls.
+[[gnu::always_inline]] inline void PrefetchTransTable(const HashKey& key) {
+    const TransTable& t = tt;
+    if (t.transpo && t.table != nullptr) {
+        const uint32_t i = key.indexWord & ((1u << t.nrTtBits) - 1);
+        __builtin_prefetch(&t.table[i]);
+        __builtin_prefetch(&t.table[(1u << t.nrTtBits) + i]);
+    }
+}
 bool CheckTtMove(const Move& m);
 void StoreTransTable(const HashKey& key, int depth, int flag, int value, const Move& m,
                      uint32_t nodes, int ply, int startPly);

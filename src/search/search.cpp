@@ -188,6 +188,9 @@ int16_t StaticScore() {
 }
 
 int16_t EvaluateLeaf(TtResult& probe) {
+    // The legal-move test comes before the probe although the probe is needed either way: the
+    // move that led here started loading the slots, and the test's work gives them time to arrive.
+    const bool hasMove = HasLegalMove();
     if (probe.depth == -2) {
         if (tt.transpo) {
             probe = ProbeTransTable(hist.hashKeys[hist.ply], hist.ply, search.startPly);
@@ -195,7 +198,7 @@ int16_t EvaluateLeaf(TtResult& probe) {
             probe = TtResult{};
         }
     }
-    if (!HasLegalMove()) return chk.checkCount ? MatedScore() : 0;
+    if (!hasMove) return chk.checkCount ? MatedScore() : 0;
     if (chk.checkCount) return -kInfinity;
     int score = StaticScore();
     if (tt.ttValue && probe.depth != -1) {
