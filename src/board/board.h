@@ -76,14 +76,24 @@ struct Position {
 };
 extern Position pos;
 
+// What the text of a recorded move depends on besides the move: the piece moved, the side that
+// moved, and the engine's colour and force mode when it was recorded. The text itself is
+// written only when it is shown (taking a move back prints it), not for every move made.
+struct MoveTextContext {
+    PieceCode mover;
+    uint8_t side;
+    uint8_t engineColour;
+    uint8_t forceMode;
+};
+
 // Per-ply game history: entry p describes the position after p plies, except moveHistory
-// and moveText whose entry p is the move made in that position.
+// and moveContext whose entry p is the move made in that position.
 struct GameHistory {
     uint16_t ply;
     uint16_t storedPlies;
     Square lastMoveTo;
     Move moveHistory[kHistorySize];
-    char moveText[kHistorySize][kMoveTextSize];
+    MoveTextContext moveContext[kHistorySize];
     uint8_t castlingRights[kHistorySize];  // 1 white short, 2 white long, 4 black short, 8 black long
     HashKey hashKeys[kHistorySize];
     uint16_t enPassantSquare[kHistorySize];  // 1 when none

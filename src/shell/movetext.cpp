@@ -10,8 +10,16 @@
 
 void FormatMove(const Move& m, bool blankLetters, char* buf) {
     ShellState& s = shell;
-    const int e = s.engineColour, side = pos.sideToMove, f = s.forceMode;
-    s.captureMark = (e == side && f == 0) ? 'x' : '-';
+    const MoveTextContext now{pos.board[m.from], pos.sideToMove, s.engineColour, s.forceMode};
+    s.captureMark = (now.engineColour == now.side && now.forceMode == 0) ? 'x' : '-';
+    FormatMoveIn(m, now, blankLetters, buf);
+}
+
+void RecordedMoveText(int ply, char* buf) { FormatMoveIn(hist.moveHistory[ply], hist.moveContext[ply], false, buf); }
+
+void FormatMoveIn(const Move& m, const MoveTextContext& context, bool blankLetters, char* buf) {
+    const int e = context.engineColour, side = context.side, f = context.forceMode;
+    const char captureMark = (e == side && f == 0) ? 'x' : '-';
     if (m.kind & (CastleShort | CastleLong)) {
         const bool isShort = (m.kind & CastleShort) != 0;
         const char* text = nullptr;
@@ -24,7 +32,7 @@ void FormatMove(const Move& m, bool blankLetters, char* buf) {
             return;
         }
     }
-    const PieceCode mover = pos.board[m.from];
+    const PieceCode mover = context.mover;
     char piece = (mover & kPawn) ? ' ' : static_cast<char>(pieceLetter[(mover | 1) & 255]);
     char promotion = m.promotion ? static_cast<char>(pieceLetter[(m.promotion | 1) & 255]) : ' ';
     if (blankLetters) piece = promotion = ' ';
@@ -34,7 +42,7 @@ void FormatMove(const Move& m, bool blankLetters, char* buf) {
         buf[0] = piece;
         buf[1] = static_cast<char>((m.from & 15) | 96);
         buf[2] = static_cast<char>('0' + fromRank);
-        buf[3] = m.captured ? s.captureMark : '-';
+        buf[3] = m.captured ? captureMark : '-';
         buf[4] = static_cast<char>((m.to & 15) | 96);
         buf[5] = static_cast<char>('0' + toRank);
         buf[6] = promotion;
@@ -44,7 +52,7 @@ void FormatMove(const Move& m, bool blankLetters, char* buf) {
     // Squares off the board (only in a move that names no real move) may need wider numbers.
     char text[32];
     snprintf(text, sizeof text, "%c%c%d%c%c%d%c", piece, static_cast<char>((m.from & 15) | 96), fromRank,
-             m.captured ? s.captureMark : '-', static_cast<char>((m.to & 15) | 96), toRank, promotion);
+             m.captured ? captureMark : '-', static_cast<char>((m.to & 15) | 96), toRank, promotion);
     memcpy(buf, text, kMoveTextSize - 1);
     buf[kMoveTextSize - 1] = '\0';
 }

@@ -172,7 +172,9 @@ void TakeBack(const char* text) {
             Print("Undoing move %d.", l / 2 + 1);
             if (l % 2 == 1) Print("..");
         }
-        Print("%s\n", hist.moveText[l - 1]);
+        char text[kMoveTextSize];
+        RecordedMoveText(l - 1, text);
+        Print("%s\n", text);
         UnmakeMove();
     }
 }

@@ -122,6 +122,10 @@ int MemoryBits(long megabytes);
 
 // Writes the move's text into buf (at least 10 characters); sets captureMark.
 void FormatMove(const Move& m, bool blankLetters, char* buf);
+// The same in the circumstances of the context instead of the current ones.
+void FormatMoveIn(const Move& m, const MoveTextContext& context, bool blankLetters, char* buf);
+// The text of the move recorded at the ply, as it read when it was recorded.
+void RecordedMoveText(int ply, char* buf);
 // Matches the text against the legal moves and plays the first that fits.
 void ParseMove(char* text);
 

@@ -391,31 +391,36 @@ TEST(UnmakeMove, LastMoveToFollowsThePreviousMove) {
 
 TEST(MakeMove, TextIsFormattedOnlyForANewMoveAtThePly) {
     testing_support::SetUpInitialPosition();
+    auto text = [](int ply) {
+        char t[kMoveTextSize];
+        RecordedMoveText(ply, t);
+        return std::string(t);
+    };
     const Move e4 = FindMove("e2e4");
     MakeMove(e4);
-    EXPECT_STREQ(hist.moveText[0], " e2-e4 ");
+    EXPECT_EQ(text(0), " e2-e4 ");
     EXPECT_EQ(hist.storedPlies, 1);
     MakeMove(FindMove("e7e5"));
     EXPECT_EQ(hist.storedPlies, 2);
     UnmakeMove();
     UnmakeMove();
 
-    // The same move again at ply 0 keeps the stored text (a changed marker survives) and the
+    // The same move again at ply 0 keeps what was recorded (a changed marker survives) and the
     // later entries.
-    strcpy(hist.moveText[0], "marker");
+    hist.moveContext[0].mover = kKnight | 1;
     MakeMove(e4);
-    EXPECT_STREQ(hist.moveText[0], "marker");
+    EXPECT_EQ(text(0), "Ne2-e4 ");
     EXPECT_EQ(hist.storedPlies, 2);
-    EXPECT_STREQ(hist.moveText[1], " e7-e5 ");
+    EXPECT_EQ(text(1), " e7-e5 ");
 
     // Another move at ply 1 is recorded and cuts the stored line there.
     MakeMove(FindMove("d7d5"));
-    EXPECT_STREQ(hist.moveText[1], " d7-d5 ");
+    EXPECT_EQ(text(1), " d7-d5 ");
     EXPECT_EQ(hist.storedPlies, 2);
     UnmakeMove();
     UnmakeMove();
     MakeMove(FindMove("d2d4"));
-    EXPECT_STREQ(hist.moveText[0], " d2-d4 ");
+    EXPECT_EQ(text(0), " d2-d4 ");
     EXPECT_EQ(hist.storedPlies, 1);
     EXPECT_EQ(hist.moveHistory[0].from, Sq("d2"));
 }
