@@ -195,6 +195,35 @@ bool EnPassantAllowed(Square from, Square target) {
     return !exposed;
 }
 
+// The line (if any) joining two squares, found from their difference alone: the board is 16
+// cells wide, so a difference names one file and rank offset. lineIndex is 2d for diagonal
+// direction d and 2d + 1 for straight direction d, seen from the first square; -1 off a line.
+// step is the unit offset from the first square toward the second (0 off a line) and
+// sliders the kinds that move along that line.
+struct LineTable {
+    int8_t lineIndex[256];
+    int8_t step[256];
+    uint8_t sliders[256];
+    LineTable() {
+        for (int i = 0; i < 256; ++i) {
+            lineIndex[i] = -1;
+            step[i] = 0;
+            sliders[i] = 0;
+        }
+        for (int d = 0; d < 4; ++d)
+            for (int n = 1; n <= 7; ++n) {
+                const int diagonal = 128 + diagonalOffsets[d] * n, straight = 128 + straightOffsets[d] * n;
+                lineIndex[diagonal] = static_cast<int8_t>(2 * d);
+                lineIndex[straight] = static_cast<int8_t>(2 * d + 1);
+                step[diagonal] = static_cast<int8_t>(diagonalOffsets[d]);
+                step[straight] = static_cast<int8_t>(straightOffsets[d]);
+                sliders[diagonal] = kBishop | kQueen;
+                sliders[straight] = kRook | kQueen;
+            }
+    }
+};
+const LineTable lines;
+
 // Attack tests of the squares around the lifted king are remembered from one check analysis to
 // the next: the legal-move test, the capture generator and the second pass over the king's
 // moves ask the same questions about the same board. FindChecksAndPins starts a new epoch.
@@ -209,11 +238,48 @@ inline void NewAttackEpoch() {
     }
 }
 
-// IsSquareAttacked by the opponent, with the gen.side to move's king lifted.
+// The opponent's bishops, rooks and queens, listed by the check analysis for the squares
+// around the king: a line is walked only where one of them stands on it.
+struct SliderList {
+    int count = 0;
+    Square square[kListSize];
+    PieceCode code[kListSize];
+};
+SliderList enemySliders;
+
+// IsSquareAttacked(t, opponent) of the position the check analysis saw, with the side to
+// move's king lifted: the same answer, with the slider list instead of eight ray walks.
+bool AttackedAfterAnalysis(Square t) {
+    const uint8_t* b = pos.board;
+    const int c = gen.opp;
+    for (Square q : geo.pawnCaptureTable[1 - c][t])
+        if (q != 0 && b[q] == (c | kPawn)) return true;
+    const PieceCode knight = static_cast<PieceCode>(c | kKnight), king = static_cast<PieceCode>(c | kKing);
+    for (Square q : geo.knightSteps[t]) {
+        if (q == 0) break;
+        if (b[q] == knight) return true;
+    }
+    for (int d = 0; d < 4; ++d) {
+        const Square t1 = geo.diagonalRays[t][d][0], t2 = geo.straightRays[t][d][0];
+        if ((t1 && b[t1] == king) || (t2 && b[t2] == king)) return true;
+    }
+    const SliderList& sl = enemySliders;
+    for (int i = 0; i < sl.count; ++i) {
+        const int diff = 128 + sl.square[i] - t;
+        if (!(sl.code[i] & lines.sliders[diff])) continue;
+        const int step = lines.step[diff];
+        int q = t + step;
+        while (q != sl.square[i] && b[q] == 0) q += step;
+        if (q == sl.square[i]) return true;
+    }
+    return false;
+}
+
+// IsSquareAttacked by the opponent, with the side to move's king lifted.
 inline bool AttackedAroundKing(Square t) {
     if (memoEpoch[t] != attackEpoch) {
         memoEpoch[t] = attackEpoch;
-        memoAttacked[t] = IsSquareAttacked(t, gen.opp);
+        memoAttacked[t] = AttackedAfterAnalysis(t);
     }
     return memoAttacked[t];
 }
@@ -455,25 +521,6 @@ void FinishGeneration(Move** list, uint8_t* count) {
 
 }  // namespace
 
-namespace {
-
-// The line (if any) joining two squares, found from their difference alone: the board is 16
-// cells wide, so a difference names one file and rank offset. lineIndex is 2d for diagonal
-// direction d and 2d + 1 for straight direction d, seen from the first square; -1 off a line.
-struct LineTable {
-    int8_t lineIndex[256];
-    LineTable() {
-        for (auto& v : lineIndex) v = -1;
-        for (int d = 0; d < 4; ++d)
-            for (int n = 1; n <= 7; ++n) {
-                lineIndex[128 + diagonalOffsets[d] * n] = static_cast<int8_t>(2 * d);
-                lineIndex[128 + straightOffsets[d] * n] = static_cast<int8_t>(2 * d + 1);
-            }
-    }
-};
-const LineTable lines;
-
-}  // namespace
 
 void FindChecksAndPins() {
     NewAttackEpoch();
@@ -491,15 +538,17 @@ void FindChecksAndPins() {
     // Only lines on which an enemy slider of the matching kind stands can hold a check or a pin,
     // so the others are not walked at all.
     unsigned lineMask = 0;
-    if (k != 0) {
-        for (int i = 0; i < pos.pieceCount[o] && i < kListSize; ++i) {
-            const PieceCode code = pos.pieceList[o][i].code;
-            if (!(code & (kBishop | kRook | kQueen))) continue;
-            const int line = lines.lineIndex[128 + pos.pieceList[o][i].square - k];
-            if (line < 0) continue;
-            const bool diagonal = (line & 1) == 0;
-            if (code & (diagonal ? (kBishop | kQueen) : (kRook | kQueen))) lineMask |= 1u << line;
-        }
+    SliderList& sl = enemySliders;
+    sl.count = 0;
+    for (int i = 0; i < pos.pieceCount[o] && i < kListSize; ++i) {
+        const PieceCode code = pos.pieceList[o][i].code;
+        if (!(code & (kBishop | kRook | kQueen))) continue;
+        const Square q = pos.pieceList[o][i].square;
+        sl.square[sl.count] = q;
+        sl.code[sl.count++] = code;
+        if (k == 0) continue;
+        const int line = lines.lineIndex[128 + q - k];
+        if (line >= 0 && (code & lines.sliders[128 + q - k])) lineMask |= 1u << line;
     }
     auto own = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == s; };
     auto enemy = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == o; };
@@ -559,7 +608,7 @@ bool IsSquareAttacked(Square s, int c) {
 
 
 namespace {
-// The legal moves of the gen.side to move after its check analysis: every move in the buffer, or
+// The legal moves of the side to move after its check analysis: every move in the buffer, or
 // with kAny only whether there is one.
 template <bool kAny>
 void GenerateLegal() {
@@ -593,7 +642,7 @@ void GenerateLegal() {
     }
 }
 
-// Collects the legal moves of the gen.side to move in the buffer. Before the endgame the king's
+// Collects the legal moves of the side to move in the buffer. Before the endgame the king's
 // moves are listed a second time at the end, which the search's tree depends on.
 void CollectMoves() {
     BeginGeneration();
