@@ -82,10 +82,11 @@ bool InputWaiting(FILE* stream) {
     switch (GetFileType(h)) {
         case FILE_TYPE_PIPE: {
             DWORD available = 0;
-            // Fails once the writer has closed its end and the pipe is empty: the end of input
-            // is waiting, as poll reports a hang-up.
-            if (!PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr)) return true;
-            return available > 0;
+            if (PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr)) return available > 0;
+            // Once the writer has closed its end and the pipe is empty, the end of input is
+            // waiting (poll reports a hang-up). A pipe that cannot be peeked at all (Wine's view
+            // of a Unix pipe) is taken as empty: the search goes on instead of blocking on a read.
+            return GetLastError() == ERROR_BROKEN_PIPE;
         }
         case FILE_TYPE_CHAR: {
             DWORD events = 0;
