@@ -19,7 +19,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # libstdc++, libgcc and winpthread go into the executable instead of beside it as DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-find_program(VEXARON_WINE NAMES wine64 wine)
+find_program(VEXARON_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(VEXARON_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VEXARON_WINE})
 endif()
