@@ -1,11 +1,10 @@
 // Root search with iterative deepening, fail-soft alpha-beta, quiescence and move ordering.
 #include "search/search.h"
 
-#include <sys/time.h>
-
 #include <cstring>
 
 #include "eval/eval.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
 #include "shell/output.h"
 #include "shell/shell.h"
@@ -18,12 +17,7 @@ void ClearHistoryTable() { memset(historyTable, 0, sizeof historyTable); }
 
 // ---- Clock ----
 
-void ReadSystemClock(long* seconds, int* millis) {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    *seconds = tv.tv_sec;
-    *millis = static_cast<int>(tv.tv_usec / 1000);
-}
+void ReadSystemClock(long* seconds, int* millis) { ReadWallClock(seconds, millis); }
 
 void (*readClock)(long* seconds, int* millis) = ReadSystemClock;
 

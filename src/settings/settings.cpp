@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <sys/stat.h>
-
+#include "platform/platform.h"
 #include "shell/output.h"
 
 Settings settings;
@@ -191,8 +190,7 @@ bool ReadWord(FILE* f, char* buf, int max) {
 void LoadSettings(const char* fileName) {
     FILE* f = fopen(fileName, "r");
     // Only a regular file counts: a directory of that name opens but holds no entries.
-    struct stat info;
-    if (f != nullptr && (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode))) {
+    if (f != nullptr && !IsRegularFile(f)) {
         fclose(f);
         f = nullptr;
     }

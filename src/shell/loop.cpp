@@ -1,15 +1,13 @@
 // Start-up, the command loop and every protocol command.
-#include <poll.h>
-
 #include <climits>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "eval/eval.h"
 #include "hash/hash.h"
 #include "movegen/movegen.h"
+#include "platform/platform.h"
 #include "search/search.h"
 #include "settings/settings.h"
 #include "shell/output.h"
@@ -23,8 +21,6 @@ bool (*inputWaiting)() = StreamHasInput;
 namespace {
 
 const char* const kVersion = "1.37wb QN";
-
-void InterruptHandler(int signalNumber) { signal(signalNumber, InterruptHandler); }
 
 struct HashOption {
     const char* name;
@@ -193,14 +189,7 @@ bool SamePosition(const PositionMark& a, const PositionMark& b) {
 }
 }  // namespace
 
-bool StreamHasInput() {
-    const int fd = fileno(inputStream);
-    // A stream without a descriptor (a memory stream in tests and fuzzing) holds all of its
-    // input from the start, like a pipe that the interface has filled.
-    if (fd < 0) return !feof(inputStream);
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-}
+bool StreamHasInput() { return InputWaiting(inputStream); }
 
 bool ReadLine(char* buf) {
     InputQueue& q = inputQueue;
@@ -534,9 +523,7 @@ void PrintBanner() {
 
 int RunEngine(int argc, char** argv) {
     shell.engineColour = 0;
-    setvbuf(stdout, nullptr, _IONBF, 0);
-    setvbuf(stdin, nullptr, _IONBF, 0);
-    signal(SIGINT, InterruptHandler);
+    SetUpConsoleStreams();
     interruptCheck = CheckInputWhileSearching;
     ReadOptions(argc, argv);
     PrintBanner();

@@ -1,11 +1,10 @@
 // Output channel: every line the engine prints passes through here.
 #include "shell/output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdarg>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace output {
 std::string* capture = nullptr;
@@ -23,15 +22,7 @@ void WriteOut(const char* text, size_t len) {
         output::capture->append(text, len);
         return;
     }
-    while (len > 0) {
-        ssize_t n = write(STDOUT_FILENO, text, len);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;  // the interface has gone; nothing sensible to do with the text
-        }
-        text += n;
-        len -= static_cast<size_t>(n);
-    }
+    WriteStandardOutput(text, len);
 }
 
 void Print(const char* format, ...) {

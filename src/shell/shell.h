@@ -71,7 +71,7 @@ struct InputQueue {
 };
 extern InputQueue inputQueue;
 // True when a line (or the end of input) is waiting on inputStream, without reading it. The
-// default polls the stream's descriptor; tests replace it.
+// default asks the platform layer (InputWaiting); tests replace it.
 extern bool (*inputWaiting)();
 bool StreamHasInput();
 // Called by the search every few thousand nodes: reads the waiting lines into the queue and

@@ -85,12 +85,16 @@ TEST_F(RandomKeys, DrawsFollowTheDrand48Sequence) {
         SCOPED_TRACE(t);
         SeedRandomWith(t);
         Reference ref(t);
+#ifndef _WIN32
         unsigned short xsubi[3] = {0x330E, static_cast<unsigned short>(t & 0xFFFF), static_cast<unsigned short>(t >> 16)};
+#endif
         for (int i = 0; i < 20; ++i) {
             const double expected = ref.Next();
             const double u = DrawRandom();
             EXPECT_EQ(u, expected) << "draw " << i;
-            EXPECT_EQ(u, erand48(xsubi)) << "draw " << i;
+#ifndef _WIN32
+            EXPECT_EQ(u, erand48(xsubi)) << "draw " << i;  // the C library's own (none on Windows)
+#endif
             EXPECT_GE(u, 0.0);
             EXPECT_LT(u, 1.0);
             EXPECT_EQ(StateOfGenerator(), ref.x);

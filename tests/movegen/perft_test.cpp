@@ -1,8 +1,10 @@
 // Leaf counts of the legal-move tree for the published reference positions, in process and
 // through the vexaron-perft tool.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +92,9 @@ INSTANTIATE_TEST_SUITE_P(Standard, PerftTest, ::testing::ValuesIn(Positions()),
                              return "Position" + std::to_string(info.index + 1);
                          });
 
+// The tool is run through popen and a POSIX shell; the Windows build runs it from
+// tools/windows_test.sh instead.
+#ifndef _WIN32
 struct ToolRun {
     std::string output;
     int exitStatus = -1;
@@ -146,5 +151,7 @@ TEST(PerftTool, UnreadableFenGivesStatusTwo) {
     // Kings apart on e1 and e8: 5 moves each way.
     EXPECT_EQ(LastLine(ok.output), "25");
 }
+
+#endif  // _WIN32
 
 }  // namespace

@@ -1,9 +1,8 @@
 // The settings file loader: entries, echo lines, missing keys, repeated loads and long words.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -17,15 +16,12 @@ namespace {
 // A temporary folder holding one settings file; removed with the object.
 class SettingsFile {
 public:
-    SettingsFile() {
-        char pattern[] = "/tmp/vexaron-settings-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made != nullptr) folder_ = made;
+    SettingsFile() : folder_(testing_support::MakeTempFolder("vexaron-settings")) {
+        if (folder_.empty()) ADD_FAILURE() << "cannot make a temporary folder";
         path_ = folder_ + "/vexaron.ini";
     }
     ~SettingsFile() {
-        const std::string command = "rm -rf '" + folder_ + "'";
-        if (!folder_.empty() && system(command.c_str()) != 0) ADD_FAILURE() << "cannot remove " << folder_;
+        if (!folder_.empty() && !testing_support::RemoveFolder(folder_)) ADD_FAILURE() << "cannot remove " << folder_;
     }
     void Write(const std::string& content) { std::ofstream(path_, std::ios::trunc) << content; }
     // Loads the file and returns what the loader printed.
@@ -124,9 +120,9 @@ TEST(LoadSettings, NoFileChangesNothingButTheTimeAdjustment) {
     EXPECT_EQ(settings.timeAdjust, 0);
 
     // A folder of that name is no settings file either.
-    ASSERT_EQ(mkdir(file.path().c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(file.path()));
     EXPECT_EQ(file.Load(), file.Missing());
-    EXPECT_EQ(rmdir(file.path().c_str()), 0);
+    EXPECT_TRUE(std::filesystem::remove(file.path()));
 }
 
 TEST(LoadSettings, RepeatedKeyIsAppliedTwiceAndTheLastValueStays) {

@@ -219,7 +219,7 @@ TEST(LoopCommands, SetUpKeepsTheSideOnMoveOrTheDeclaredOne) {
         }
         // The edit lines come from the input stream.
         static char editLines[] = "#\nKe1\nPd2\nc\nKe8\nPh7\n.\n";
-        FILE* edit = fmemopen(editLines, strlen(editLines), "r");
+        FILE* edit = testing_support::OpenInputText(editLines, strlen(editLines));
         ASSERT_NE(edit, nullptr);
         inputStream = edit;
         Line("edit");
@@ -533,7 +533,7 @@ TEST(LoopRegression, FuzzedGameWithCappedDepthFinishes) {
     searchCaps.depthCap = 2;
     ResetProcessState();
     settings.requestedTtBits = 10;
-    FILE* in = fmemopen(input.data(), input.size(), "r");
+    FILE* in = testing_support::OpenInputText(input.data(), input.size());
     ASSERT_NE(in, nullptr);
     inputStream = in;
     const std::string out = CaptureOutput([] {
@@ -554,7 +554,7 @@ namespace {
 // Runs CheckInputWhileSearching on a memory stream holding the text.
 struct QueuedInput {
     explicit QueuedInput(const char* text) : data(text) {
-        stream = fmemopen(data.data(), data.size(), "r");
+        stream = testing_support::OpenInputText(data.data(), data.size());
         inputStream = stream;
         inputWaiting = StreamHasInput;
     }

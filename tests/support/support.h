@@ -1,5 +1,6 @@
 // Shared test helpers: captured output, quiet position set-up, and running the real binary.
 #pragma once
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -24,6 +25,15 @@ void SetUpInitialPosition();
 // Finds a legal move by its coordinates ("e2e4", "e7e8n"); fails the test when there is none.
 Move FindMove(const std::string& coordinates);
 
+// A read stream holding the text, as unbuffered standard input would deliver it: a memory
+// stream over data (which must outlive it), or on Windows a pipe already filled and closed.
+FILE* OpenInputText(char* data, size_t size);
+// A new empty folder under the system's temporary folder ("" when none could be made), and its
+// removal with everything in it (false when that failed).
+std::string MakeTempFolder(const std::string& prefix);
+bool RemoveFolder(const std::string& folder);
+
+// Running the real binary (run_binary.cpp; POSIX only, not built for Windows).
 struct EngineRun {
     std::string output;
     int exitStatus = -1;
