@@ -207,7 +207,7 @@ void MakeMove(const Move& m) {
 
     hist.lastMoveTo = m.to;
     if (!(hist.storedPlies > p && SameMove(hist.moveHistory[p], m))) {
-        hist.moveContext[p] = {piece, static_cast<uint8_t>(s), shell.engineColour, shell.forceMode};
+        hist.moveContext[p] = {piece, static_cast<uint8_t>(s), shell.engineColour, static_cast<uint8_t>(shell.forceMode != 0)};
         hist.moveHistory[p] = m;
         hist.storedPlies = static_cast<uint16_t>(n);
     }

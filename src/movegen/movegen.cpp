@@ -247,6 +247,10 @@ struct SliderList {
 };
 SliderList enemySliders;
 
+// The squares of the pins the latest analysis recorded (at most eight lines hold one).
+Square pinnedSquares[8];
+int pinnedCount = 0;
+
 // IsSquareAttacked(t, opponent) of the position the check analysis saw, with the side to
 // move's king lifted: the same answer, with the slider list instead of eight ray walks.
 bool AttackedAfterAnalysis(Square t) {
@@ -533,23 +537,31 @@ void FindChecksAndPins() {
         if (count < 2) chk.checkers[count] = {sq, dir};
         if (count < 255) ++count;
     };
-    for (int i = 0; i < pos.pieceCount[s] && i < kListSize; ++i) chk.pinDirection[pos.pieceList[s][i].square] = 0;
+    // Only the squares pinned at the previous analysis can hold a direction: clearing them
+    // leaves every entry 0 but this analysis's pins.
+    for (int i = 0; i < pinnedCount; ++i) chk.pinDirection[pinnedSquares[i]] = 0;
+    pinnedCount = 0;
     const Square k = pos.kingSquare[s];
     // Only lines on which an enemy slider of the matching kind stands can hold a check or a pin,
     // so the others are not walked at all.
     unsigned lineMask = 0;
+    unsigned kinds = 0;  // every kind the enemy has
     SliderList& sl = enemySliders;
-    sl.count = 0;
-    for (int i = 0; i < pos.pieceCount[o] && i < kListSize; ++i) {
-        const PieceCode code = pos.pieceList[o][i].code;
+    int sliders = 0;
+    const int enemyCount = pos.pieceCount[o] < kListSize ? pos.pieceCount[o] : kListSize;
+    const PieceEntry* enemyList = pos.pieceList[o];
+    for (int i = 0; i < enemyCount; ++i) {
+        const PieceCode code = enemyList[i].code;
+        kinds |= code;
         if (!(code & (kBishop | kRook | kQueen))) continue;
-        const Square q = pos.pieceList[o][i].square;
-        sl.square[sl.count] = q;
-        sl.code[sl.count++] = code;
+        const Square q = enemyList[i].square;
+        sl.square[sliders] = q;
+        sl.code[sliders++] = code;
         if (k == 0) continue;
         const int line = lines.lineIndex[128 + q - k];
         if (line >= 0 && (code & lines.sliders[128 + q - k])) lineMask |= 1u << line;
     }
+    sl.count = sliders;
     auto own = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == s; };
     auto enemy = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == o; };
     // The first piece on the line from the king: an enemy slider of the kind gives check; an own
@@ -562,19 +574,26 @@ void FindChecksAndPins() {
             addChecker(q, static_cast<int16_t>(offset));
         } else if (own(x)) {
             const Square r = FirstOccupied(rays[q][d]);
-            if (r && enemy(pos.board[r]) && (pos.board[r] & sliders)) chk.pinDirection[q] = static_cast<int16_t>(offset);
+            if (r && enemy(pos.board[r]) && (pos.board[r] & sliders)) {
+                chk.pinDirection[q] = static_cast<int16_t>(offset);
+                pinnedSquares[pinnedCount++] = q;
+            }
         }
     };
     for (int d = 0; d < 4 && lineMask; ++d) {
         if (lineMask & (1u << (2 * d))) walkLine(geo.diagonalRays, d, diagonalOffsets[d], kBishop | kQueen);
         if (lineMask & (1u << (2 * d + 1))) walkLine(geo.straightRays, d, straightOffsets[d], kRook | kQueen);
     }
-    for (Square t : geo.knightSteps[k]) {
-        if (t == 0) break;
-        if (pos.board[t] == (o | kKnight)) addChecker(t, 0);
+    if (kinds & kKnight) {
+        for (Square t : geo.knightSteps[k]) {
+            if (t == 0) break;
+            if (pos.board[t] == (o | kKnight)) addChecker(t, 0);
+        }
     }
-    for (Square t : geo.pawnCaptureTable[s][k]) {
-        if (t != 0 && pos.board[t] == (o | kPawn)) addChecker(t, 0);
+    if (kinds & kPawn) {
+        for (Square t : geo.pawnCaptureTable[s][k]) {
+            if (t != 0 && pos.board[t] == (o | kPawn)) addChecker(t, 0);
+        }
     }
     chk.checkCount = static_cast<uint8_t>(count);
 }

@@ -10,7 +10,7 @@
 
 void FormatMove(const Move& m, bool blankLetters, char* buf) {
     ShellState& s = shell;
-    const MoveTextContext now{pos.board[m.from], pos.sideToMove, s.engineColour, s.forceMode};
+    const MoveTextContext now{pos.board[m.from], pos.sideToMove, s.engineColour, static_cast<uint8_t>(s.forceMode != 0)};
     s.captureMark = (now.engineColour == now.side && now.forceMode == 0) ? 'x' : '-';
     FormatMoveIn(m, now, blankLetters, buf);
 }
