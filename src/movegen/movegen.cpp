@@ -114,6 +114,12 @@ struct Generation {
     int side = 0;
     int opp = 1;
     bool found = false;
+    // Before the endgame the king's moves end every list a second time. Where the generator
+    // has listed them already, the second listing repeats that list: nothing it depends on
+    // (board, rights, attack memo) has changed in between.
+    bool kingListed = false;
+    int kingCount = 0;
+    Move kingMoves[10];
 };
 Generation gen;
 
@@ -129,6 +135,16 @@ template <bool kAny>
 inline bool Stop() { return kAny && gen.found; }
 
 template <bool kAny = false>
+inline void Add(Square from, Square to, PieceCode captured, PieceCode promotion, uint8_t kind);
+
+// A king move, also kept for the second listing.
+template <bool kAny>
+inline void AddKingMove(Square from, Square to, PieceCode captured, uint8_t kind) {
+    if constexpr (!kAny) gen.kingMoves[gen.kingCount++] = Move{from, to, captured, 0, kind};
+    Add<kAny>(from, to, captured, 0, kind);
+}
+
+template <bool kAny>
 inline void Add(Square from, Square to, PieceCode captured, PieceCode promotion, uint8_t kind) {
     if constexpr (kAny) {
         gen.found = true;
@@ -329,6 +345,10 @@ inline Square KingStepTarget(Square k, int i) {
 // The king's steps (with the king lifted from its square) and castling.
 template <bool kAny = false>
 void GenerateKingMoves() {
+    if constexpr (!kAny) {
+        gen.kingListed = true;
+        gen.kingCount = 0;
+    }
     const Square k = pos.kingSquare[gen.side];
     if (k == 0) return;  // a hand-made position without a king of this colour
     pos.board[k] = 0;
@@ -336,12 +356,24 @@ void GenerateKingMoves() {
         const Square t = KingStepTarget(k, i);
         if (KingStepAllowed(t, kingOffsetsStraightFirst[i])) {
             const PieceCode x = pos.board[t];
-            Add<kAny>(k, t, x, 0, x ? Capture : 0);
+            AddKingMove<kAny>(k, t, x, x ? Capture : 0);
         }
     }
-    if (!Stop<kAny>() && CastlingAllowed(true)) Add<kAny>(k, static_cast<Square>(k + 2), 0, 0, CastleShort);
-    if (!Stop<kAny>() && CastlingAllowed(false)) Add<kAny>(k, static_cast<Square>(k - 2), 0, 0, CastleLong);
+    if (!Stop<kAny>() && CastlingAllowed(true)) AddKingMove<kAny>(k, static_cast<Square>(k + 2), 0, CastleShort);
+    if (!Stop<kAny>() && CastlingAllowed(false)) AddKingMove<kAny>(k, static_cast<Square>(k - 2), 0, CastleLong);
     pos.board[k] = static_cast<PieceCode>(gen.side | kKing);
+}
+
+// The second listing of the king's moves before the endgame.
+void ListKingMovesAgain() {
+    if (!gen.kingListed) {
+        GenerateKingMoves();
+        return;
+    }
+    for (int i = 0; i < gen.kingCount; ++i) {
+        const Move& m = gen.kingMoves[i];
+        Add(m.from, m.to, m.captured, 0, m.kind);
+    }
 }
 
 template <bool kAny = false>
@@ -508,6 +540,7 @@ void BeginGeneration() {
     gen.opp = 1 - gen.side;
     gen.count = 0;
     gen.found = false;
+    gen.kingListed = false;
 }
 
 void FinishGeneration(Move** list, uint8_t* count) {
@@ -667,7 +700,7 @@ void CollectMoves() {
     BeginGeneration();
     FindChecksAndPins();
     GenerateLegal<false>();
-    if (!evalState.endgameReached) GenerateKingMoves();
+    if (!evalState.endgameReached) ListKingMovesAgain();
 }
 }  // namespace
 
@@ -712,6 +745,16 @@ void GenerateCaptures(Move** list, uint8_t* count) {
                     if (t == 0) break;
                     if (IsOpp(pos.board[t])) Add(q, t, pos.board[t], 0, Capture);
                 }
+            } else if ((code & kKing) && !evalState.endgameReached && q == pos.kingSquare[gen.side]) {
+                // The whole list is made for the second listing at the end; here only its
+                // captures are kept, in the same order as the captures-only pass below.
+                const int first = gen.count;
+                GenerateKingMoves();
+                gen.count = first;
+                for (int j = 0; j < gen.kingCount; ++j) {
+                    const Move& m = gen.kingMoves[j];
+                    if (m.captured != 0) Add(m.from, m.to, m.captured, 0, Capture);
+                }
             } else if (code & kKing) {
                 const Square k = q;
                 pos.board[k] = 0;
@@ -727,7 +770,7 @@ void GenerateCaptures(Move** list, uint8_t* count) {
             }
         }
     }
-    if (!evalState.endgameReached) GenerateKingMoves();
+    if (!evalState.endgameReached) ListKingMovesAgain();
     FinishGeneration(list, count);
 }
 
