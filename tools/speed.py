@@ -184,7 +184,7 @@ def main():
         print(f"{i + 1:>8} {depth:>5} {leaves:>11} {tv:>9.3f} {ts:>9.3f} {ts / tv if tv else 0:>6.2f}")
     if ts_sum:
         print(f"{'total':>8} {'':>5} {'':>11} {tv_sum:>9.3f} {ts_sum:>9.3f} {ts_sum / tv_sum:>6.2f}"
-              "  (ratio = stockfish time / vexaron time; 0.5 or more meets the goal)")
+              "  (ratio = stockfish time / vexaron time)")
     shutil.rmtree(work, ignore_errors=True)
 
 
