@@ -220,12 +220,16 @@ struct LineTable {
     int8_t lineIndex[256];
     int8_t step[256];
     uint8_t sliders[256];
+    bool knightStep[256], kingStep[256];  // the second square is a knight's or king's step away
     LineTable() {
         for (int i = 0; i < 256; ++i) {
             lineIndex[i] = -1;
             step[i] = 0;
             sliders[i] = 0;
+            knightStep[i] = kingStep[i] = false;
         }
+        for (int offset : {33, 31, 18, 14, -14, -18, -31, -33}) knightStep[128 + offset] = true;
+        for (int d = 0; d < 4; ++d) kingStep[128 + diagonalOffsets[d]] = kingStep[128 + straightOffsets[d]] = true;
         for (int d = 0; d < 4; ++d)
             for (int n = 1; n <= 7; ++n) {
                 const int diagonal = 128 + diagonalOffsets[d] * n, straight = 128 + straightOffsets[d] * n;
@@ -254,12 +258,17 @@ inline void NewAttackEpoch() {
     }
 }
 
-// The opponent's bishops, rooks and queens, listed by the check analysis for the squares
-// around the king: a line is walked only where one of them stands on it.
+// The opponent's bishops, rooks and queens, knights and king, listed by the check analysis for
+// the squares around the king: a line is walked only where a slider stands on it, and a knight
+// or king is found from its square instead of by looking at every square it could stand on.
 struct SliderList {
     int count = 0;
     Square square[kListSize];
     PieceCode code[kListSize];
+    int knightCount = 0;
+    Square knights[kListSize];
+    int kingCount = 0;
+    Square king = 0;
 };
 SliderList enemySliders;
 
@@ -274,16 +283,18 @@ bool AttackedAfterAnalysis(Square t) {
     const int c = gen.opp;
     for (Square q : geo.pawnCaptureTable[1 - c][t])
         if (q != 0 && b[q] == (c | kPawn)) return true;
-    const PieceCode knight = static_cast<PieceCode>(c | kKnight), king = static_cast<PieceCode>(c | kKing);
-    for (Square q : geo.knightSteps[t]) {
-        if (q == 0) break;
-        if (b[q] == knight) return true;
-    }
-    for (int d = 0; d < 4; ++d) {
-        const Square t1 = geo.diagonalRays[t][d][0], t2 = geo.straightRays[t][d][0];
-        if ((t1 && b[t1] == king) || (t2 && b[t2] == king)) return true;
-    }
     const SliderList& sl = enemySliders;
+    for (int i = 0; i < sl.knightCount; ++i)
+        if (lines.knightStep[128 + sl.knights[i] - t]) return true;
+    if (sl.kingCount == 1) {
+        if (lines.kingStep[128 + sl.king - t]) return true;
+    } else if (sl.kingCount > 1) {  // a hand-made position: every square next to t is looked at
+        const PieceCode king = static_cast<PieceCode>(c | kKing);
+        for (int d = 0; d < 4; ++d) {
+            const Square t1 = geo.diagonalRays[t][d][0], t2 = geo.straightRays[t][d][0];
+            if ((t1 && b[t1] == king) || (t2 && b[t2] == king)) return true;
+        }
+    }
     for (int i = 0; i < sl.count; ++i) {
         const int diff = 128 + sl.square[i] - t;
         if (!(sl.code[i] & lines.sliders[diff])) continue;
@@ -583,9 +594,15 @@ void FindChecksAndPins() {
     int sliders = 0;
     const int enemyCount = pos.pieceCount[o] < kListSize ? pos.pieceCount[o] : kListSize;
     const PieceEntry* enemyList = pos.pieceList[o];
+    int knights = 0, kings = 0;
     for (int i = 0; i < enemyCount; ++i) {
         const PieceCode code = enemyList[i].code;
         kinds |= code;
+        if (code & kKnight) sl.knights[knights++] = enemyList[i].square;
+        if (code & kKing) {
+            sl.king = enemyList[i].square;
+            ++kings;
+        }
         if (!(code & (kBishop | kRook | kQueen))) continue;
         const Square q = enemyList[i].square;
         sl.square[sliders] = q;
@@ -595,6 +612,8 @@ void FindChecksAndPins() {
         if (line >= 0 && (code & lines.sliders[128 + q - k])) lineMask |= 1u << line;
     }
     sl.count = sliders;
+    sl.knightCount = knights;
+    sl.kingCount = kings;
     auto own = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == s; };
     auto enemy = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == o; };
     // The first piece on the line from the king: an enemy slider of the kind gives check; an own
@@ -617,7 +636,8 @@ void FindChecksAndPins() {
         if (lineMask & (1u << (2 * d))) walkLine(geo.diagonalRays, d, diagonalOffsets[d], kBishop | kQueen);
         if (lineMask & (1u << (2 * d + 1))) walkLine(geo.straightRays, d, straightOffsets[d], kRook | kQueen);
     }
-    if (kinds & kKnight) {
+    // Checking knights in the order of the king's knight steps, as the squares are listed.
+    if (knights != 0) {
         for (Square t : geo.knightSteps[k]) {
             if (t == 0) break;
             if (pos.board[t] == (o | kKnight)) addChecker(t, 0);
