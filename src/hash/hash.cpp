@@ -8,10 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
+#include "platform/platform.h"
 #include "settings/settings.h"
 #include "shell/output.h"
 
@@ -234,42 +231,21 @@ const char* Bool(int v) { return v ? "true" : "false"; }
 }  // namespace
 
 namespace {
-// Table memory. A table of a mebibyte or more comes from its own anonymous mapping, aligned to
-// 2 MiB and marked for huge pages where the system offers them: every probe lands on a random
-// slot, and with 4 KiB pages nearly each one also misses the address cache. Smaller tables, and
-// systems without such mappings, use calloc. Both give zeroed memory.
-constexpr size_t kHugePage = size_t{1} << 21;
+// Table memory: a table of a mebibyte or more gets a block of its own (huge pages where the
+// system offers them: every probe lands on a random slot, and with small pages nearly each one
+// also misses the address cache); a smaller one comes from calloc. Both arrive zeroed.
 bool IsLargeTable(size_t bytes) { return bytes >= (size_t{1} << 20); }
 
-#if defined(__linux__)
-size_t MappedSize(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
-
 TtEntry* AllocateTableBlock(size_t bytes) {
-    if (!IsLargeTable(bytes)) return static_cast<TtEntry*>(calloc(bytes, 1));
-    const size_t size = MappedSize(bytes);
-    // Map one huge page more than needed and trim both ends to the aligned block.
-    void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
-    if (aligned > start) munmap(raw, aligned - start);
-    const size_t tail = (start + size + kHugePage) - (aligned + size);
-    if (tail > 0) munmap(reinterpret_cast<void*>(aligned + size), tail);
-    void* block = reinterpret_cast<void*>(aligned);
-    madvise(block, size, MADV_HUGEPAGE);  // advice only: without huge pages it still works
-    return static_cast<TtEntry*>(block);
+    return static_cast<TtEntry*>(IsLargeTable(bytes) ? AllocateLargeBlock(bytes) : calloc(bytes, 1));
 }
 
 void ReleaseTableBlock(TtEntry* table, uint32_t slots) {
     if (table == nullptr) return;
     const size_t bytes = static_cast<size_t>(slots) * sizeof(TtEntry);
-    if (IsLargeTable(bytes)) munmap(table, MappedSize(bytes));
+    if (IsLargeTable(bytes)) ReleaseLargeBlock(table, bytes);
     else free(table);
 }
-#else
-TtEntry* AllocateTableBlock(size_t bytes) { return static_cast<TtEntry*>(calloc(bytes, 1)); }
-void ReleaseTableBlock(TtEntry* table, uint32_t) { free(table); }
-#endif
 }  // namespace
 
 void InitTransTable() {

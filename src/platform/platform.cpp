@@ -2,6 +2,8 @@
 #include "platform/platform.h"
 
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 
 #ifdef _WIN32
 #ifndef _WIN32_WINNT
@@ -15,6 +17,7 @@
 #include <vector>
 #else
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -138,4 +141,33 @@ bool IsRegularFile(FILE* stream) {
     return fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+#endif
+
+#if defined(__linux__)
+namespace {
+constexpr size_t kHugePage = size_t{1} << 21;
+size_t MappedSize(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+}  // namespace
+
+void* AllocateLargeBlock(size_t bytes) {
+    const size_t size = MappedSize(bytes);
+    // Map one huge page more than needed and trim both ends to the aligned block.
+    void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    const size_t tail = (start + size + kHugePage) - (aligned + size);
+    if (tail > 0) munmap(reinterpret_cast<void*>(aligned + size), tail);
+    void* block = reinterpret_cast<void*>(aligned);
+    madvise(block, size, MADV_HUGEPAGE);  // advice only: without huge pages it works the same
+    return block;
+}
+
+void ReleaseLargeBlock(void* block, size_t bytes) {
+    if (block != nullptr) munmap(block, MappedSize(bytes));
+}
+#else
+void* AllocateLargeBlock(size_t bytes) { return calloc(bytes, 1); }
+void ReleaseLargeBlock(void* block, size_t) { free(block); }
 #endif

@@ -24,5 +24,12 @@ void WriteStandardOutput(const char* text, size_t len);
 // The stream must be unbuffered, or a line that stdio has already read ahead goes unseen.
 bool InputWaiting(FILE* stream);
 
+// A zeroed block of its own for a large table; the system supplies zero pages as they are first
+// used, so nothing is cleared up front. On Linux the block is aligned to 2 MiB and marked for
+// huge pages (advice the system may ignore); elsewhere it comes from calloc. Null when memory
+// runs out. ReleaseLargeBlock takes the size it was allocated with.
+void* AllocateLargeBlock(size_t bytes);
+void ReleaseLargeBlock(void* block, size_t bytes);
+
 // True when the open stream is a regular file (not a directory or a device).
 bool IsRegularFile(FILE* stream);

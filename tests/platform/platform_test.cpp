@@ -2,6 +2,7 @@
 // regular-file test and the wall clock.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -108,3 +109,23 @@ TEST(ReadWallClock, GivesTheTimeOfDayInSecondsAndMilliseconds) {
 }
 
 }  // namespace
+
+// A large block arrives zeroed, can be written to its last byte, and on Linux starts on a huge
+// page boundary (the table's probes depend on huge pages for their address cache).
+TEST(AllocateLargeBlock, ZeroedWritableAndAlignedOnLinux) {
+    for (size_t bytes : {size_t{1} << 20, (size_t{5} << 21) + 20, size_t{10485760}}) {
+        unsigned char* block = static_cast<unsigned char*>(AllocateLargeBlock(bytes));
+        ASSERT_NE(block, nullptr) << bytes;
+#ifdef __linux__
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (uintptr_t{1} << 21), 0u) << bytes;
+#endif
+        size_t nonZero = 0;
+        for (size_t i = 0; i < bytes; i += 4093) nonZero += block[i] != 0;
+        nonZero += block[bytes - 1] != 0;
+        EXPECT_EQ(nonZero, 0u) << bytes;
+        block[0] = 1;
+        block[bytes - 1] = 2;
+        EXPECT_EQ(block[bytes - 1], 2);
+        ReleaseLargeBlock(block, bytes);
+    }
+}
