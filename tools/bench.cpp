@@ -72,8 +72,8 @@ Result SearchPosition(const char* fen, int depth) {
         fprintf(stderr, "vexaron-bench: cannot read the FEN '%s'\n", fen);
         return r;
     }
-    shell.engineColour = pos.sideToMove;
-    shell.forceMode = 0;
+    roles.engineColour = pos.sideToMove;
+    roles.forceMode = 0;
     shell.postThinking = 0;
     shell.moveTimeMs = INT32_MAX;
     PrepareEngineSearch();

@@ -5,11 +5,10 @@
 
 #include "eval/eval.h"
 #include "hash/hash.h"
-#include "settings/settings.h"
-#include "shell/shell.h"
 
 Position pos;
 GameHistory hist;
+GameRoles roles;
 Geometry geo;
 uint8_t pieceLetter[256];
 
@@ -207,7 +206,7 @@ void MakeMove(const Move& m) {
 
     hist.lastMoveTo = m.to;
     if (!(hist.storedPlies > p && SameMove(hist.moveHistory[p], m))) {
-        hist.moveContext[p] = {piece, static_cast<uint8_t>(s), shell.engineColour, static_cast<uint8_t>(shell.forceMode != 0)};
+        hist.moveContext[p] = {piece, static_cast<uint8_t>(s), roles.engineColour, static_cast<uint8_t>(roles.forceMode != 0)};
         hist.moveHistory[p] = m;
         hist.storedPlies = static_cast<uint16_t>(n);
     }
@@ -268,16 +267,11 @@ void MakeMove(const Move& m) {
 
     if (m.kind & (CastleShort | CastleLong)) {
         const int row = s ? 2 : 9;
-        int bonus = settings.castlingIncentive;
-        if (shell.engineColour == 0) {
-            settings.castlingIncentive = 200;
-            bonus = 200;
-        }
         const Square rookFrom = static_cast<Square>(16 * row + ((m.kind & CastleShort) ? 8 : 1));
         const Square rookTo = static_cast<Square>(16 * row + ((m.kind & CastleShort) ? 6 : 4));
         MoveRook(rookFrom, rookTo);
-        const int award = (m.kind & CastleShort) ? bonus : bonus / 2;
-        AddTableSum(s, award - et.rookTable[s][rookFrom] + et.rookTable[s][rookTo]);
+        AddTableSum(s, TakeCastlingAward((m.kind & CastleShort) != 0) - et.rookTable[s][rookFrom] +
+                           et.rookTable[s][rookTo]);
         XorKey(key, keys.rookHashTable[s][rookTo]);
         XorKey(key, keys.rookHashTable[s][rookFrom]);
     }
@@ -345,8 +339,7 @@ void UnmakeMove() {
         const Square rookHome = static_cast<Square>(16 * row + (isShort ? 8 : 1));
         const Square rookNow = static_cast<Square>(16 * row + (isShort ? 6 : 4));
         MoveRook(rookNow, rookHome);
-        const int award = isShort ? settings.castlingIncentive : settings.castlingIncentive / 2;
-        AddTableSum(s, et.rookTable[s][rookHome] - et.rookTable[s][rookNow] - award);
+        AddTableSum(s, et.rookTable[s][rookHome] - et.rookTable[s][rookNow] - CastlingAward(isShort));
     }
 
     if (m.kind & EnPassant) {

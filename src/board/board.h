@@ -76,6 +76,15 @@ struct Position {
 };
 extern Position pos;
 
+// Who plays: the colour the engine plays (1 white, 0 black or neither) and force mode (the
+// engine plays neither side). The command loop sets them; a recorded move keeps them for its
+// text, and the evaluation's castling award depends on the engine's colour.
+struct GameRoles {
+    uint8_t engineColour = 0;
+    int forceMode = 1;
+};
+extern GameRoles roles;
+
 // What the text of a recorded move depends on besides the move: the piece moved, the side that
 // moved, and the engine's colour and force mode when it was recorded. The text itself is
 // written only when it is shown (taking a move back prints it), not for every move made.

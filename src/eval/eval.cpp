@@ -197,3 +197,13 @@ EvalState InitialEvalState() {
 }  // namespace
 
 EvalState evalState = InitialEvalState();
+
+int TakeCastlingAward(bool isShort) {
+    if (roles.engineColour == 0) settings.castlingIncentive = 200;
+    return CastlingAward(isShort);
+}
+
+int CastlingAward(bool isShort) {
+    const int bonus = settings.castlingIncentive;
+    return isShort ? bonus : bonus / 2;
+}

@@ -37,5 +37,10 @@ void PrepareEvalTables();
 int16_t TableSumOf(int colour);
 // Recomputes tableSum from the piece lists (prints one empty line).
 void ComputeTableSums();
+// The table-sum award of castling (long castling earns half). TakeCastlingAward is the award of
+// a castling move being made: castling while the engine is not playing white first fixes the
+// incentive at 200 for the rest of the session. CastlingAward is the award to take back.
+int TakeCastlingAward(bool isShort);
+int CastlingAward(bool isShort);
 // The table of the piece's kind, or nullptr (with an error line) for a code without a type bit.
 EvalTable* GetEvalTable(PieceCode code);

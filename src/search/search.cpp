@@ -570,7 +570,7 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
     }
     st.startTime = NowSeconds();
     st.lastIterationSeconds = 0.0;
-    shell.engineColour = pos.sideToMove;
+    roles.engineColour = pos.sideToMove;
     for (auto& p : st.rootPaths) EmptySlot(&p);
     st.nodeCount = st.interiorNodes = st.leafNodes = st.quiesNodes = st.creditedNodes = 0;
     tt.ttReads = tt.ttHits = tt.ttWrites = tt.ttCollisions = tt.ttIllegalMoves = 0;
@@ -609,15 +609,15 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
             // The side to move is mated, so the other side mates: with engineColour now the side
             // to move, white is mated when it is 1.
             if (shell.shownScore == 9999.0f)
-                Print(shell.engineColour == 1 ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
+                Print(roles.engineColour == 1 ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
             else if (shell.shownScore == -9999.0f && settings.useResign)
-                Print(shell.engineColour == 1 ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
+                Print(roles.engineColour == 1 ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
         } else if (!st.gameOver) {
             Print("1/2-1/2 {Stalemate}\n");
         }
-        shell.engineColour = 0;
+        roles.engineColour = 0;
         st.gameOver = 1;
-        shell.forceMode = 1;
+        roles.forceMode = 1;
         return;
     }
 

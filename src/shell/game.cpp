@@ -20,7 +20,7 @@ void CountMaterial() {
         }
     }
     enum { P = 1, N = 2, B = 3, R = 4, Q = 5 };
-    const int e = s.engineColour & 1;
+    const int e = roles.engineColour & 1;
     const int officers = count[e][N] + count[e][B] + count[e][R] + count[e][Q];
     if ((officers == 1 && count[e][P] >= 1) || (count[0][Q] == 0 && count[1][Q] == 0))
         evalState.endgameReached = 1;
@@ -53,8 +53,8 @@ bool GameIsFiftyMoves() { return hist.ply - hist.lastIrreversiblePly[hist.ply] >
 
 namespace {
 void EndGame() {
-    shell.engineColour = 0;
-    shell.forceMode = 1;
+    roles.engineColour = 0;
+    roles.forceMode = 1;
 }
 }  // namespace
 
@@ -74,8 +74,8 @@ bool EngineMove() {
     if (hist.ply >= kMaxGamePly) {
         // The game history is full: the engine stops playing this game rather than overrun it.
         Print("Error (game too long): no room for more moves\n");
-        s.engineColour = 0;
-        s.forceMode = 1;
+        roles.engineColour = 0;
+        roles.forceMode = 1;
         return true;
     }
     Think(s.maxDepth, &s.bestMove, &s.searchScore);
@@ -88,7 +88,7 @@ bool EngineMove() {
             if (s.icsMode) Print("tellics whisper [vexaron] score is %d | concede score is -%d\n", score, cfg.concedeScore);
             s.badScoreCount += 1;
             if (s.badScoreCount == cfg.resignCount) {
-                Print(s.engineColour == 1 ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");
+                Print(roles.engineColour == 1 ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");
                 Print("resign\n");
                 if (s.icsMode) Print("tellics say I resign\n");
                 EndGame();
@@ -130,9 +130,9 @@ bool EngineMove() {
     Print("%0.2f\n", f / 100);
     if (s.icsMode) Print("tellics whisper kibitz best move score = %0.2f\n", f / 100);
     if (f == 9999.0f) {
-        Print(s.engineColour == 1 ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
-        s.engineColour = 0;
-        s.forceMode = 1;
+        Print(roles.engineColour == 1 ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
+        roles.engineColour = 0;
+        roles.forceMode = 1;
         return true;
     }
     if (cfg.useDrawOffer && !s.analyzeMode) {

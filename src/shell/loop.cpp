@@ -61,11 +61,11 @@ void CommandGo() {
     }
     // The engine plays the side on move; "go" never changes which side that is, so no side
     // gets two moves in a row.
-    s.engineColour = pos.sideToMove;
+    roles.engineColour = pos.sideToMove;
     s.awaitingGo = 0;
     s.declaredSide = -1;
     int c = s.blackStarts == 1 ? s.moveCounter - 1 : s.moveCounter;
-    s.forceMode = 0;
+    roles.forceMode = 0;
     if (c > 0) {
         c = c / 2;
         s.movesLeft = s.movesPerSession - c;
@@ -76,7 +76,7 @@ void CommandGo() {
 
 void CommandAnalyze() {
     ShellState& s = shell;
-    s.forceMode = 1;
+    roles.forceMode = 1;
     s.analyzeMode = 1;
     RunAnalysis();
 }
@@ -288,7 +288,7 @@ void CmdNew(char*, char*) {
     ShellState& s = shell;
     s.gameStarted = 1;
     NewGame();
-    s.engineColour = 0;
+    roles.engineColour = 0;
     s.moveCounter = 0;
     s.blackStarts = 0;
     s.declaredSide = -1;
@@ -346,22 +346,22 @@ void CmdEdit(char*, char*) { EditPosition(); }
 
 void CmdWhite(char*, char*) {
     ShellState& s = shell;
-    s.engineColour = settings.useBookthinker ? 1 : 0;
+    roles.engineColour = settings.useBookthinker ? 1 : 0;
     s.declaredSide = kWhite;
     s.awaitingGo = 1;
 }
 
 void CmdBlack(char*, char*) {
     ShellState& s = shell;
-    s.engineColour = settings.useBookthinker ? 0 : 1;
+    roles.engineColour = settings.useBookthinker ? 0 : 1;
     s.moveCounter += 1;
     s.declaredSide = kBlack;
     s.awaitingGo = 1;
 }
 
 void CmdForce(char*, char*) {
-    shell.engineColour = 0;
-    shell.forceMode = 1;
+    roles.engineColour = 0;
+    roles.forceMode = 1;
 }
 
 void CmdDraw(char*, char*) { AnswerDrawOffer(); }
@@ -369,8 +369,8 @@ void CmdDraw(char*, char*) { AnswerDrawOffer(); }
 // The game is over: the engine makes no further move until it is given a new game (or an
 // explicit "go").
 void CmdResult(char*, char*) {
-    shell.engineColour = 0;
-    shell.forceMode = 1;
+    roles.engineColour = 0;
+    roles.forceMode = 1;
 }
 
 void CmdSt(char* line, char*) {
@@ -477,7 +477,7 @@ void HandleLine(char* line) {
 
 bool EnginesTurn() {
     const ShellState& s = shell;
-    return s.engineColour == pos.sideToMove && s.forceMode == 0 && s.awaitingGo == 0;
+    return roles.engineColour == pos.sideToMove && roles.forceMode == 0 && s.awaitingGo == 0;
 }
 
 void CommandLoop() {
@@ -522,7 +522,7 @@ void PrintBanner() {
 }
 
 int RunEngine(int argc, char** argv) {
-    shell.engineColour = 0;
+    roles.engineColour = 0;
     SetUpConsoleStreams();
     interruptCheck = CheckInputWhileSearching;
     ReadOptions(argc, argv);

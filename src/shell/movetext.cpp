@@ -10,7 +10,7 @@
 
 void FormatMove(const Move& m, bool blankLetters, char* buf) {
     ShellState& s = shell;
-    const MoveTextContext now{pos.board[m.from], pos.sideToMove, s.engineColour, static_cast<uint8_t>(s.forceMode != 0)};
+    const MoveTextContext now{pos.board[m.from], pos.sideToMove, roles.engineColour, static_cast<uint8_t>(roles.forceMode != 0)};
     s.captureMark = (now.engineColour == now.side && now.forceMode == 0) ? 'x' : '-';
     FormatMoveIn(m, now, blankLetters, buf);
 }
@@ -90,7 +90,7 @@ void ParseMove(char* w) {
     const PieceCode promotionType = PromotionNamed(w);
     char p = 0;
     bool translated = false;
-    if (!s.forceMode) {
+    if (!roles.forceMode) {
         if (strchr(w, '-')) {
             p = strlen(w) >= 6 ? w[5] : 0;
             translated = true;

@@ -11,6 +11,7 @@
 void ResetProcessState() {
     settings = Settings{};
     shell = ShellState{};
+    roles = GameRoles{};
     for (auto& p : search.rootPaths) FreePath(p);
     search = SearchState{};
     ClearHistoryTable();

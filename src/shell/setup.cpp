@@ -35,7 +35,7 @@ void NewGame() {
     InitMovePacking();
     RescaleBonusTables();
     s.skipEmptyMove = 1;
-    s.forceMode = 0;
+    roles.forceMode = 0;
     s.maxDepth = 80;
     s.moveCounter = 0;
     s.moveTimeMs = 0;

@@ -7,8 +7,6 @@
 
 // Process-wide state of the command loop and the engine's turn.
 struct ShellState {
-    uint8_t engineColour = 0;  // colour the engine plays, 1 white
-    int forceMode = 1;
     int analyzeMode = 0;
     int xboardMode = 0;
     int icsMode = 0;

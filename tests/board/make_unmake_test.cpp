@@ -270,7 +270,7 @@ TEST(MakeMove, RookCaptureOnHomeSquareRemovesTheVictimsRight) {
 
 TEST(MakeMove, CastlingWithEngineBlackSetsIncentiveTo200) {
     SetUpWithTables("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
-    shell.engineColour = 0;
+    roles.engineColour = 0;
     settings.castlingIncentive = 40;
     const int16_t whiteSum = pos.tableSum[kWhite];
     const HashKey k0 = hist.hashKeys[0];
@@ -298,7 +298,7 @@ TEST(MakeMove, CastlingWithEngineBlackSetsIncentiveTo200) {
 
 TEST(MakeMove, LongCastlingWithEngineWhiteEarnsHalfTheIncentive) {
     SetUpWithTables("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
-    shell.engineColour = 1;
+    roles.engineColour = 1;
     settings.castlingIncentive = 41;
     const int16_t whiteSum = pos.tableSum[kWhite];
     const Move m = FindMove("e1c1");

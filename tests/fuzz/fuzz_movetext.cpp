@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetAllocationCounts();
     size_t at = 0;
     const int plies = size > 0 ? data[at++] % 64 : 0;
-    shell.forceMode = size > 1 ? data[1] & 1 : 1;
+    roles.forceMode = size > 1 ? data[1] & 1 : 1;
     for (int p = 0; p < plies && at < size; ++p) {
         Move* list = nullptr;
         uint8_t n = 0;

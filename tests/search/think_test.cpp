@@ -216,16 +216,16 @@ TEST(ThinkRoot, NoLegalMoveAnnouncesByThePreviousScore) {
         shell.shownScore = c.shownScore;
         settings.useResign = c.useResign;
         search.gameOver = c.gameOverBefore;
-        shell.forceMode = 0;
-        shell.engineColour = 1;
+        roles.forceMode = 0;
+        roles.engineColour = 1;
         const SearchRun run = RunThink(4, 55);
         // The empty line of the table preparation comes first.
         EXPECT_EQ(run.output, std::string("\n") + c.expected) << c.position << " " << c.shownScore;
         EXPECT_EQ(run.move.from, 0);
         EXPECT_EQ(run.score, 55);
         EXPECT_EQ(search.gameOver, 1);
-        EXPECT_EQ(shell.forceMode, 1);
-        EXPECT_EQ(shell.engineColour, 0);
+        EXPECT_EQ(roles.forceMode, 1);
+        EXPECT_EQ(roles.engineColour, 0);
     }
 }
 

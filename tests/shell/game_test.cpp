@@ -28,8 +28,8 @@ int Count(const std::string& text, const std::string& part) {
 
 // Gives the engine the side to move with a small depth limit and ample time.
 void EngineToMove(int depth = 2) {
-    shell.forceMode = 0;
-    shell.engineColour = pos.sideToMove;
+    roles.forceMode = 0;
+    roles.engineColour = pos.sideToMove;
     shell.maxDepth = static_cast<int8_t>(depth);
     shell.moveTimeMs = 100000000;
     shell.postThinking = 0;
@@ -91,8 +91,8 @@ TEST(EngineTurn, MateInOneIsPrintedAnnouncedAndNotPlayed) {
         EXPECT_EQ(t.output.substr(t.output.size() - tail.size()), tail) << t.output;
         EXPECT_LT(t.output.find(c.moveLine), t.output.find("+--------------------------+")) << t.output;
         EXPECT_EQ(hist.ply, ply);  // the mating move is not made
-        EXPECT_EQ(shell.forceMode, 1);
-        EXPECT_EQ(shell.engineColour, 0);
+        EXPECT_EQ(roles.forceMode, 1);
+        EXPECT_EQ(roles.engineColour, 0);
         EXPECT_EQ(shell.shownScore, 9999.0f);
     }
 }
@@ -172,8 +172,8 @@ TEST(EngineTurn, ResignsAfterThreeBadScoresInARow) {
         ASSERT_GE(t.output.size(), end.size());
         EXPECT_EQ(t.output.substr(t.output.size() - end.size()), end) << t.output;
         EXPECT_EQ(hist.ply, ply);
-        EXPECT_EQ(shell.forceMode, 1);
-        EXPECT_EQ(shell.engineColour, 0);
+        EXPECT_EQ(roles.forceMode, 1);
+        EXPECT_EQ(roles.engineColour, 0);
     }
 }
 
@@ -226,8 +226,8 @@ TEST(EngineTurn, DrawClaimsRestOnTheGameItself) {
             ASSERT_GE(t.output.size(), strlen(c.claim));
             EXPECT_EQ(t.output.substr(t.output.size() - strlen(c.claim)), c.claim) << c.what;
             EXPECT_EQ(hist.ply, ply) << c.what;
-            EXPECT_EQ(shell.forceMode, 1) << c.what;
-            EXPECT_EQ(shell.engineColour, 0) << c.what;
+            EXPECT_EQ(roles.forceMode, 1) << c.what;
+            EXPECT_EQ(roles.engineColour, 0) << c.what;
         } else {
             EXPECT_TRUE(t.goOn) << c.what;
             EXPECT_EQ(Count(t.output, "game is a draw"), 0) << c.what << t.output;
@@ -336,8 +336,8 @@ TEST(EngineTurn, GameTooLongForTheHistoryEndsTheEnginesPlay) {
     EXPECT_EQ(t.output.substr(t.output.size() - error.size()), error) << t.output;
     EXPECT_EQ(Count(t.output, "\nmove "), 0);
     EXPECT_EQ(hist.ply, kMaxGamePly);
-    EXPECT_EQ(shell.forceMode, 1);
-    EXPECT_EQ(shell.engineColour, 0);
+    EXPECT_EQ(roles.forceMode, 1);
+    EXPECT_EQ(roles.engineColour, 0);
 }
 
 TEST(DrawAnswer, AcceptsWhenOfferedOrFarBehind) {
@@ -424,7 +424,7 @@ TEST(MaterialCensus, EndgameInsufficientMaterialAndFutilePositions) {
     for (const auto& c : cases) {
         SetUpFen(c.fen);
         settings.useInsufDraw = 1;
-        shell.engineColour = static_cast<uint8_t>(c.engine);
+        roles.engineColour = static_cast<uint8_t>(c.engine);
         CountMaterial();
         EXPECT_EQ(evalState.endgameReached, c.endgame) << c.fen;
         EXPECT_EQ(shell.insufficientMaterial, c.insufficient) << c.fen;

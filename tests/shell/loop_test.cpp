@@ -144,8 +144,8 @@ TEST(LoopCommands, GoHalvesTheMoveCounter) {
     EXPECT_EQ(shell.moveCounter, 6);
     EXPECT_EQ(shell.movesLeft, 35);
     EXPECT_EQ(shell.moveTimeMs, 2003);
-    EXPECT_EQ(shell.forceMode, 0);
-    EXPECT_EQ(shell.engineColour, kWhite);
+    EXPECT_EQ(roles.forceMode, 0);
+    EXPECT_EQ(roles.engineColour, kWhite);
 }
 
 TEST(LoopCommands, GoCounterTable) {
@@ -176,10 +176,10 @@ TEST(LoopCommands, GoCounterTable) {
         EXPECT_EQ(shell.moveCounter, c.newCounter) << c.moveCounter << " black starts " << c.blackStarts;
         EXPECT_EQ(shell.movesLeft, c.movesLeft) << c.moveCounter;
         EXPECT_EQ(shell.moveTimeMs, c.newMoveTime) << c.moveCounter;
-        EXPECT_EQ(shell.forceMode, 0);
+        EXPECT_EQ(roles.forceMode, 0);
         // "go" gives the engine the side on move and never changes which side that is.
         EXPECT_EQ(pos.sideToMove, kWhite);
-        EXPECT_EQ(shell.engineColour, kWhite);
+        EXPECT_EQ(roles.engineColour, kWhite);
     }
 }
 
@@ -231,7 +231,7 @@ TEST(LoopCommands, SetUpKeepsTheSideOnMoveOrTheDeclaredOne) {
         EXPECT_STREQ(PositionProblem(), "");
         // "go" lets the engine play the side on move.
         Line("go");
-        EXPECT_EQ(shell.engineColour, c.side) << c.before;
+        EXPECT_EQ(roles.engineColour, c.side) << c.before;
         EXPECT_TRUE(EnginesTurn());
     }
 }
@@ -247,7 +247,7 @@ TEST(LoopCommands, NoLaterGoGivesOneSideTwoMovesInARow) {
         Line("black");
         Line("go");
         EXPECT_EQ(pos.sideToMove, kWhite);
-        EXPECT_EQ(shell.engineColour, kWhite);
+        EXPECT_EQ(roles.engineColour, kWhite);
         Line("force");
         Line("e2e3");
         Line("h7h6");
@@ -260,7 +260,7 @@ TEST(LoopCommands, NoLaterGoGivesOneSideTwoMovesInARow) {
         if (!strcmp(command, "go")) {
             Line("black");
             Line("go");
-            EXPECT_EQ(shell.engineColour, kWhite);
+            EXPECT_EQ(roles.engineColour, kWhite);
         } else {
             searchCaps.depthCap = 1;
             Line("analyze");
@@ -460,7 +460,7 @@ TEST(LoopCommands, UnknownWordsAfterTheFirstMove) {
     shell.analyzeMode = 1;
     EXPECT_EQ(Line("exit"), "");
     EXPECT_EQ(shell.analyzeMode, 0);
-    EXPECT_EQ(shell.forceMode, 1);
+    EXPECT_EQ(roles.forceMode, 1);
 }
 
 TEST(LoopCommands, IcsModeAddsTellicsLines) {
@@ -477,42 +477,42 @@ TEST(LoopCommands, ColourAndModeCommands) {
     FreshLoop();
     Line("new");
     Line("white");
-    EXPECT_EQ(shell.engineColour, kBlack);
+    EXPECT_EQ(roles.engineColour, kBlack);
     Line("black");
-    EXPECT_EQ(shell.engineColour, kWhite);
+    EXPECT_EQ(roles.engineColour, kWhite);
     EXPECT_EQ(shell.moveCounter, 1);
     // The engine now has white, white is on move and force mode is off, yet it waits for "go".
-    EXPECT_EQ(shell.forceMode, 0);
+    EXPECT_EQ(roles.forceMode, 0);
     EXPECT_FALSE(EnginesTurn());
     Line("go");
     EXPECT_TRUE(EnginesTurn());
     Line("result 1-0 {White mates}");
-    EXPECT_EQ(shell.engineColour, kBlack);
-    EXPECT_EQ(shell.forceMode, 1);  // the game is over: no further move until a new game
-    shell.engineColour = kWhite;
+    EXPECT_EQ(roles.engineColour, kBlack);
+    EXPECT_EQ(roles.forceMode, 1);  // the game is over: no further move until a new game
+    roles.engineColour = kWhite;
     Line("force");
-    EXPECT_EQ(shell.engineColour, kBlack);
-    EXPECT_EQ(shell.forceMode, 1);
+    EXPECT_EQ(roles.engineColour, kBlack);
+    EXPECT_EQ(roles.forceMode, 1);
 
     // With bookthinker the colours are the other way round.
     FreshLoop();
     settings.useBookthinker = 1;
     Line("white");
-    EXPECT_EQ(shell.engineColour, kWhite);
+    EXPECT_EQ(roles.engineColour, kWhite);
     Line("black");
-    EXPECT_EQ(shell.engineColour, kBlack);
+    EXPECT_EQ(roles.engineColour, kBlack);
 }
 
 TEST(LoopCommands, QuestionMarkOutsideASearchChangesNothing) {
     // Move Now is read by the search itself; as a command it has nothing to stop.
     for (const int found : {0, 1}) {
         FreshLoop();
-        shell.forceMode = 0;
-        shell.engineColour = kWhite;
+        roles.forceMode = 0;
+        roles.engineColour = kWhite;
         if (found) shell.bestMove.from = MakeSquare(5, 2);
         EXPECT_EQ(Line("?"), "");
-        EXPECT_EQ(shell.forceMode, 0);
-        EXPECT_EQ(shell.engineColour, kWhite);
+        EXPECT_EQ(roles.forceMode, 0);
+        EXPECT_EQ(roles.engineColour, kWhite);
         EXPECT_EQ(search.stopSearch, 0);
         EXPECT_EQ(search.gameOver, 0);
     }

@@ -69,8 +69,8 @@ TEST(MoveTextFormat, Cases) {
         SCOPED_TRACE(std::string(c.fen) + " " + c.move);
         testing_support::SetUpFen(c.fen);
         const Move m = FindMove(c.move);
-        shell.engineColour = static_cast<uint8_t>(c.engineColour);
-        shell.forceMode = c.forceMode;
+        roles.engineColour = static_cast<uint8_t>(c.engineColour);
+        roles.forceMode = c.forceMode;
         shell.captureMark = '?';
         char text[kMoveTextSize];
         memset(text, '#', sizeof text);
@@ -145,8 +145,8 @@ TEST(MoveTextParse, Cases) {
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.title);
         testing_support::SetUpFen(c.fen);
-        shell.engineColour = static_cast<uint8_t>(c.engineColour);
-        shell.forceMode = c.forceMode;
+        roles.engineColour = static_cast<uint8_t>(c.engineColour);
+        roles.forceMode = c.forceMode;
         shell.searchScore = 100;
         settings.castlingIncentive = 40;
         const uint8_t side = pos.sideToMove;
@@ -174,7 +174,7 @@ TEST(MoveTextParse, Cases) {
 
 TEST(MoveTextParse, PlayedMoveKinds) {
     testing_support::SetUpFen(kInitial);
-    shell.forceMode = 0;
+    roles.forceMode = 0;
     char w[kLineSize] = "e2e4";
     CaptureOutput([&] { ParseMove(w); });
     EXPECT_EQ(hist.moveHistory[0].kind, DoublePush);
@@ -182,7 +182,7 @@ TEST(MoveTextParse, PlayedMoveKinds) {
     EXPECT_EQ(hist.enPassantSquare[1], Sq("e3"));
 
     testing_support::SetUpFen(kCastlingWhite);
-    shell.forceMode = 0;
+    roles.forceMode = 0;
     strcpy(w, "0-0-0");
     CaptureOutput([&] { ParseMove(w); });
     EXPECT_EQ(hist.moveHistory[0].kind, CastleLong);
@@ -190,7 +190,7 @@ TEST(MoveTextParse, PlayedMoveKinds) {
     EXPECT_EQ(pos.board[Sq("c1")], 65);
 
     testing_support::SetUpFen(kPromotion);
-    shell.forceMode = 0;
+    roles.forceMode = 0;
     strcpy(w, "e7d8n");
     CaptureOutput([&] { ParseMove(w); });
     EXPECT_EQ(hist.moveHistory[0].kind, Capture | Promotion);

@@ -83,7 +83,7 @@ void SetUpInitialPosition() {
         GrantAllCastlingRights();
         RescaleBonusTables();
     });
-    shell.forceMode = 1;
+    roles.forceMode = 1;
 }
 
 Move FindMove(const std::string& c) {
