@@ -17,6 +17,14 @@ const int16_t diagonalOffsets[4] = {17, 15, -15, -17};
 const int16_t straightOffsets[4] = {16, -16, 1, -1};
 const int16_t pawnCaptureOffsets[2][2] = {{-15, -17}, {17, 15}};
 
+namespace {
+// Keeps bit i of the colour's pawn mask equal to "entry i is a pawn".
+inline void SetPawnBit(int colour, int i, PieceCode code) {
+    const uint16_t bit = static_cast<uint16_t>(1u << i);
+    pos.pawnMask[colour] = static_cast<uint16_t>((code & kPawn) ? (pos.pawnMask[colour] | bit) : (pos.pawnMask[colour] & ~bit));
+}
+}  // namespace
+
 void StartHistory() {
     hist.storedPlies = 0;
     hist.ply = 0;
@@ -33,6 +41,7 @@ void ClearBoard() {
         for (int c = 1; c <= 8; ++c) pos.board[16 * r + c] = 0;
     pos.sideToMove = kWhite;
     pos.pieceCount[0] = pos.pieceCount[1] = 0;
+    pos.pawnMask[0] = pos.pawnMask[1] = 0;
     for (int s = 33; s <= 152; ++s) pos.pieceIndex[s] = 0;
     pos.kingSquare[0] = pos.kingSquare[1] = 0;
     StartHistory();
@@ -48,6 +57,7 @@ void PlacePiece(PieceCode code, Square square) {
     pos.pieceIndex[square] = n;
     pos.pieceList[c][n] = {square, code};
     pos.pieceCount[c] = static_cast<uint8_t>(n + 1);
+    SetPawnBit(c, n, code);
     if (code & kKing) pos.kingSquare[c] = square;
     pos.material[c] += evalState.pieceValue[code & 127];
     RescaleBonusTables();
@@ -176,6 +186,8 @@ inline void RemoveFromList(int colour, Square square) {
     const uint8_t slot = pos.pieceIndex[square];
     pos.pieceList[colour][slot] = pos.pieceList[colour][last];
     pos.pieceIndex[pos.pieceList[colour][slot].square] = slot;
+    SetPawnBit(colour, slot, pos.pieceList[colour][slot].code);
+    pos.pawnMask[colour] = static_cast<uint16_t>(pos.pawnMask[colour] & ~(1u << last));
 }
 
 inline void AppendToList(int colour, Square square, PieceCode code) {
@@ -183,6 +195,7 @@ inline void AppendToList(int colour, Square square, PieceCode code) {
     pos.pieceList[colour][n] = {square, code};
     pos.pieceIndex[square] = n;
     pos.pieceCount[colour] = static_cast<uint8_t>(n + 1);
+    SetPawnBit(colour, n, code);
 }
 
 inline void MoveRook(Square from, Square to) {
@@ -281,6 +294,7 @@ void MakeMove(const Move& m) {
         pos.board[m.from] = m.promotion;
         pos.material[s] += evalState.pieceValue[m.promotion & 127];
         pos.pieceList[s][pos.pieceIndex[m.from]].code = m.promotion;
+        SetPawnBit(s, pos.pieceIndex[m.from], m.promotion);
         AddTableSum(s, TableEntry(m.promotion, s, m.to) - et.pawnTable[s][m.to]);
         XorPieceKey(key, m.promotion, s, m.to);
         XorKey(key, keys.pawnHashTable[s][m.to]);
@@ -329,6 +343,7 @@ void UnmakeMove() {
         pos.material[s] += evalState.pieceValue[pawn] - evalState.pieceValue[q & 127];
         pos.board[m.from] = pawn;
         pos.pieceList[s][i].code = pawn;
+        SetPawnBit(s, i, pawn);
         AddTableSum(s, et.pawnTable[s][m.to] - TableEntry(q, s, m.to));
         q = pawn;
     }
@@ -376,10 +391,13 @@ const char* PositionProblem() {
                 return problem;
             }
             if ((p.code & kKing) && pos.kingSquare[c] != p.square) return "king square does not match";
+            if (((pos.pawnMask[c] >> i) & 1) != ((p.code & kPawn) != 0)) return "pawn mask does not match the list";
             material[c] += evalState.pieceValue[p.code & 127];
             ++seen;
         }
     }
+    for (int c = 0; c < 2; ++c)
+        if (pos.pawnMask[c] >> pos.pieceCount[c]) return "pawn mask marks entries past the list";
     int occupied = 0;
     for (int s = 0; s < kBoardCells; ++s) {
         if (IsPlayingSquare(s)) occupied += pos.board[s] != 0;

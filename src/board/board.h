@@ -63,12 +63,15 @@ struct PieceEntry {
 };
 
 // The position. Invariant: board[pieceList[c][i].square] == pieceList[c][i].code and
-// pieceIndex[that square] == i for i < pieceCount[c]; kingSquare[c] is c's king (0 when none).
+// pieceIndex[that square] == i for i < pieceCount[c]; kingSquare[c] is c's king (0 when none);
+// bit i of pawnMask[c] is set exactly when entry i is a pawn (no bit at or above pieceCount[c]),
+// so that a pass over the other pieces can skip the pawns.
 struct Position {
     uint8_t board[kBoardCells];
     uint8_t sideToMove;
     uint8_t pieceCount[2];
     PieceEntry pieceList[2][kListSize];
+    uint16_t pawnMask[2];
     uint8_t pieceIndex[kSquares];
     Square kingSquare[2];
     int32_t material[2];

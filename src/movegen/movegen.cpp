@@ -595,7 +595,12 @@ void FindChecksAndPins() {
     const int enemyCount = pos.pieceCount[o] < kListSize ? pos.pieceCount[o] : kListSize;
     const PieceEntry* enemyList = pos.pieceList[o];
     int knights = 0, kings = 0;
-    for (int i = 0; i < enemyCount; ++i) {
+    // Pawns neither slide, jump nor stand next to the king's squares in the lists below: only
+    // the other entries are read.
+    if (pos.pawnMask[o]) kinds |= kPawn;
+    for (unsigned rest = ((1u << enemyCount) - 1) & ~static_cast<unsigned>(pos.pawnMask[o]); rest != 0;
+         rest &= rest - 1) {
+        const int i = __builtin_ctz(rest);
         const PieceCode code = enemyList[i].code;
         kinds |= code;
         if (code & kKnight) sl.knights[knights++] = enemyList[i].square;
