@@ -18,6 +18,19 @@ const int16_t straightOffsets[4] = {16, -16, 1, -1};
 const int16_t pawnCaptureOffsets[2][2] = {{-15, -17}, {17, 15}};
 
 namespace {
+// The castling rights a move to or from each square leaves standing: all but the right of the
+// rook whose home square it is (1 white short h1, 2 white long a1, 4 black short h8, 8 black
+// long a8).
+struct RightsKept {
+    uint8_t bySquare[kSquares];
+    RightsKept() {
+        for (auto& k : bySquare) k = 15;
+        const Square rookHomes[4] = {40, 33, 152, 145};
+        for (int i = 0; i < 4; ++i) bySquare[rookHomes[i]] = static_cast<uint8_t>(15 & ~(1u << i));
+    }
+};
+const RightsKept rightsKept;
+
 // Keeps bit i of the colour's pawn mask equal to "entry i is a pawn".
 inline void SetPawnBit(int colour, int i, PieceCode code) {
     const uint16_t bit = static_cast<uint16_t>(1u << i);
@@ -236,24 +249,16 @@ void MakeMove(const Move& m) {
 
     uint8_t& rights = hist.castlingRights[n];
     if (rights) {
-        static const Square rookHomes[4] = {40, 33, 152, 145};
-        static const uint8_t bits[4] = {1, 2, 4, 8};
-        const HashKey* rightKeys[4] = {&keys.castlingHashTable[1][0], &keys.castlingHashTable[1][1],
-                                       &keys.castlingHashTable[0][0], &keys.castlingHashTable[0][1]};
-        for (int i = 0; i < 4; ++i) {
-            if ((m.from == rookHomes[i] || m.to == rookHomes[i]) && (rights & bits[i])) {
-                rights = static_cast<uint8_t>(rights & ~bits[i]);
-                XorKey(key, *rightKeys[i]);
-            }
-        }
-        if (piece & kKing) {
-            const int first = s ? 0 : 2;
-            for (int i = first; i < first + 2; ++i) {
-                if (rights & bits[i]) {
-                    rights = static_cast<uint8_t>(rights & ~bits[i]);
-                    XorKey(key, *rightKeys[i]);
-                }
-            }
+        // A move from or to a rook's home square ends that rook's right; a king move ends both
+        // of its side's rights. Each right lost leaves the key.
+        uint8_t lost = static_cast<uint8_t>(rights & ~(rightsKept.bySquare[m.from] & rightsKept.bySquare[m.to]));
+        if (piece & kKing) lost = static_cast<uint8_t>(lost | (rights & (s ? 3 : 12)));
+        if (lost) {
+            rights = static_cast<uint8_t>(rights & ~lost);
+            const HashKey* rightKeys[4] = {&keys.castlingHashTable[1][0], &keys.castlingHashTable[1][1],
+                                           &keys.castlingHashTable[0][0], &keys.castlingHashTable[0][1]};
+            for (int i = 0; i < 4; ++i)
+                if (lost & (1u << i)) XorKey(key, *rightKeys[i]);
         }
     }
     if (piece & kKing) pos.kingSquare[s] = m.to;

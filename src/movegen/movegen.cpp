@@ -389,10 +389,13 @@ void ListKingMovesAgain() {
 
 template <bool kAny = false>
 void GeneratePawnCapturesOnly(Square q, int pin) {
+    const int side = gen.side;
+    const Square ep = EnPassantTarget();
     for (int i = 0; i < 2 && !Stop<kAny>(); ++i) {
-        if (!DirectionAllowed(pin, pawnCaptureOffsets[gen.side][i])) continue;
-        const Square t = geo.pawnCaptureTable[gen.side][q][i];
-        if (t == EnPassantTarget()) {
+        const Square t = geo.pawnCaptureTable[side][q][i];
+        if (pos.board[t] == 0 && t != ep) continue;  // the usual case: nothing to take there
+        if (!DirectionAllowed(pin, pawnCaptureOffsets[side][i])) continue;
+        if (t == ep) {
             if (EnPassantAllowed(q, t)) Add<kAny>(q, t, static_cast<PieceCode>(gen.opp | kPawn), 0, EnPassant | Capture);
         } else if (IsOpp(pos.board[t])) {
             if (OnPromotionRow(q)) AddPromotions<kAny>(q, t, pos.board[t], Capture | Promotion);
