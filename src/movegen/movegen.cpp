@@ -180,18 +180,6 @@ inline Square FirstOccupied(const Square (&ray)[N]) {
     return 0;
 }
 
-// First occupied square among at most slots entries of a ray list.
-bool FirstPieceOnRay(int slots, const Square* ray, Square* square, PieceCode* piece) {
-    for (int i = 0; i < slots && ray[i] != 0; ++i) {
-        if (pos.board[ray[i]] != 0) {
-            *square = ray[i];
-            *piece = pos.board[ray[i]];
-            return true;
-        }
-    }
-    return false;
-}
-
 // En passant rule: false when lifting both pawns opens the king's rank to a rook or queen.
 bool EnPassantAllowed(Square from, Square target) {
     const Square king = pos.kingSquare[gen.side];
@@ -201,10 +189,8 @@ bool EnPassantAllowed(Square from, Square target) {
     pos.board[victim] = 0;
     bool exposed = false;
     for (int d = 2; d <= 3 && !exposed; ++d) {
-        Square sq;
-        PieceCode piece;
-        if (FirstPieceOnRay(14, geo.straightRays[king][d], &sq, &piece))
-            exposed = IsOpp(piece) && (piece & (kRook | kQueen));
+        if (const Square q = FirstOccupied(geo.straightRays[king][d]))
+            exposed = IsOpp(pos.board[q]) && (pos.board[q] & (kRook | kQueen));
     }
     pos.board[from] = static_cast<PieceCode>(gen.side | kPawn);
     pos.board[victim] = static_cast<PieceCode>(gen.opp | kPawn);
@@ -258,19 +244,19 @@ inline void NewAttackEpoch() {
     }
 }
 
-// The opponent's bishops, rooks and queens, knights and king, listed by the check analysis for
-// the squares around the king: a line is walked only where a slider stands on it, and a knight
-// or king is found from its square instead of by looking at every square it could stand on.
-struct SliderList {
-    int count = 0;
-    Square square[kListSize];
-    PieceCode code[kListSize];
+// The opponent's bishops, rooks and queens, knights and king(s), listed by the check analysis
+// for the squares around the king: a line is walked only where a slider stands on it, and a
+// knight or king is found from its square instead of by looking at every square it could be on.
+struct EnemyPieces {
+    int sliderCount = 0;
+    Square sliders[kListSize];
+    PieceCode sliderCodes[kListSize];
     int knightCount = 0;
     Square knights[kListSize];
-    int kingCount = 0;
-    Square king = 0;
+    int kingCount = 0;  // 1 in play; a hand-made position may hold none or several
+    Square kings[kListSize];
 };
-SliderList enemySliders;
+EnemyPieces enemyPieces;
 
 // The squares of the pins the latest analysis recorded (at most eight lines hold one).
 Square pinnedSquares[8];
@@ -283,25 +269,19 @@ bool AttackedAfterAnalysis(Square t) {
     const int c = gen.opp;
     for (Square q : geo.pawnCaptureTable[1 - c][t])
         if (q != 0 && b[q] == (c | kPawn)) return true;
-    const SliderList& sl = enemySliders;
-    for (int i = 0; i < sl.knightCount; ++i)
-        if (lines.knightStep[128 + sl.knights[i] - t]) return true;
-    if (sl.kingCount == 1) {
-        if (lines.kingStep[128 + sl.king - t]) return true;
-    } else if (sl.kingCount > 1) {  // a hand-made position: every square next to t is looked at
-        const PieceCode king = static_cast<PieceCode>(c | kKing);
-        for (int d = 0; d < 4; ++d) {
-            const Square t1 = geo.diagonalRays[t][d][0], t2 = geo.straightRays[t][d][0];
-            if ((t1 && b[t1] == king) || (t2 && b[t2] == king)) return true;
-        }
-    }
-    for (int i = 0; i < sl.count; ++i) {
-        const int diff = 128 + sl.square[i] - t;
-        if (!(sl.code[i] & lines.sliders[diff])) continue;
+    const EnemyPieces& e = enemyPieces;
+    for (int i = 0; i < e.knightCount; ++i)
+        if (lines.knightStep[128 + e.knights[i] - t]) return true;
+    for (int i = 0; i < e.kingCount; ++i)
+        if (lines.kingStep[128 + e.kings[i] - t]) return true;
+    for (int i = 0; i < e.sliderCount; ++i) {
+        const Square q = e.sliders[i];
+        const int diff = 128 + q - t;
+        if (!(e.sliderCodes[i] & lines.sliders[diff])) continue;
         const int step = lines.step[diff];
-        int q = t + step;
-        while (q != sl.square[i] && b[q] == 0) q += step;
-        if (q == sl.square[i]) return true;
+        int r = t + step;
+        while (r != q && b[r] == 0) r += step;
+        if (r == q) return true;
     }
     return false;
 }
@@ -592,36 +572,28 @@ void FindChecksAndPins() {
     // Only lines on which an enemy slider of the matching kind stands can hold a check or a pin,
     // so the others are not walked at all.
     unsigned lineMask = 0;
-    unsigned kinds = 0;  // every kind the enemy has
-    SliderList& sl = enemySliders;
-    int sliders = 0;
+    EnemyPieces& e = enemyPieces;
+    int sliders = 0, knights = 0, kings = 0;
     const int enemyCount = pos.pieceCount[o] < kListSize ? pos.pieceCount[o] : kListSize;
     const PieceEntry* enemyList = pos.pieceList[o];
-    int knights = 0, kings = 0;
-    // Pawns neither slide, jump nor stand next to the king's squares in the lists below: only
-    // the other entries are read.
-    if (pos.pawnMask[o]) kinds |= kPawn;
+    // Pawns are none of the pieces listed here: only the other entries are read.
     for (unsigned rest = ((1u << enemyCount) - 1) & ~static_cast<unsigned>(pos.pawnMask[o]); rest != 0;
          rest &= rest - 1) {
         const int i = __builtin_ctz(rest);
         const PieceCode code = enemyList[i].code;
-        kinds |= code;
-        if (code & kKnight) sl.knights[knights++] = enemyList[i].square;
-        if (code & kKing) {
-            sl.king = enemyList[i].square;
-            ++kings;
-        }
-        if (!(code & (kBishop | kRook | kQueen))) continue;
         const Square q = enemyList[i].square;
-        sl.square[sliders] = q;
-        sl.code[sliders++] = code;
+        if (code & kKnight) e.knights[knights++] = q;
+        if (code & kKing) e.kings[kings++] = q;
+        if (!(code & (kBishop | kRook | kQueen))) continue;
+        e.sliders[sliders] = q;
+        e.sliderCodes[sliders++] = code;
         if (k == 0) continue;
         const int line = lines.lineIndex[128 + q - k];
         if (line >= 0 && (code & lines.sliders[128 + q - k])) lineMask |= 1u << line;
     }
-    sl.count = sliders;
-    sl.knightCount = knights;
-    sl.kingCount = kings;
+    e.sliderCount = sliders;
+    e.knightCount = knights;
+    e.kingCount = kings;
     auto own = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == s; };
     auto enemy = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == o; };
     // The first piece on the line from the king: an enemy slider of the kind gives check; an own
@@ -651,7 +623,7 @@ void FindChecksAndPins() {
             if (pos.board[t] == (o | kKnight)) addChecker(t, 0);
         }
     }
-    if (kinds & kPawn) {
+    if (pos.pawnMask[o] != 0) {
         for (Square t : geo.pawnCaptureTable[s][k]) {
             if (t != 0 && pos.board[t] == (o | kPawn)) addChecker(t, 0);
         }
