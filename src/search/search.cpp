@@ -17,9 +17,7 @@ void ClearHistoryTable() { memset(historyTable, 0, sizeof historyTable); }
 
 // ---- Clock ----
 
-void ReadSystemClock(long* seconds, int* millis) { ReadWallClock(seconds, millis); }
-
-void (*readClock)(long* seconds, int* millis) = ReadSystemClock;
+void (*readClock)(long* seconds, int* millis) = ReadWallClock;
 
 namespace {
 void GetTime(long* seconds, int* millis) { readClock(seconds, millis); }

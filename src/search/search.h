@@ -56,9 +56,9 @@ bool SearchInterrupted();
 extern uint16_t historyTable[2][kSquares][kSquares];
 void ClearHistoryTable();
 
-// The wall clock the search reads, as whole seconds and milliseconds; tests replace it.
+// The wall clock the search reads (ReadWallClock unless a test replaces it), as whole seconds
+// and milliseconds.
 extern void (*readClock)(long* seconds, int* millis);
-void ReadSystemClock(long* seconds, int* millis);
 // Clock: milliseconds (32-bit, wrapping) and seconds with fraction.
 uint32_t NowMs();
 double NowSeconds();

@@ -4,6 +4,7 @@
 #include "eval/eval.h"
 #include "hash/hash.h"
 #include "movegen/movegen.h"
+#include "platform/platform.h"
 #include "search/search.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
@@ -31,5 +32,5 @@ void ResetProcessState() {
     inputQueue.first = inputQueue.count = inputQueue.ended = 0;
     inputWaiting = StreamHasInput;
     interruptCheck = CheckInputWhileSearching;
-    readClock = ReadSystemClock;
+    readClock = ReadWallClock;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "search/search.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
@@ -352,7 +353,7 @@ TEST(ThinkInterrupt, HardLimitEndsASearchInsideItsFirstRootMove) {
     readClock = FakeClock;
     search.hardLimitMs = 40;
     const SearchRun run = RunThink(30, 0);
-    readClock = ReadSystemClock;
+    readClock = ReadWallClock;
     EXPECT_EQ(search.aborted, 1);
     EXPECT_LT(search.nodeCount, 200000u);
     EXPECT_TRUE(IsLegal(run.move)) << run.output;
@@ -398,7 +399,7 @@ TEST(ThinkLimits, TheDeadlineIsReadAfterEveryRootMove) {
     fakeClockMs = 5000000;
     readClock = FakeClock;
     const SearchRun run = RunThink(20, 0);
-    readClock = ReadSystemClock;
+    readClock = ReadWallClock;
     EXPECT_EQ(Iterations(run.output), std::vector<int>{1});
     EXPECT_LE(search.nodeCount, 3u) << "root, iteration and the first root move's leaf only";
     EXPECT_NE(run.move.from, 0);
