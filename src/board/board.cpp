@@ -232,7 +232,7 @@ void MakeMove(const Move& m) {
 
     hist.lastMoveTo = m.to;
     if (!(hist.storedPlies > p && SameMove(hist.moveHistory[p], m))) {
-        hist.moveContext[p] = {piece, static_cast<uint8_t>(s), roles.engineColour, static_cast<uint8_t>(roles.forceMode != 0)};
+        hist.moveContext[p] = CurrentMoveContext(piece);
         hist.moveHistory[p] = m;
         hist.storedPlies = static_cast<uint16_t>(n);
     }

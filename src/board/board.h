@@ -97,6 +97,10 @@ struct MoveTextContext {
     uint8_t engineColour;
     uint8_t forceMode;
 };
+// The context of a move of the given piece made now, in the current position and roles.
+inline MoveTextContext CurrentMoveContext(PieceCode mover) {
+    return {mover, pos.sideToMove, roles.engineColour, static_cast<uint8_t>(roles.forceMode != 0)};
+}
 
 // Per-ply game history: entry p describes the position after p plies, except moveHistory
 // and moveContext whose entry p is the move made in that position.

@@ -8,10 +8,16 @@
 #include "shell/output.h"
 #include "shell/shell.h"
 
+namespace {
+// 'x' marks a capture in the engine's own moves (the engine on move, not in force mode), '-'
+// in every other move.
+inline char CaptureMark(const MoveTextContext& c) { return (c.engineColour == c.side && c.forceMode == 0) ? 'x' : '-'; }
+}  // namespace
+
 void FormatMove(const Move& m, bool blankLetters, char* buf) {
     ShellState& s = shell;
-    const MoveTextContext now{pos.board[m.from], pos.sideToMove, roles.engineColour, static_cast<uint8_t>(roles.forceMode != 0)};
-    s.captureMark = (now.engineColour == now.side && now.forceMode == 0) ? 'x' : '-';
+    const MoveTextContext now = CurrentMoveContext(pos.board[m.from]);
+    s.captureMark = CaptureMark(now);
     FormatMoveIn(m, now, blankLetters, buf);
 }
 
@@ -19,7 +25,7 @@ void RecordedMoveText(int ply, char* buf) { FormatMoveIn(hist.moveHistory[ply], 
 
 void FormatMoveIn(const Move& m, const MoveTextContext& context, bool blankLetters, char* buf) {
     const int e = context.engineColour, side = context.side, f = context.forceMode;
-    const char captureMark = (e == side && f == 0) ? 'x' : '-';
+    const char captureMark = CaptureMark(context);
     if (m.kind & (CastleShort | CastleLong)) {
         const bool isShort = (m.kind & CastleShort) != 0;
         const char* text = nullptr;
