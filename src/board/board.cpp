@@ -55,6 +55,7 @@ void ClearBoard() {
     pos.sideToMove = kWhite;
     pos.pieceCount[0] = pos.pieceCount[1] = 0;
     pos.pawnMask[0] = pos.pawnMask[1] = 0;
+    pos.occupied[0] = pos.occupied[1] = 0;
     for (int s = 33; s <= 152; ++s) pos.pieceIndex[s] = 0;
     pos.kingSquare[0] = pos.kingSquare[1] = 0;
     StartHistory();
@@ -71,6 +72,7 @@ void PlacePiece(PieceCode code, Square square) {
     pos.pieceList[c][n] = {square, code};
     pos.pieceCount[c] = static_cast<uint8_t>(n + 1);
     SetPawnBit(c, n, code);
+    pos.occupied[c] |= SquareBit(square);
     if (code & kKing) pos.kingSquare[c] = square;
     pos.material[c] += evalState.pieceValue[code & 127];
     RescaleBonusTables();
@@ -201,6 +203,7 @@ inline void RemoveFromList(int colour, Square square) {
     pos.pieceIndex[pos.pieceList[colour][slot].square] = slot;
     SetPawnBit(colour, slot, pos.pieceList[colour][slot].code);
     pos.pawnMask[colour] = static_cast<uint16_t>(pos.pawnMask[colour] & ~(1u << last));
+    pos.occupied[colour] &= ~SquareBit(square);
 }
 
 inline void AppendToList(int colour, Square square, PieceCode code) {
@@ -209,6 +212,7 @@ inline void AppendToList(int colour, Square square, PieceCode code) {
     pos.pieceIndex[square] = n;
     pos.pieceCount[colour] = static_cast<uint8_t>(n + 1);
     SetPawnBit(colour, n, code);
+    pos.occupied[colour] |= SquareBit(square);
 }
 
 inline void MoveRook(Square from, Square to) {
@@ -217,6 +221,7 @@ inline void MoveRook(Square from, Square to) {
     pos.pieceIndex[to] = pos.pieceIndex[from];
     pos.pieceIndex[from] = 0;
     pos.pieceList[pos.board[to] & 1][pos.pieceIndex[to]].square = to;
+    pos.occupied[pos.board[to] & 1] ^= SquareBit(from) | SquareBit(to);
 }
 
 }  // namespace
@@ -307,6 +312,7 @@ void MakeMove(const Move& m) {
 
     pos.board[m.to] = pos.board[m.from];
     pos.board[m.from] = 0;
+    pos.occupied[s] ^= SquareBit(m.from) | SquareBit(m.to);
     pos.pieceList[s][pos.pieceIndex[m.from]].square = m.to;
     pos.pieceIndex[m.to] = pos.pieceIndex[m.from];
     pos.pieceIndex[m.from] = 0;
@@ -340,6 +346,7 @@ void UnmakeMove() {
     pos.pieceIndex[m.to] = 0;
     pos.board[m.from] = pos.board[m.to];
     pos.board[m.to] = 0;
+    pos.occupied[s] ^= SquareBit(m.from) | SquareBit(m.to);
     PieceCode q = pos.board[m.from];
     if (q & kKing) pos.kingSquare[s] = m.from;
 
@@ -409,6 +416,11 @@ const char* PositionProblem() {
         else if (pos.board[s] != kOffBoard) return "guard cell changed";
     }
     if (occupied != seen) return "board holds pieces that are not in the lists";
+    for (int c = 0; c < 2; ++c) {
+        uint64_t bits = 0;
+        for (int i = 0; i < pos.pieceCount[c]; ++i) bits |= SquareBit(pos.pieceList[c][i].square);
+        if (bits != pos.occupied[c]) return "occupied squares do not match the lists";
+    }
     if (material[0] != pos.material[0] || material[1] != pos.material[1]) return "material differs";
     const HashKey k = ComputeKeyFromScratch(hist.ply);
     if (!SameKey(k, hist.hashKeys[hist.ply])) return "key differs from the key computed from scratch";

@@ -53,6 +53,10 @@ constexpr int kMoveTextSize = 10;   // up to 9 characters and the terminator
 inline int FileOf(Square s) { return s & 15; }
 inline int RankOf(Square s) { return s / 16 - 1; }
 inline Square MakeSquare(int file, int rank) { return static_cast<Square>(file + 16 * (rank + 1)); }
+// The bit of a playing square in a 64-bit board: 8 * (rank - 1) + (file - 1), so a1 = 0, h1 = 7,
+// h8 = 63, and a step up the 16-wide board by k cells is a step up the bit order.
+inline int BitIndex(Square s) { return ((s >> 4) << 3) + (s & 15) - 17; }
+inline uint64_t SquareBit(Square s) { return uint64_t{1} << BitIndex(s); }
 inline bool IsPlayingSquare(int s) {
     return s >= 0 && s < kSquares && (s & 15) >= 1 && (s & 15) <= 8 && s / 16 >= 2 && s / 16 <= 9;
 }
@@ -65,13 +69,15 @@ struct PieceEntry {
 // The position. Invariant: board[pieceList[c][i].square] == pieceList[c][i].code and
 // pieceIndex[that square] == i for i < pieceCount[c]; kingSquare[c] is c's king (0 when none);
 // bit i of pawnMask[c] is set exactly when entry i is a pawn (no bit at or above pieceCount[c]),
-// so that a pass over the other pieces can skip the pawns.
+// so that a pass over the other pieces can skip the pawns; occupied[c] holds the SquareBit of
+// every square of c's pieces (the generator counts and tests lines with it).
 struct Position {
     uint8_t board[kBoardCells];
     uint8_t sideToMove;
     uint8_t pieceCount[2];
     PieceEntry pieceList[2][kListSize];
     uint16_t pawnMask[2];
+    uint64_t occupied[2];
     uint8_t pieceIndex[kSquares];
     Square kingSquare[2];
     int32_t material[2];

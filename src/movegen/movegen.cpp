@@ -128,26 +128,32 @@ inline bool IsOpp(PieceCode code) { return code != 0 && !(code & kOffBoard) && (
 inline Square EnPassantTarget() { return hist.enPassantSquare[hist.ply]; }
 inline bool OnPromotionRow(Square q) { return RankOf(q) == (gen.side ? 7 : 2); }
 
-// Every rule below is written once and runs in two modes: kAny = false lists the moves in the
-// buffer; kAny = true only notes that one exists and returns as soon as it does (Stop), which is
-// the legal-move test of every quiescence leaf.
-template <bool kAny>
-inline bool Stop() { return kAny && gen.found; }
+// Every rule below is written once and runs in three modes: List writes the moves in the
+// buffer; Any only notes that one exists and returns as soon as it does (Stop), which is the
+// legal-move test of every quiescence leaf; Count only counts them (the leaves of a perft).
+enum class Mode : uint8_t { List, Any, Count };
+template <Mode kMode>
+inline bool Stop() { return kMode == Mode::Any && gen.found; }
 
-template <bool kAny = false>
+template <Mode kMode = Mode::List>
 inline void Add(Square from, Square to, PieceCode captured, PieceCode promotion, uint8_t kind);
 
 // A king move, also kept for the second listing.
-template <bool kAny>
+template <Mode kMode>
 inline void AddKingMove(Square from, Square to, PieceCode captured, uint8_t kind) {
-    if constexpr (!kAny) gen.kingMoves[gen.kingCount++] = Move{from, to, captured, 0, kind};
-    Add<kAny>(from, to, captured, 0, kind);
+    if constexpr (kMode == Mode::List) gen.kingMoves[gen.kingCount] = Move{from, to, captured, 0, kind};
+    if constexpr (kMode != Mode::Any) ++gen.kingCount;
+    Add<kMode>(from, to, captured, 0, kind);
 }
 
-template <bool kAny>
+template <Mode kMode>
 inline void Add(Square from, Square to, PieceCode captured, PieceCode promotion, uint8_t kind) {
-    if constexpr (kAny) {
+    if constexpr (kMode == Mode::Any) {
         gen.found = true;
+        return;
+    }
+    if constexpr (kMode == Mode::Count) {
+        ++gen.count;
         return;
     }
     if (gen.count >= kMoveBufferSize) return;
@@ -160,10 +166,14 @@ inline void Add(Square from, Square to, PieceCode captured, PieceCode promotion,
 }
 
 // Queen, knight, rook, bishop: the order in which every promotion is listed.
-template <bool kAny = false>
+template <Mode kMode = Mode::List>
 inline void AddPromotions(Square from, Square to, PieceCode captured, uint8_t kind) {
-    Add<kAny>(from, to, captured, static_cast<PieceCode>(gen.side | kQueen), kind);
-    if constexpr (kAny) return;
+    Add<kMode>(from, to, captured, static_cast<PieceCode>(gen.side | kQueen), kind);
+    if constexpr (kMode == Mode::Any) return;
+    if constexpr (kMode == Mode::Count) {
+        gen.count += 3;
+        return;
+    }
     Add(from, to, captured, static_cast<PieceCode>(gen.side | kKnight), kind);
     Add(from, to, captured, static_cast<PieceCode>(gen.side | kRook), kind);
     Add(from, to, captured, static_cast<PieceCode>(gen.side | kBishop), kind);
@@ -229,6 +239,73 @@ struct LineTable {
     }
 };
 const LineTable lines;
+
+// The lines of the 64-bit boards (bit order of SquareBit): direction d is diagonalOffsets[d]
+// for d < 4 and straightOffsets[d - 4] above. ray holds the squares beyond a square in a
+// direction up to the edge, length their number, distance the king steps between two squares.
+struct RayTable {
+    uint64_t ray[64][8];
+    uint8_t length[64][8];
+    uint8_t distance[64][64];
+    bool rising[8];  // the direction climbs the bit order, so its nearest square is the lowest bit
+    uint64_t kingSteps[64];
+    Square square[64];  // the board index of each bit
+    RayTable() {
+        for (int b = 0; b < 64; ++b) {
+            square[b] = MakeSquare(b % 8 + 1, b / 8 + 1);
+            kingSteps[b] = 0;
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int df = -1; df <= 1; ++df) {
+                    const int r = b / 8 + dr, f = b % 8 + df;
+                    if ((dr || df) && r >= 0 && r < 8 && f >= 0 && f < 8) kingSteps[b] |= uint64_t{1} << (8 * r + f);
+                }
+        }
+        for (int d = 0; d < 8; ++d) {
+            const int offset = d < 4 ? diagonalOffsets[d] : straightOffsets[d - 4];
+            const int dr = (offset + 8) >> 4, df = offset - 16 * dr;
+            rising[d] = offset > 0;
+            for (int b = 0; b < 64; ++b) {
+                ray[b][d] = 0;
+                length[b][d] = 0;
+                for (int r = b / 8 + dr, f = b % 8 + df; r >= 0 && r < 8 && f >= 0 && f < 8; r += dr, f += df) {
+                    ray[b][d] |= uint64_t{1} << (8 * r + f);
+                    ++length[b][d];
+                }
+            }
+        }
+        for (int a = 0; a < 64; ++a)
+            for (int b = 0; b < 64; ++b) {
+                const int dr = a / 8 > b / 8 ? a / 8 - b / 8 : b / 8 - a / 8;
+                const int df = a % 8 > b % 8 ? a % 8 - b % 8 : b % 8 - a % 8;
+                distance[a][b] = static_cast<uint8_t>(dr > df ? dr : df);
+            }
+    }
+};
+const RayTable rays;
+
+// The number of moves along direction d from bit b: the empty squares up to the first occupied
+// one, and that one when the opponent's.
+inline int CountRay(int b, int d, uint64_t occupied, uint64_t opponent) {
+    const uint64_t blockers = rays.ray[b][d] & occupied;
+    if (blockers == 0) return rays.length[b][d];
+    const int nearest = rays.rising[d] ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+    return rays.distance[b][nearest] - 1 + static_cast<int>((opponent >> nearest) & 1);
+}
+
+// The moves of a bishop, rook or queen on q along the directions its pin allows.
+inline int CountSlides(Square q, PieceCode code, int pin) {
+    const uint64_t opponent = pos.occupied[gen.opp];
+    const uint64_t occupied = pos.occupied[gen.side] | opponent;
+    const int b = BitIndex(q);
+    int n = 0;
+    if (code & (kBishop | kQueen))
+        for (int d = 0; d < 4; ++d)
+            if (DirectionAllowed(pin, diagonalOffsets[d])) n += CountRay(b, d, occupied, opponent);
+    if (code & (kRook | kQueen))
+        for (int d = 0; d < 4; ++d)
+            if (DirectionAllowed(pin, straightOffsets[d])) n += CountRay(b, d + 4, occupied, opponent);
+    return n;
+}
 
 // Attack tests of the squares around the lifted king are remembered from one check analysis to
 // the next: the legal-move test, the capture generator and the second pass over the king's
@@ -334,31 +411,36 @@ inline Square KingStepTarget(Square k, int i) {
 }
 
 // The king's steps (with the king lifted from its square) and castling.
-template <bool kAny = false>
+template <Mode kMode = Mode::List>
 void GenerateKingMoves() {
-    if constexpr (!kAny) {
+    if constexpr (kMode != Mode::Any) {
         gen.kingListed = true;
         gen.kingCount = 0;
     }
     const Square k = pos.kingSquare[gen.side];
     if (k == 0) return;  // a hand-made position without a king of this colour
     pos.board[k] = 0;
-    for (int i = 0; i < 8 && !Stop<kAny>(); ++i) {
+    for (int i = 0; i < 8 && !Stop<kMode>(); ++i) {
         const Square t = KingStepTarget(k, i);
         if (KingStepAllowed(t, kingOffsetsStraightFirst[i])) {
             const PieceCode x = pos.board[t];
-            AddKingMove<kAny>(k, t, x, x ? Capture : 0);
+            AddKingMove<kMode>(k, t, x, x ? Capture : 0);
         }
     }
-    if (!Stop<kAny>() && CastlingAllowed(true)) AddKingMove<kAny>(k, static_cast<Square>(k + 2), 0, CastleShort);
-    if (!Stop<kAny>() && CastlingAllowed(false)) AddKingMove<kAny>(k, static_cast<Square>(k - 2), 0, CastleLong);
+    if (!Stop<kMode>() && CastlingAllowed(true)) AddKingMove<kMode>(k, static_cast<Square>(k + 2), 0, CastleShort);
+    if (!Stop<kMode>() && CastlingAllowed(false)) AddKingMove<kMode>(k, static_cast<Square>(k - 2), 0, CastleLong);
     pos.board[k] = static_cast<PieceCode>(gen.side | kKing);
 }
 
 // The second listing of the king's moves before the endgame.
+template <Mode kMode = Mode::List>
 void ListKingMovesAgain() {
     if (!gen.kingListed) {
-        GenerateKingMoves();
+        GenerateKingMoves<kMode>();
+        return;
+    }
+    if constexpr (kMode == Mode::Count) {
+        gen.count += gen.kingCount;
         return;
     }
     for (int i = 0; i < gen.kingCount; ++i) {
@@ -367,56 +449,56 @@ void ListKingMovesAgain() {
     }
 }
 
-template <bool kAny = false>
+template <Mode kMode = Mode::List>
 void GeneratePawnCapturesOnly(Square q, int pin) {
     const int side = gen.side;
     const Square ep = EnPassantTarget();
-    for (int i = 0; i < 2 && !Stop<kAny>(); ++i) {
+    for (int i = 0; i < 2 && !Stop<kMode>(); ++i) {
         const Square t = geo.pawnCaptureTable[side][q][i];
         if (pos.board[t] == 0 && t != ep) continue;  // the usual case: nothing to take there
         if (!DirectionAllowed(pin, pawnCaptureOffsets[side][i])) continue;
         if (t == ep) {
-            if (EnPassantAllowed(q, t)) Add<kAny>(q, t, static_cast<PieceCode>(gen.opp | kPawn), 0, EnPassant | Capture);
+            if (EnPassantAllowed(q, t)) Add<kMode>(q, t, static_cast<PieceCode>(gen.opp | kPawn), 0, EnPassant | Capture);
         } else if (IsOpp(pos.board[t])) {
-            if (OnPromotionRow(q)) AddPromotions<kAny>(q, t, pos.board[t], Capture | Promotion);
-            else Add<kAny>(q, t, pos.board[t], 0, Capture);
+            if (OnPromotionRow(q)) AddPromotions<kMode>(q, t, pos.board[t], Capture | Promotion);
+            else Add<kMode>(q, t, pos.board[t], 0, Capture);
         }
     }
 }
 
-template <bool kAny>
+template <Mode kMode>
 void GeneratePawnMoves(Square q, int pin) {
     if (PushAllowed(pin)) {
         const Square t = geo.pawnPushTable[gen.side][q].single;
         if (pos.board[t] == 0) {
             if (OnPromotionRow(q)) {
-                AddPromotions<kAny>(q, t, 0, Promotion);
+                AddPromotions<kMode>(q, t, 0, Promotion);
             } else {
-                Add<kAny>(q, t, 0, 0, 0);
+                Add<kMode>(q, t, 0, 0, 0);
                 const Square t2 = geo.pawnPushTable[gen.side][q].doubleStep;
-                if (!kAny && t2 != 0 && pos.board[t2] == 0) Add(q, t2, 0, 0, DoublePush);
+                if (kMode != Mode::Any && t2 != 0 && pos.board[t2] == 0) Add<kMode>(q, t2, 0, 0, DoublePush);
             }
-            if (Stop<kAny>()) return;
+            if (Stop<kMode>()) return;
         }
     }
-    GeneratePawnCapturesOnly<kAny>(q, pin);
+    GeneratePawnCapturesOnly<kMode>(q, pin);
 }
 
 // Sliding moves along the allowed rays; capturesOnly looks at the first occupied square only.
-template <bool kAny = false, int N>
+template <Mode kMode = Mode::List, int N>
 void GenerateSlides(Square q, const Square (&rays)[4][N], const int16_t* offsets, int pin,
                     bool capturesOnly) {
-    for (int d = 0; d < 4 && !Stop<kAny>(); ++d) {
+    for (int d = 0; d < 4 && !Stop<kMode>(); ++d) {
         if (!DirectionAllowed(pin, offsets[d])) continue;
         const Square* ray = rays[d];
-        for (int i = 0; i < N && ray[i] != 0 && !Stop<kAny>(); ++i) {
+        for (int i = 0; i < N && ray[i] != 0 && !Stop<kMode>(); ++i) {
             const Square t = ray[i];
             const PieceCode x = pos.board[t];
             if (x == 0) {
-                if (!capturesOnly) Add<kAny>(q, t, 0, 0, 0);
+                if (!capturesOnly) Add<kMode>(q, t, 0, 0, 0);
                 continue;
             }
-            if (IsOpp(x)) Add<kAny>(q, t, x, 0, Capture);
+            if (IsOpp(x)) Add<kMode>(q, t, x, 0, Capture);
             break;
         }
     }
@@ -435,7 +517,7 @@ inline Square OwnSliderReaching(Square target, int d, bool diagonal) {
 
 // Captures of the single checker on c (dir: the ray from the king toward it, 0 for a knight or
 // pawn): by pawns (en passant included), knights and sliders, the pin rule allowing.
-template <bool kAny>
+template <Mode kMode>
 void GenerateCheckerCaptures(Square c, int dir) {
     const PieceCode victim = pos.board[c];
     for (int i = 0; i < 2; ++i) {
@@ -444,9 +526,9 @@ void GenerateCheckerCaptures(Square c, int dir) {
         const Square p = geo.pawnCaptureTable[gen.opp][c][i];
         if (p == 0 || pos.board[p] != (gen.side | kPawn)) continue;
         if (!DirectionAllowed(chk.pinDirection[p], o)) continue;
-        if (OnPromotionRow(p)) AddPromotions<kAny>(p, c, victim, Capture | Promotion);
-        else Add<kAny>(p, c, victim, 0, Capture);
-        if (Stop<kAny>()) return;
+        if (OnPromotionRow(p)) AddPromotions<kMode>(p, c, victim, Capture | Promotion);
+        else Add<kMode>(p, c, victim, 0, Capture);
+        if (Stop<kMode>()) return;
     }
     const Square ep = EnPassantTarget();
     if (ep == (gen.side ? c + 16 : c - 16)) {
@@ -454,35 +536,35 @@ void GenerateCheckerCaptures(Square c, int dir) {
         for (Square p : froms) {
             if (pos.board[p] != (gen.side | kPawn)) continue;
             if (!DirectionAllowed(chk.pinDirection[p], ep - p)) continue;
-            Add<kAny>(p, ep, victim, 0, EnPassant | Capture);
-            if (Stop<kAny>()) return;
+            Add<kMode>(p, ep, victim, 0, EnPassant | Capture);
+            if (Stop<kMode>()) return;
         }
     }
     for (Square t : geo.knightSteps[c]) {
         if (t == 0) break;
         if (pos.board[t] == (gen.side | kKnight) && chk.pinDirection[t] == 0) {
-            Add<kAny>(t, c, victim, 0, Capture);
-            if (Stop<kAny>()) return;
+            Add<kMode>(t, c, victim, 0, Capture);
+            if (Stop<kMode>()) return;
         }
     }
     for (int d = 0; d < 4; ++d) {
         if (diagonalOffsets[d] == -dir) continue;
         if (const Square q = OwnSliderReaching(c, d, true)) {
-            Add<kAny>(q, c, victim, 0, Capture);
-            if (Stop<kAny>()) return;
+            Add<kMode>(q, c, victim, 0, Capture);
+            if (Stop<kMode>()) return;
         }
     }
     for (int d = 0; d < 4; ++d) {
         if (straightOffsets[d] == -dir) continue;
         if (const Square q = OwnSliderReaching(c, d, false)) {
-            Add<kAny>(q, c, victim, 0, Capture);
-            if (Stop<kAny>()) return;
+            Add<kMode>(q, c, victim, 0, Capture);
+            if (Stop<kMode>()) return;
         }
     }
 }
 
 // Moves of a pawn (single or double step), knight or slider onto the empty square s.
-template <bool kAny>
+template <Mode kMode>
 void GenerateInterpositions(Square s) {
     Square b = geo.pawnPushTable[gen.opp][s].single;
     bool isDouble = false;
@@ -491,42 +573,42 @@ void GenerateInterpositions(Square s) {
         isDouble = true;
     }
     if (pos.board[b] == (gen.side | kPawn) && PushAllowed(chk.pinDirection[b])) {
-        if (OnPromotionRow(b)) AddPromotions<kAny>(b, s, 0, Promotion);
-        else Add<kAny>(b, s, 0, 0, isDouble ? DoublePush : 0);
-        if (Stop<kAny>()) return;
+        if (OnPromotionRow(b)) AddPromotions<kMode>(b, s, 0, Promotion);
+        else Add<kMode>(b, s, 0, 0, isDouble ? DoublePush : 0);
+        if (Stop<kMode>()) return;
     }
     for (Square t : geo.knightSteps[s]) {
         if (t == 0) break;
         if (pos.board[t] == (gen.side | kKnight) && chk.pinDirection[t] == 0) {
-            Add<kAny>(t, s, 0, 0, 0);
-            if (Stop<kAny>()) return;
+            Add<kMode>(t, s, 0, 0, 0);
+            if (Stop<kMode>()) return;
         }
     }
     for (int d = 0; d < 4; ++d)
         if (const Square q = OwnSliderReaching(s, d, true)) {
-            Add<kAny>(q, s, 0, 0, 0);
-            if (Stop<kAny>()) return;
+            Add<kMode>(q, s, 0, 0, 0);
+            if (Stop<kMode>()) return;
         }
     for (int d = 0; d < 4; ++d)
         if (const Square q = OwnSliderReaching(s, d, false)) {
-            Add<kAny>(q, s, 0, 0, 0);
-            if (Stop<kAny>()) return;
+            Add<kMode>(q, s, 0, 0, 0);
+            if (Stop<kMode>()) return;
         }
 }
 
 // The evasions of a single check: capture the checker, block its line, move the king.
-template <bool kAny = false>
+template <Mode kMode = Mode::List>
 void GenerateEvasions() {
     const Checker& ch = chk.checkers[0];
-    GenerateCheckerCaptures<kAny>(ch.square, ch.direction);
+    GenerateCheckerCaptures<kMode>(ch.square, ch.direction);
     if (ch.direction != 0) {
         const Square k = pos.kingSquare[gen.side];
-        for (int s = k + ch.direction; s != ch.square && !Stop<kAny>(); s += ch.direction) {
+        for (int s = k + ch.direction; s != ch.square && !Stop<kMode>(); s += ch.direction) {
             if (!IsPlayingSquare(s)) break;  // cannot happen for a real slider; guards edits
-            GenerateInterpositions<kAny>(static_cast<Square>(s));
+            GenerateInterpositions<kMode>(static_cast<Square>(s));
         }
     }
-    if (!Stop<kAny>()) GenerateKingMoves<kAny>();
+    if (!Stop<kMode>()) GenerateKingMoves<kMode>();
 }
 
 void BeginGeneration() {
@@ -660,64 +742,158 @@ bool IsSquareAttacked(Square s, int c) {
 
 
 namespace {
+// The number of set bits.
+inline int CountBits(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
+// The moves of the pawns that are not pinned, counted a whole board at a time: pushes onto empty
+// squares, double steps over them, captures of the opponent's pieces, and a promotion as four
+// moves. En passant and the pinned pawns go through the per-pawn rules.
+void CountPawnMoves() {
+    const int side = gen.side;
+    const PieceEntry* list = pos.pieceList[side];
+    uint64_t pawns = 0;
+    for (unsigned rest = pos.pawnMask[side]; rest != 0; rest &= rest - 1) {
+        const Square q = list[__builtin_ctz(rest)].square;
+        if (const int pin = chk.pinDirection[q]) GeneratePawnMoves<Mode::Count>(q, pin);
+        else pawns |= SquareBit(q);
+    }
+    if (pawns == 0) return;
+    constexpr uint64_t kFileA = 0x0101010101010101ULL, kFileH = kFileA << 7;
+    const uint64_t opponent = pos.occupied[gen.opp];
+    const uint64_t empty = ~(opponent | pos.occupied[side]);
+    uint64_t single, doubles, left, right, lastRank;
+    if (side == kWhite) {
+        single = (pawns << 8) & empty;
+        doubles = ((single & 0x0000000000FF0000ULL) << 8) & empty;
+        left = ((pawns & ~kFileA) << 7) & opponent;
+        right = ((pawns & ~kFileH) << 9) & opponent;
+        lastRank = 0xFF00000000000000ULL;
+    } else {
+        single = (pawns >> 8) & empty;
+        doubles = ((single & 0x0000FF0000000000ULL) >> 8) & empty;
+        left = ((pawns & ~kFileA) >> 9) & opponent;
+        right = ((pawns & ~kFileH) >> 7) & opponent;
+        lastRank = 0x00000000000000FFULL;
+    }
+    gen.count += CountBits(single) + CountBits(doubles) + CountBits(left) + CountBits(right);
+    if ((single | left | right) & lastRank)
+        gen.count += 3 * (CountBits(single & lastRank) + CountBits(left & lastRank) + CountBits(right & lastRank));
+    const Square ep = EnPassantTarget();
+    if (ep == 1) return;
+    for (Square q : geo.pawnCaptureTable[gen.opp][ep])
+        if (q != 0 && (pawns & SquareBit(q)) && EnPassantAllowed(q, ep)) ++gen.count;
+}
+
+// The king's moves when it is not in check: every step to a square not held by its own side
+// and not attacked, and castling. The count is kept for the second listing.
+// Like the list, it counts the moves of the side's recorded king for every king in the list.
+void CountKingMovesUnchecked() {
+    const Square k = pos.kingSquare[gen.side];
+    if (k == 0) return;
+    pos.board[k] = 0;
+    int n = 0;
+    for (uint64_t t = rays.kingSteps[BitIndex(k)] & ~pos.occupied[gen.side]; t != 0; t &= t - 1)
+        n += !AttackedAroundKing(rays.square[__builtin_ctzll(t)]);
+    n += CastlingAllowed(true);
+    n += CastlingAllowed(false);
+    pos.board[k] = static_cast<PieceCode>(gen.side | kKing);
+    gen.kingListed = true;
+    gen.kingCount = n;
+    gen.count += n;
+}
+
+// Count mode without check: the pawns at once, then every other piece.
+void CountUnchecked() {
+    CountPawnMoves();
+    const int side = gen.side;
+    const int n = pos.pieceCount[side] < kListSize ? pos.pieceCount[side] : kListSize;
+    for (unsigned rest = ((1u << n) - 1) & ~static_cast<unsigned>(pos.pawnMask[side]); rest != 0; rest &= rest - 1) {
+        const PieceEntry& e = pos.pieceList[side][__builtin_ctz(rest)];
+        const int pin = chk.pinDirection[e.square];
+        if (e.code & kKnight) {
+            if (pin != 0) continue;
+            for (Square t : geo.knightSteps[e.square]) {
+                if (t == 0) break;
+                gen.count += pos.board[t] == 0 || IsOpp(pos.board[t]);
+            }
+        } else if (e.code & kKing) {
+            CountKingMovesUnchecked();
+        } else {
+            gen.count += CountSlides(e.square, e.code, pin);
+        }
+    }
+}
+
 // The legal moves of the side to move after its check analysis: every move in the buffer, or
-// with kAny only whether there is one.
-template <bool kAny>
+// with Any only whether there is one, with Count only how many.
+template <Mode kMode>
 void GenerateLegal() {
     if (chk.checkCount == 0) {
-        for (int i = 0; i < pos.pieceCount[gen.side] && i < kListSize && !Stop<kAny>(); ++i) {
+        if constexpr (kMode == Mode::Count) {
+            CountUnchecked();
+            return;
+        }
+        for (int i = 0; i < pos.pieceCount[gen.side] && i < kListSize && !Stop<kMode>(); ++i) {
             const Square q = pos.pieceList[gen.side][i].square;
             const PieceCode code = pos.pieceList[gen.side][i].code;
             const int pin = chk.pinDirection[q];
             if (code & kPawn) {
-                GeneratePawnMoves<kAny>(q, pin);
+                GeneratePawnMoves<kMode>(q, pin);
             } else if (code & kKnight) {
                 if (pin != 0) continue;
                 for (Square t : geo.knightSteps[q]) {
                     if (t == 0) break;
                     const PieceCode x = pos.board[t];
-                    if (x == 0) Add<kAny>(q, t, 0, 0, 0);
-                    else if (IsOpp(x)) Add<kAny>(q, t, x, 0, Capture);
-                    if (Stop<kAny>()) break;
+                    if (x == 0) Add<kMode>(q, t, 0, 0, 0);
+                    else if (IsOpp(x)) Add<kMode>(q, t, x, 0, Capture);
+                    if (Stop<kMode>()) break;
                 }
             } else if (code & kKing) {
-                GenerateKingMoves<kAny>();
+                GenerateKingMoves<kMode>();
             } else {
-                if (code & (kBishop | kQueen)) GenerateSlides<kAny>(q, geo.diagonalRays[q], diagonalOffsets, pin, false);
-                if (code & (kRook | kQueen)) GenerateSlides<kAny>(q, geo.straightRays[q], straightOffsets, pin, false);
+                if (code & (kBishop | kQueen)) GenerateSlides<kMode>(q, geo.diagonalRays[q], diagonalOffsets, pin, false);
+                if (code & (kRook | kQueen)) GenerateSlides<kMode>(q, geo.straightRays[q], straightOffsets, pin, false);
             }
         }
     } else if (chk.checkCount == 1) {
-        GenerateEvasions<kAny>();
+        GenerateEvasions<kMode>();
     } else if (chk.checkCount == 2) {
-        GenerateKingMoves<kAny>();
+        GenerateKingMoves<kMode>();
     }
 }
 
-// Collects the legal moves of the side to move in the buffer. Before the endgame the king's
-// moves are listed a second time at the end, which the search's tree depends on.
+// Collects the legal moves of the side to move in the buffer (or only counts them, in the mode
+// given). Before the endgame the king's moves are listed a second time at the end, which the
+// search's tree depends on.
+template <Mode kMode>
 void CollectMoves() {
     BeginGeneration();
     FindChecksAndPins();
-    GenerateLegal<false>();
-    if (!evalState.endgameReached) ListKingMovesAgain();
+    GenerateLegal<kMode>();
+    if (!evalState.endgameReached) ListKingMovesAgain<kMode>();
 }
 }  // namespace
 
 void GenerateMoves(Move** list, uint8_t* count) {
-    CollectMoves();
+    CollectMoves<Mode::List>();
     FinishGeneration(list, count);
 }
 
 int CountLegalMoves() {
-    CollectMoves();
-    return gen.count;
+    CollectMoves<Mode::Count>();
+    // A list never holds more than the buffer (no real position comes near it).
+    return gen.count < kMoveBufferSize ? gen.count : kMoveBufferSize;
 }
 
 bool HasLegalMove() {
     BeginGeneration();
     FindChecksAndPins();
-    GenerateLegal<true>();
+    GenerateLegal<Mode::Any>();
     return gen.found;
 }
 

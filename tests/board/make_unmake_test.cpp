@@ -122,6 +122,7 @@ long Walk(int depth, std::vector<Move>& line) {
         if (depth > 1) made += Walk(depth - 1, line);
         UnmakeMove();
         EXPECT_EQ(Snapshot::Take().Difference(before), "") << "after taking back" << LineText(line);
+        EXPECT_STREQ(PositionProblem(), "") << "after taking back" << LineText(line);
         line.pop_back();
     }
     if (n) FreeMoveList(list);

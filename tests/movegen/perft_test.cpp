@@ -87,6 +87,45 @@ TEST_P(PerftTest, CountsMatchPublishedValues) {
     evalState.endgameReached = 0;
 }
 
+// Counting without a list must give the list's size at every node: the counter has its own
+// whole-board rules for pawns, sliders and the king out of check.
+int CountMismatches(int depth) {
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateMoves(&list, &n);
+    int wrong = CountLegalMoves() == n ? 0 : 1;
+    if (wrong) ADD_FAILURE() << "counted " << CountLegalMoves() << ", listed " << int{n};
+    for (int i = 0; i < n && depth > 1 && wrong == 0; ++i) {
+        MakeMove(list[i]);
+        wrong += CountMismatches(depth - 1);
+        UnmakeMove();
+    }
+    if (n) FreeMoveList(list);
+    return wrong;
+}
+
+TEST(BulkCount, CountEqualsTheListSizeThroughoutTheTree) {
+    std::vector<std::string> fens;
+    for (const EpdPosition& p : Positions()) fens.push_back(p.fen);
+    // En passant that uncovers the king's rank, a pawn pinned on a file and one on a diagonal that
+    // may take its pinner, promotions by push and capture, castling through an attacked square,
+    // and a king in check with blocks and captures.
+    fens.push_back("8/8/8/K2Pp2r/8/8/8/7k w - e6 0 2");
+    fens.push_back("4r2k/8/8/4P3/2b5/3P4/4K3/8 w - - 0 1");
+    fens.push_back("1q2n1k1/P1P5/8/8/8/8/1p3p2/R3K2R w KQ - 0 1");
+    fens.push_back("r3k2r/8/8/8/8/8/6q1/R3K2R w KQkq - 0 1");
+    fens.push_back("4k3/8/8/b7/8/2N5/3P4/r3K3 w - - 0 1");
+    for (const std::string& fen : fens) {
+        for (int endgame = 0; endgame <= 1; ++endgame) {
+            testing_support::SetUpFen(fen);
+            evalState.endgameReached = endgame;
+            EXPECT_EQ(CountMismatches(4), 0) << fen << " endgame flag " << endgame;
+        }
+        if (HasFailure()) break;
+    }
+    evalState.endgameReached = 0;
+}
+
 INSTANTIATE_TEST_SUITE_P(Standard, PerftTest, ::testing::ValuesIn(Positions()),
                          [](const ::testing::TestParamInfo<EpdPosition>& info) {
                              return "Position" + std::to_string(info.index + 1);
