@@ -249,11 +249,26 @@ struct RayTable {
     uint8_t distance[64][64];
     bool rising[8];  // the direction climbs the bit order, so its nearest square is the lowest bit
     uint64_t kingSteps[64];
+    uint64_t knightSteps[64];
+    uint64_t pawnCaptures[2][64];  // the squares a pawn of the colour attacks
     Square square[64];  // the board index of each bit
     RayTable() {
         for (int b = 0; b < 64; ++b) {
             square[b] = MakeSquare(b % 8 + 1, b / 8 + 1);
-            kingSteps[b] = 0;
+            for (int c = 0; c < 2; ++c) {
+                const int r = b / 8 + (c == kWhite ? 1 : -1), f = b % 8;
+                pawnCaptures[c][b] = 0;
+                if (r < 0 || r > 7) continue;
+                if (f > 0) pawnCaptures[c][b] |= uint64_t{1} << (8 * r + f - 1);
+                if (f < 7) pawnCaptures[c][b] |= uint64_t{1} << (8 * r + f + 1);
+            }
+            kingSteps[b] = knightSteps[b] = 0;
+            for (int dr = -2; dr <= 2; ++dr)
+                for (int df = -2; df <= 2; ++df) {
+                    const int r = b / 8 + dr, f = b % 8 + df;
+                    if (dr * dr + df * df == 5 && r >= 0 && r < 8 && f >= 0 && f < 8)
+                        knightSteps[b] |= uint64_t{1} << (8 * r + f);
+                }
             for (int dr = -1; dr <= 1; ++dr)
                 for (int df = -1; df <= 1; ++df) {
                     const int r = b / 8 + dr, f = b % 8 + df;
@@ -290,6 +305,24 @@ inline int CountRay(int b, int d, uint64_t occupied, uint64_t opponent) {
     if (blockers == 0) return rays.length[b][d];
     const int nearest = rays.rising[d] ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
     return rays.distance[b][nearest] - 1 + static_cast<int>((opponent >> nearest) & 1);
+}
+
+// The captures of a bishop, rook or queen on q along the directions its pin allows, in the
+// order of the ray walk: diagonals first, each direction's first piece if it is the opponent's.
+inline void AddSliderCaptures(Square q, PieceCode code, int pin) {
+    const uint64_t opponent = pos.occupied[gen.opp];
+    const uint64_t occupied = pos.occupied[gen.side] | opponent;
+    const int b = BitIndex(q);
+    const int first = (code & (kBishop | kQueen)) ? 0 : 4, last = (code & (kRook | kQueen)) ? 8 : 4;
+    for (int d = first; d < last; ++d) {
+        const uint64_t blockers = rays.ray[b][d] & occupied;
+        if (blockers == 0 || !DirectionAllowed(pin, d < 4 ? diagonalOffsets[d] : straightOffsets[d - 4])) continue;
+        const int nearest = rays.rising[d] ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+        if ((opponent >> nearest) & 1) {
+            const Square t = rays.square[nearest];
+            Add(q, t, pos.board[t], 0, Capture);
+        }
+    }
 }
 
 // The moves of a bishop, rook or queen on q along the directions its pin allows.
@@ -453,6 +486,9 @@ template <Mode kMode = Mode::List>
 void GeneratePawnCapturesOnly(Square q, int pin) {
     const int side = gen.side;
     const Square ep = EnPassantTarget();
+    // Most pawns have nothing to take: one look at the boards settles it.
+    const uint64_t targets = pos.occupied[gen.opp] | (ep != 1 ? SquareBit(ep) : 0);
+    if ((rays.pawnCaptures[side][BitIndex(q)] & targets) == 0) return;
     for (int i = 0; i < 2 && !Stop<kMode>(); ++i) {
         const Square t = geo.pawnCaptureTable[side][q][i];
         if (pos.board[t] == 0 && t != ep) continue;  // the usual case: nothing to take there
@@ -698,14 +734,18 @@ void FindChecksAndPins() {
         if (lineMask & (1u << (2 * d))) walkLine(geo.diagonalRays, d, diagonalOffsets[d], kBishop | kQueen);
         if (lineMask & (1u << (2 * d + 1))) walkLine(geo.straightRays, d, straightOffsets[d], kRook | kQueen);
     }
-    // Checking knights in the order of the king's knight steps, as the squares are listed.
-    if (knights != 0) {
+    // Checking knights in the order of the king's knight steps, as the squares are listed; the
+    // steps are looked at only when a knight stands on one of them.
+    bool knightChecks = false;
+    for (int i = 0; i < knights && k != 0; ++i) knightChecks |= lines.knightStep[128 + e.knights[i] - k];
+    if (knightChecks) {
         for (Square t : geo.knightSteps[k]) {
             if (t == 0) break;
             if (pos.board[t] == (o | kKnight)) addChecker(t, 0);
         }
     }
-    if (pos.pawnMask[o] != 0) {
+    // Pawns: only when an enemy piece stands where a pawn would check from.
+    if (k != 0 && pos.pawnMask[o] != 0 && (rays.pawnCaptures[s][BitIndex(k)] & pos.occupied[o]) != 0) {
         for (Square t : geo.pawnCaptureTable[s][k]) {
             if (t != 0 && pos.board[t] == (o | kPawn)) addChecker(t, 0);
         }
@@ -816,11 +856,7 @@ void CountUnchecked() {
         const PieceEntry& e = pos.pieceList[side][__builtin_ctz(rest)];
         const int pin = chk.pinDirection[e.square];
         if (e.code & kKnight) {
-            if (pin != 0) continue;
-            for (Square t : geo.knightSteps[e.square]) {
-                if (t == 0) break;
-                gen.count += pos.board[t] == 0 || IsOpp(pos.board[t]);
-            }
+            if (pin == 0) gen.count += CountBits(rays.knightSteps[BitIndex(e.square)] & ~pos.occupied[side]);
         } else if (e.code & kKing) {
             CountKingMovesUnchecked();
         } else {
@@ -916,7 +952,7 @@ void GenerateCaptures(Move** list, uint8_t* count) {
                 }
                 GeneratePawnCapturesOnly(q, pin);
             } else if (code & kKnight) {
-                if (pin != 0) continue;
+                if (pin != 0 || (rays.knightSteps[BitIndex(q)] & pos.occupied[gen.opp]) == 0) continue;
                 for (Square t : geo.knightSteps[q]) {
                     if (t == 0) break;
                     if (IsOpp(pos.board[t])) Add(q, t, pos.board[t], 0, Capture);
@@ -941,8 +977,7 @@ void GenerateCaptures(Move** list, uint8_t* count) {
                 }
                 pos.board[k] = static_cast<PieceCode>(gen.side | kKing);
             } else {
-                if (code & (kBishop | kQueen)) GenerateSlides(q, geo.diagonalRays[q], diagonalOffsets, pin, true);
-                if (code & (kRook | kQueen)) GenerateSlides(q, geo.straightRays[q], straightOffsets, pin, true);
+                AddSliderCaptures(q, code, pin);
             }
         }
     }
