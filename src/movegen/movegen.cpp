@@ -377,8 +377,10 @@ int pinnedCount = 0;
 bool AttackedAfterAnalysis(Square t) {
     const uint8_t* b = pos.board;
     const int c = gen.opp;
-    for (Square q : geo.pawnCaptureTable[1 - c][t])
-        if (q != 0 && b[q] == (c | kPawn)) return true;
+    const int bt = BitIndex(t);
+    if (rays.pawnCaptures[1 - c][bt] & pos.occupied[c])
+        for (Square q : geo.pawnCaptureTable[1 - c][t])
+            if (q != 0 && b[q] == (c | kPawn)) return true;
     const EnemyPieces& e = enemyPieces;
     for (int i = 0; i < e.knightCount; ++i)
         if (lines.knightStep[128 + e.knights[i] - t]) return true;
