@@ -484,13 +484,20 @@ void ListKingMovesAgain() {
     }
 }
 
+// The squares a pawn may capture on: the opponent's pieces and the en passant square.
+inline uint64_t PawnTargets() {
+    const Square ep = EnPassantTarget();
+    return pos.occupied[gen.opp] | (ep != 1 ? SquareBit(ep) : 0);
+}
+// Most pawns have nothing to take: one look at the boards settles it.
+inline bool PawnMayCapture(Square q, uint64_t targets) {
+    return (rays.pawnCaptures[gen.side][BitIndex(q)] & targets) != 0;
+}
+
 template <Mode kMode = Mode::List>
 void GeneratePawnCapturesOnly(Square q, int pin) {
     const int side = gen.side;
     const Square ep = EnPassantTarget();
-    // Most pawns have nothing to take: one look at the boards settles it.
-    const uint64_t targets = pos.occupied[gen.opp] | (ep != 1 ? SquareBit(ep) : 0);
-    if ((rays.pawnCaptures[side][BitIndex(q)] & targets) == 0) return;
     for (int i = 0; i < 2 && !Stop<kMode>(); ++i) {
         const Square t = geo.pawnCaptureTable[side][q][i];
         if (pos.board[t] == 0 && t != ep) continue;  // the usual case: nothing to take there
@@ -519,7 +526,7 @@ void GeneratePawnMoves(Square q, int pin) {
             if (Stop<kMode>()) return;
         }
     }
-    GeneratePawnCapturesOnly<kMode>(q, pin);
+    if (PawnMayCapture(q, PawnTargets())) GeneratePawnCapturesOnly<kMode>(q, pin);
 }
 
 // Sliding moves along the allowed rays; capturesOnly looks at the first occupied square only.
@@ -943,6 +950,7 @@ void GenerateCaptures(Move** list, uint8_t* count) {
     } else if (chk.checkCount == 2) {
         GenerateKingMoves();
     } else if (chk.checkCount == 0) {
+        const uint64_t pawnTargets = PawnTargets();
         for (int i = 0; i < pos.pieceCount[gen.side] && i < kListSize; ++i) {
             const Square q = pos.pieceList[gen.side][i].square;
             const PieceCode code = pos.pieceList[gen.side][i].code;
@@ -952,7 +960,7 @@ void GenerateCaptures(Move** list, uint8_t* count) {
                     const Square t = geo.pawnPushTable[gen.side][q].single;
                     if (pos.board[t] == 0) AddPromotions(q, t, 0, Promotion);
                 }
-                GeneratePawnCapturesOnly(q, pin);
+                if (PawnMayCapture(q, pawnTargets)) GeneratePawnCapturesOnly(q, pin);
             } else if (code & kKnight) {
                 if (pin != 0 || (rays.knightSteps[BitIndex(q)] & pos.occupied[gen.opp]) == 0) continue;
                 for (Square t : geo.knightSteps[q]) {
