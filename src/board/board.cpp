@@ -2,6 +2,7 @@
 #include "board/board.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "eval/eval.h"
 #include "hash/hash.h"
@@ -56,6 +57,7 @@ void ClearBoard() {
     pos.pieceCount[0] = pos.pieceCount[1] = 0;
     pos.pawnMask[0] = pos.pawnMask[1] = 0;
     pos.occupied[0] = pos.occupied[1] = 0;
+    memset(pos.kinds, 0, sizeof pos.kinds);
     for (int s = 33; s <= 152; ++s) pos.pieceIndex[s] = 0;
     pos.kingSquare[0] = pos.kingSquare[1] = 0;
     StartHistory();
@@ -73,6 +75,7 @@ void PlacePiece(PieceCode code, Square square) {
     pos.pieceCount[c] = static_cast<uint8_t>(n + 1);
     SetPawnBit(c, n, code);
     pos.occupied[c] |= SquareBit(square);
+    pos.kinds[c][KindIndex(code)] |= SquareBit(square);
     if (code & kKing) pos.kingSquare[c] = square;
     pos.material[c] += evalState.pieceValue[code & 127];
     RescaleBonusTables();
@@ -199,6 +202,7 @@ inline void RemoveFromList(int colour, Square square) {
     const uint8_t last = static_cast<uint8_t>(pos.pieceCount[colour] - 1);
     pos.pieceCount[colour] = last;
     const uint8_t slot = pos.pieceIndex[square];
+    pos.kinds[colour][KindIndex(pos.pieceList[colour][slot].code)] &= ~SquareBit(square);
     pos.pieceList[colour][slot] = pos.pieceList[colour][last];
     pos.pieceIndex[pos.pieceList[colour][slot].square] = slot;
     SetPawnBit(colour, slot, pos.pieceList[colour][slot].code);
@@ -213,6 +217,7 @@ inline void AppendToList(int colour, Square square, PieceCode code) {
     pos.pieceCount[colour] = static_cast<uint8_t>(n + 1);
     SetPawnBit(colour, n, code);
     pos.occupied[colour] |= SquareBit(square);
+    pos.kinds[colour][KindIndex(code)] |= SquareBit(square);
 }
 
 inline void MoveRook(Square from, Square to) {
@@ -222,6 +227,7 @@ inline void MoveRook(Square from, Square to) {
     pos.pieceIndex[from] = 0;
     pos.pieceList[pos.board[to] & 1][pos.pieceIndex[to]].square = to;
     pos.occupied[pos.board[to] & 1] ^= SquareBit(from) | SquareBit(to);
+    pos.kinds[pos.board[to] & 1][KindIndex(pos.board[to])] ^= SquareBit(from) | SquareBit(to);
 }
 
 }  // namespace
@@ -305,6 +311,9 @@ void MakeMove(const Move& m) {
         pos.material[s] += evalState.pieceValue[m.promotion & 127];
         pos.pieceList[s][pos.pieceIndex[m.from]].code = m.promotion;
         SetPawnBit(s, pos.pieceIndex[m.from], m.promotion);
+        // The new piece takes the pawn's place; the move below carries it to its square.
+        pos.kinds[s][KindIndex(kPawn)] ^= SquareBit(m.from);
+        pos.kinds[s][KindIndex(m.promotion)] ^= SquareBit(m.from);
         AddTableSum(s, TableEntry(m.promotion, s, m.to) - et.pawnTable[s][m.to]);
         XorPieceKey(key, m.promotion, s, m.to);
         XorKey(key, keys.pawnHashTable[s][m.to]);
@@ -313,6 +322,7 @@ void MakeMove(const Move& m) {
     pos.board[m.to] = pos.board[m.from];
     pos.board[m.from] = 0;
     pos.occupied[s] ^= SquareBit(m.from) | SquareBit(m.to);
+    pos.kinds[s][KindIndex(pos.board[m.to])] ^= SquareBit(m.from) | SquareBit(m.to);
     pos.pieceList[s][pos.pieceIndex[m.from]].square = m.to;
     pos.pieceIndex[m.to] = pos.pieceIndex[m.from];
     pos.pieceIndex[m.from] = 0;
@@ -348,12 +358,15 @@ void UnmakeMove() {
     pos.board[m.to] = 0;
     pos.occupied[s] ^= SquareBit(m.from) | SquareBit(m.to);
     PieceCode q = pos.board[m.from];
+    pos.kinds[s][KindIndex(q)] ^= SquareBit(m.from) | SquareBit(m.to);
     if (q & kKing) pos.kingSquare[s] = m.from;
 
     if (m.kind & Promotion) {
         const PieceCode pawn = static_cast<PieceCode>(s | kPawn);
         pos.material[s] += evalState.pieceValue[pawn] - evalState.pieceValue[q & 127];
         pos.board[m.from] = pawn;
+        pos.kinds[s][KindIndex(q)] ^= SquareBit(m.from);
+        pos.kinds[s][KindIndex(pawn)] ^= SquareBit(m.from);
         pos.pieceList[s][i].code = pawn;
         SetPawnBit(s, i, pawn);
         AddTableSum(s, et.pawnTable[s][m.to] - TableEntry(q, s, m.to));
@@ -420,6 +433,10 @@ const char* PositionProblem() {
         uint64_t bits = 0;
         for (int i = 0; i < pos.pieceCount[c]; ++i) bits |= SquareBit(pos.pieceList[c][i].square);
         if (bits != pos.occupied[c]) return "occupied squares do not match the lists";
+        uint64_t kinds[8] = {};
+        for (int i = 0; i < pos.pieceCount[c]; ++i)
+            kinds[KindIndex(pos.pieceList[c][i].code)] |= SquareBit(pos.pieceList[c][i].square);
+        if (memcmp(kinds, pos.kinds[c], sizeof kinds) != 0) return "type boards do not match the lists";
     }
     if (material[0] != pos.material[0] || material[1] != pos.material[1]) return "material differs";
     const HashKey k = ComputeKeyFromScratch(hist.ply);

@@ -57,6 +57,8 @@ inline Square MakeSquare(int file, int rank) { return static_cast<Square>(file +
 // h8 = 63, and a step up the 16-wide board by k cells is a step up the bit order.
 inline int BitIndex(Square s) { return ((s >> 4) << 3) + (s & 15) - 17; }
 inline uint64_t SquareBit(Square s) { return uint64_t{1} << BitIndex(s); }
+// 1 pawn, 2 knight, 3 bishop, 4 rook, 5 queen, 6 king: the place of the code's type bit.
+inline int KindIndex(PieceCode code) { return __builtin_ctz((code & 0xFE) | 128) & 7; }
 inline bool IsPlayingSquare(int s) {
     return s >= 0 && s < kSquares && (s & 15) >= 1 && (s & 15) <= 8 && s / 16 >= 2 && s / 16 <= 9;
 }
@@ -70,7 +72,8 @@ struct PieceEntry {
 // pieceIndex[that square] == i for i < pieceCount[c]; kingSquare[c] is c's king (0 when none);
 // bit i of pawnMask[c] is set exactly when entry i is a pawn (no bit at or above pieceCount[c]),
 // so that a pass over the other pieces can skip the pawns; occupied[c] holds the SquareBit of
-// every square of c's pieces (the generator counts and tests lines with it).
+// every square of c's pieces and kinds[c][KindIndex(code)] those of c's pieces of one type
+// (the generator counts moves and finds attackers with them).
 struct Position {
     uint8_t board[kBoardCells];
     uint8_t sideToMove;
@@ -78,6 +81,7 @@ struct Position {
     PieceEntry pieceList[2][kListSize];
     uint16_t pawnMask[2];
     uint64_t occupied[2];
+    uint64_t kinds[2][8];
     uint8_t pieceIndex[kSquares];
     Square kingSquare[2];
     int32_t material[2];

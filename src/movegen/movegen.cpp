@@ -249,6 +249,7 @@ struct RayTable {
     uint8_t distance[64][64];
     bool rising[8];  // the direction climbs the bit order, so its nearest square is the lowest bit
     uint64_t kingSteps[64];
+    uint64_t diagonalLines[64], straightLines[64];  // the four rays of each kind from the square
     uint64_t knightSteps[64];
     uint64_t pawnCaptures[2][64];  // the squares a pawn of the colour attacks
     Square square[64];  // the board index of each bit
@@ -287,6 +288,10 @@ struct RayTable {
                     ++length[b][d];
                 }
             }
+        }
+        for (int b = 0; b < 64; ++b) {
+            diagonalLines[b] = ray[b][0] | ray[b][1] | ray[b][2] | ray[b][3];
+            straightLines[b] = ray[b][4] | ray[b][5] | ray[b][6] | ray[b][7];
         }
         for (int a = 0; a < 64; ++a)
             for (int b = 0; b < 64; ++b) {
@@ -354,46 +359,32 @@ inline void NewAttackEpoch() {
     }
 }
 
-// The opponent's bishops, rooks and queens, knights and king(s), listed by the check analysis
-// for the squares around the king: a line is walked only where a slider stands on it, and a
-// knight or king is found from its square instead of by looking at every square it could be on.
-struct EnemyPieces {
-    int sliderCount = 0;
-    Square sliders[kListSize];
-    PieceCode sliderCodes[kListSize];
-    int knightCount = 0;
-    Square knights[kListSize];
-    int kingCount = 0;  // 1 in play; a hand-made position may hold none or several
-    Square kings[kListSize];
-};
-EnemyPieces enemyPieces;
 
 // The squares of the pins the latest analysis recorded (at most eight lines hold one).
 Square pinnedSquares[8];
 int pinnedCount = 0;
 
-// IsSquareAttacked(t, opponent) of the position the check analysis saw, with the side to
-// move's king lifted: the same answer, with the slider list instead of eight ray walks.
+// IsSquareAttacked(t, opponent) with the side to move's king lifted, from the type boards: a
+// pawn, knight or king on a square that attacks t, or a slider on a line through t with
+// nothing but the lifted king between them.
 bool AttackedAfterAnalysis(Square t) {
-    const uint8_t* b = pos.board;
     const int c = gen.opp;
     const int bt = BitIndex(t);
-    if (rays.pawnCaptures[1 - c][bt] & pos.occupied[c])
-        for (Square q : geo.pawnCaptureTable[1 - c][t])
-            if (q != 0 && b[q] == (c | kPawn)) return true;
-    const EnemyPieces& e = enemyPieces;
-    for (int i = 0; i < e.knightCount; ++i)
-        if (lines.knightStep[128 + e.knights[i] - t]) return true;
-    for (int i = 0; i < e.kingCount; ++i)
-        if (lines.kingStep[128 + e.kings[i] - t]) return true;
-    for (int i = 0; i < e.sliderCount; ++i) {
-        const Square q = e.sliders[i];
-        const int diff = 128 + q - t;
-        if (!(e.sliderCodes[i] & lines.sliders[diff])) continue;
-        const int step = lines.step[diff];
-        int r = t + step;
-        while (r != q && b[r] == 0) r += step;
-        if (r == q) return true;
+    const uint64_t* enemy = pos.kinds[c];
+    if ((rays.pawnCaptures[1 - c][bt] & enemy[KindIndex(kPawn)]) || (rays.knightSteps[bt] & enemy[KindIndex(kKnight)]) ||
+        (rays.kingSteps[bt] & enemy[KindIndex(kKing)]))
+        return true;
+    const uint64_t queens = enemy[KindIndex(kQueen)];
+    uint64_t sliders = (rays.diagonalLines[bt] & (enemy[KindIndex(kBishop)] | queens)) |
+                       (rays.straightLines[bt] & (enemy[KindIndex(kRook)] | queens));
+    if (sliders == 0) return false;
+    const Square k = pos.kingSquare[gen.side];
+    const uint64_t occupied = (pos.occupied[0] | pos.occupied[1]) & ~(k != 0 ? SquareBit(k) : 0);
+    for (; sliders != 0; sliders &= sliders - 1) {
+        const int bq = __builtin_ctzll(sliders);
+        const int line = lines.lineIndex[128 + rays.square[bq] - t];
+        const int d = (line & 1) ? 4 + (line >> 1) : line >> 1;
+        if (((rays.ray[bt][d] ^ rays.ray[bq][d] ^ (uint64_t{1} << bq)) & occupied) == 0) return true;
     }
     return false;
 }
@@ -698,41 +689,28 @@ void FindChecksAndPins() {
     const Square k = pos.kingSquare[s];
     // Only lines on which an enemy slider of the matching kind stands can hold a check or a pin,
     // so the others are not walked at all.
+    const uint64_t* enemyKinds = pos.kinds[o];
+    const int bk = k != 0 ? BitIndex(k) : 0;
     unsigned lineMask = 0;
-    EnemyPieces& e = enemyPieces;
-    int sliders = 0, knights = 0, kings = 0;
-    const int enemyCount = pos.pieceCount[o] < kListSize ? pos.pieceCount[o] : kListSize;
-    const PieceEntry* enemyList = pos.pieceList[o];
-    // Pawns are none of the pieces listed here: only the other entries are read.
-    for (unsigned rest = ((1u << enemyCount) - 1) & ~static_cast<unsigned>(pos.pawnMask[o]); rest != 0;
-         rest &= rest - 1) {
-        const int i = __builtin_ctz(rest);
-        const PieceCode code = enemyList[i].code;
-        const Square q = enemyList[i].square;
-        if (code & kKnight) e.knights[knights++] = q;
-        if (code & kKing) e.kings[kings++] = q;
-        if (!(code & (kBishop | kRook | kQueen))) continue;
-        e.sliders[sliders] = q;
-        e.sliderCodes[sliders++] = code;
-        if (k == 0) continue;
-        const int line = lines.lineIndex[128 + q - k];
-        if (line >= 0 && (code & lines.sliders[128 + q - k])) lineMask |= 1u << line;
+    if (k != 0) {
+        const uint64_t queens = enemyKinds[KindIndex(kQueen)];
+        for (uint64_t q = (rays.diagonalLines[bk] & (enemyKinds[KindIndex(kBishop)] | queens)) |
+                          (rays.straightLines[bk] & (enemyKinds[KindIndex(kRook)] | queens));
+             q != 0; q &= q - 1)
+            lineMask |= 1u << lines.lineIndex[128 + rays.square[__builtin_ctzll(q)] - k];
     }
-    e.sliderCount = sliders;
-    e.knightCount = knights;
-    e.kingCount = kings;
     auto own = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == s; };
     auto enemy = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == o; };
     // The first piece on the line from the king: an enemy slider of the kind gives check; an own
     // piece followed by such a slider is pinned along the line.
-    auto walkLine = [&](const auto& rays, int d, int offset, unsigned sliders) {
-        const Square q = FirstOccupied(rays[k][d]);
+    auto walkLine = [&](const auto& lineRays, int d, int offset, unsigned sliders) {
+        const Square q = FirstOccupied(lineRays[k][d]);
         if (q == 0) return;
         const PieceCode x = pos.board[q];
         if (enemy(x) && (x & sliders)) {
             addChecker(q, static_cast<int16_t>(offset));
         } else if (own(x)) {
-            const Square r = FirstOccupied(rays[q][d]);
+            const Square r = FirstOccupied(lineRays[q][d]);
             if (r && enemy(pos.board[r]) && (pos.board[r] & sliders)) {
                 chk.pinDirection[q] = static_cast<int16_t>(offset);
                 pinnedSquares[pinnedCount++] = q;
@@ -745,16 +723,14 @@ void FindChecksAndPins() {
     }
     // Checking knights in the order of the king's knight steps, as the squares are listed; the
     // steps are looked at only when a knight stands on one of them.
-    bool knightChecks = false;
-    for (int i = 0; i < knights && k != 0; ++i) knightChecks |= lines.knightStep[128 + e.knights[i] - k];
-    if (knightChecks) {
+    if (k != 0 && (rays.knightSteps[bk] & enemyKinds[KindIndex(kKnight)]) != 0) {
         for (Square t : geo.knightSteps[k]) {
             if (t == 0) break;
             if (pos.board[t] == (o | kKnight)) addChecker(t, 0);
         }
     }
-    // Pawns: only when an enemy piece stands where a pawn would check from.
-    if (k != 0 && pos.pawnMask[o] != 0 && (rays.pawnCaptures[s][BitIndex(k)] & pos.occupied[o]) != 0) {
+    // Pawns: only when an enemy pawn stands where it would give check.
+    if (k != 0 && (rays.pawnCaptures[s][bk] & enemyKinds[KindIndex(kPawn)]) != 0) {
         for (Square t : geo.pawnCaptureTable[s][k]) {
             if (t != 0 && pos.board[t] == (o | kPawn)) addChecker(t, 0);
         }
