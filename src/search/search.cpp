@@ -136,6 +136,46 @@ bool NextMove(MovePicker& picker, Move* move) {
     return true;
 }
 
+namespace {
+// The move NextMove would return next, without changing the heap; false when none is left.
+bool PeekNextMove(const MovePicker& picker, Move* move) {
+    if (picker.left <= 0) return false;
+    const Move* list = picker.list;
+    const int last = picker.left - 1;
+    int c = 1;
+    if (c > last) {
+        *move = list[0];
+        return true;
+    }
+    if (c < last && CompareMoves(list[c + 1], list[c]) > 0) ++c;
+    *move = CompareMoves(list[c], list[0]) > 0 ? list[c] : list[0];
+    return true;
+}
+
+// Starts loading the table slots of the position after the move NextMove returns next, while
+// the move before it is searched. The key is the one MakeMove will make, leaving out the rare
+// parts (castling rights, the rook of a castling, en passant squares): a wrong guess only
+// loads a slot that is not used.
+void PrefetchNextChild(const MovePicker& picker) {
+    Move m;
+    if (!tt.transpo || !PeekNextMove(picker, &m)) return;
+    const int s = pos.sideToMove;
+    const PieceCode piece = pos.board[m.from];
+    const PieceCode arriving = m.promotion ? m.promotion : piece;
+    if (!(piece & 126) || !(arriving & 126) || (m.captured != 0 && !(m.captured & 126))) return;
+    KeyTable* from = GetHashTable(piece);
+    KeyTable* to = GetHashTable(arriving);
+    if (from == nullptr || to == nullptr) return;
+    HashKey key = hist.hashKeys[hist.ply];
+    XorKey(key, (*from)[s][m.from]);
+    XorKey(key, (*to)[s][m.to]);
+    if (m.captured != 0 && !(m.kind & EnPassant))
+        if (KeyTable* victim = GetHashTable(m.captured)) XorKey(key, (*victim)[1 - s][m.to]);
+    XorKey(key, keys.movedHash);
+    PrefetchTransTable(key);
+}
+}  // namespace
+
 // ---- Leaf evaluation and quiescence ----
 
 TtResult NotProbed() {
@@ -271,6 +311,7 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
     Move x;
     while (NextMove(picker, &x)) {
         if (haveR && SameMove(x, r)) continue;
+        PrefetchNextChild(picker);
         MakeMove(x);
         PathMove* child = nullptr;
         const int score = -Quiesce(-beta, -alpha, &child, NotProbed());
@@ -490,6 +531,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         Move x;
         while (!cut && NextMove(picker, &x)) {
             if ((haveR && SameMove(x, r)) || (haveT && SameMove(x, t))) continue;
+            PrefetchNextChild(picker);
             cut = searchMove(x);
         }
     }
