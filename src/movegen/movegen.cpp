@@ -780,12 +780,12 @@ inline int CountBits(uint64_t x) {
 // moves. En passant and the pinned pawns go through the per-pawn rules.
 void CountPawnMoves() {
     const int side = gen.side;
-    const PieceEntry* list = pos.pieceList[side];
-    uint64_t pawns = 0;
-    for (unsigned rest = pos.pawnMask[side]; rest != 0; rest &= rest - 1) {
-        const Square q = list[__builtin_ctz(rest)].square;
-        if (const int pin = chk.pinDirection[q]) GeneratePawnMoves<Mode::Count>(q, pin);
-        else pawns |= SquareBit(q);
+    uint64_t pawns = pos.kinds[side][KindIndex(kPawn)];
+    for (int i = 0; i < pinnedCount; ++i) {
+        const Square q = pinnedSquares[i];
+        if (!(pawns & SquareBit(q))) continue;
+        pawns &= ~SquareBit(q);
+        GeneratePawnMoves<Mode::Count>(q, chk.pinDirection[q]);
     }
     if (pawns == 0) return;
     constexpr uint64_t kFileA = 0x0101010101010101ULL, kFileH = kFileA << 7;
