@@ -832,22 +832,26 @@ void CountKingMovesUnchecked() {
     gen.count += n;
 }
 
-// Count mode without check: the pawns at once, then every other piece.
+// Count mode without check: the pawns at once, then each kind of piece from its type board.
+// Only pinned pieces need their pin direction; the others move freely.
 void CountUnchecked() {
     CountPawnMoves();
     const int side = gen.side;
-    const int n = pos.pieceCount[side] < kListSize ? pos.pieceCount[side] : kListSize;
-    for (unsigned rest = ((1u << n) - 1) & ~static_cast<unsigned>(pos.pawnMask[side]); rest != 0; rest &= rest - 1) {
-        const PieceEntry& e = pos.pieceList[side][__builtin_ctz(rest)];
-        const int pin = chk.pinDirection[e.square];
-        if (e.code & kKnight) {
-            if (pin == 0) gen.count += CountBits(rays.knightSteps[BitIndex(e.square)] & ~pos.occupied[side]);
-        } else if (e.code & kKing) {
-            CountKingMovesUnchecked();
-        } else {
-            gen.count += CountSlides(e.square, e.code, pin);
-        }
+    const uint64_t* own = pos.kinds[side];
+    uint64_t pinned = 0;
+    for (int i = 0; i < pinnedCount; ++i) pinned |= SquareBit(pinnedSquares[i]);
+    const uint64_t open = ~pos.occupied[side];
+    int n = 0;
+    for (uint64_t k = own[KindIndex(kKnight)] & ~pinned; k != 0; k &= k - 1)
+        n += CountBits(rays.knightSteps[__builtin_ctzll(k)] & open);
+    for (uint64_t q = own[KindIndex(kBishop)] | own[KindIndex(kRook)] | own[KindIndex(kQueen)]; q != 0; q &= q - 1) {
+        const int b = __builtin_ctzll(q);
+        const Square square = rays.square[b];
+        n += CountSlides(square, pos.board[square], (pinned >> b) & 1 ? chk.pinDirection[square] : 0);
     }
+    gen.count += n;
+    // Like the list, every king of the side counts the moves of its recorded king.
+    for (uint64_t k = own[KindIndex(kKing)]; k != 0; k &= k - 1) CountKingMovesUnchecked();
 }
 
 // The legal moves of the side to move after its check analysis: every move in the buffer, or
