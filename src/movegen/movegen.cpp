@@ -832,6 +832,21 @@ void CountKingMovesUnchecked() {
     gen.count += n;
 }
 
+// The usual answer of the legal-move test out of check, from the boards alone: a knight that is
+// not pinned and has a square not held by its own side, or a pawn that is not pinned with an
+// empty square in front of it. False says nothing; the rules then decide.
+bool FreePieceMayMove() {
+    const int side = gen.side;
+    const uint64_t* own = pos.kinds[side];
+    uint64_t pinned = 0;
+    for (int i = 0; i < pinnedCount; ++i) pinned |= SquareBit(pinnedSquares[i]);
+    for (uint64_t k = own[KindIndex(kKnight)] & ~pinned; k != 0; k &= k - 1)
+        if (rays.knightSteps[__builtin_ctzll(k)] & ~pos.occupied[side]) return true;
+    const uint64_t pawns = own[KindIndex(kPawn)] & ~pinned;
+    const uint64_t empty = ~(pos.occupied[0] | pos.occupied[1]);
+    return ((side == kWhite ? pawns << 8 : pawns >> 8) & empty) != 0;
+}
+
 // Count mode without check: the pawns at once, then each kind of piece from its type board.
 // Only pinned pieces need their pin direction; the others move freely.
 void CountUnchecked() {
@@ -918,6 +933,7 @@ int CountLegalMoves() {
 bool HasLegalMove() {
     BeginGeneration();
     FindChecksAndPins();
+    if (chk.checkCount == 0 && FreePieceMayMove()) return gen.found = true;
     GenerateLegal<Mode::Any>();
     return gen.found;
 }

@@ -87,14 +87,18 @@ TEST_P(PerftTest, CountsMatchPublishedValues) {
     evalState.endgameReached = 0;
 }
 
-// Counting without a list must give the list's size at every node: the counter has its own
-// whole-board rules for pawns, sliders and the king out of check.
+// Counting without a list must give the list's size at every node, and the legal-move test
+// must agree with it: both have their own whole-board rules for the usual cases.
 int CountMismatches(int depth) {
     Move* list = nullptr;
     uint8_t n = 0;
     GenerateMoves(&list, &n);
     int wrong = CountLegalMoves() == n ? 0 : 1;
     if (wrong) ADD_FAILURE() << "counted " << CountLegalMoves() << ", listed " << int{n};
+    if (HasLegalMove() != (n > 0)) {
+        ADD_FAILURE() << "the legal-move test says " << HasLegalMove() << ", listed " << int{n};
+        ++wrong;
+    }
     for (int i = 0; i < n && depth > 1 && wrong == 0; ++i) {
         MakeMove(list[i]);
         wrong += CountMismatches(depth - 1);
@@ -104,17 +108,22 @@ int CountMismatches(int depth) {
     return wrong;
 }
 
-TEST(BulkCount, CountEqualsTheListSizeThroughoutTheTree) {
+TEST(BulkCount, CountAndLegalMoveTestAgreeWithTheListThroughoutTheTree) {
     std::vector<std::string> fens;
     for (const EpdPosition& p : Positions()) fens.push_back(p.fen);
     // En passant that uncovers the king's rank, a pawn pinned on a file and one on a diagonal that
     // may take its pinner, promotions by push and capture, castling through an attacked square,
-    // and a king in check with blocks and captures.
+    // a king in check with blocks and captures.
     fens.push_back("8/8/8/K2Pp2r/8/8/8/7k w - e6 0 2");
     fens.push_back("4r2k/8/8/4P3/2b5/3P4/4K3/8 w - - 0 1");
     fens.push_back("1q2n1k1/P1P5/8/8/8/8/1p3p2/R3K2R w KQ - 0 1");
     fens.push_back("r3k2r/8/8/8/8/8/6q1/R3K2R w KQkq - 0 1");
     fens.push_back("4k3/8/8/b7/8/2N5/3P4/r3K3 w - - 0 1");
+    // Stalemates, one with a pinned knight; and a side whose only knight is pinned and whose
+    // pawn is blocked.
+    fens.push_back("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    fens.push_back("8/8/8/3b4/8/8/5kN1/6bK w - - 0 1");
+    fens.push_back("4k3/8/8/8/1b6/2N1p3/4P3/4K3 w - - 0 1");
     for (const std::string& fen : fens) {
         for (int endgame = 0; endgame <= 1; ++endgame) {
             testing_support::SetUpFen(fen);
