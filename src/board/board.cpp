@@ -32,11 +32,6 @@ struct RightsKept {
 };
 const RightsKept rightsKept;
 
-// Keeps bit i of the colour's pawn mask equal to "entry i is a pawn".
-inline void SetPawnBit(int colour, int i, PieceCode code) {
-    const uint16_t bit = static_cast<uint16_t>(1u << i);
-    pos.pawnMask[colour] = static_cast<uint16_t>((code & kPawn) ? (pos.pawnMask[colour] | bit) : (pos.pawnMask[colour] & ~bit));
-}
 }  // namespace
 
 void StartHistory() {
@@ -55,7 +50,6 @@ void ClearBoard() {
         for (int c = 1; c <= 8; ++c) pos.board[16 * r + c] = 0;
     pos.sideToMove = kWhite;
     pos.pieceCount[0] = pos.pieceCount[1] = 0;
-    pos.pawnMask[0] = pos.pawnMask[1] = 0;
     pos.occupied[0] = pos.occupied[1] = 0;
     memset(pos.kinds, 0, sizeof pos.kinds);
     for (int s = 33; s <= 152; ++s) pos.pieceIndex[s] = 0;
@@ -73,7 +67,6 @@ void PlacePiece(PieceCode code, Square square) {
     pos.pieceIndex[square] = n;
     pos.pieceList[c][n] = {square, code};
     pos.pieceCount[c] = static_cast<uint8_t>(n + 1);
-    SetPawnBit(c, n, code);
     pos.occupied[c] |= SquareBit(square);
     pos.kinds[c][KindIndex(code)] |= SquareBit(square);
     if (code & kKing) pos.kingSquare[c] = square;
@@ -205,8 +198,6 @@ inline void RemoveFromList(int colour, Square square) {
     pos.kinds[colour][KindIndex(pos.pieceList[colour][slot].code)] &= ~SquareBit(square);
     pos.pieceList[colour][slot] = pos.pieceList[colour][last];
     pos.pieceIndex[pos.pieceList[colour][slot].square] = slot;
-    SetPawnBit(colour, slot, pos.pieceList[colour][slot].code);
-    pos.pawnMask[colour] = static_cast<uint16_t>(pos.pawnMask[colour] & ~(1u << last));
     pos.occupied[colour] &= ~SquareBit(square);
 }
 
@@ -215,7 +206,6 @@ inline void AppendToList(int colour, Square square, PieceCode code) {
     pos.pieceList[colour][n] = {square, code};
     pos.pieceIndex[square] = n;
     pos.pieceCount[colour] = static_cast<uint8_t>(n + 1);
-    SetPawnBit(colour, n, code);
     pos.occupied[colour] |= SquareBit(square);
     pos.kinds[colour][KindIndex(code)] |= SquareBit(square);
 }
@@ -310,7 +300,6 @@ void MakeMove(const Move& m) {
         pos.board[m.from] = m.promotion;
         pos.material[s] += evalState.pieceValue[m.promotion & 127];
         pos.pieceList[s][pos.pieceIndex[m.from]].code = m.promotion;
-        SetPawnBit(s, pos.pieceIndex[m.from], m.promotion);
         // The new piece takes the pawn's place; the move below carries it to its square.
         pos.kinds[s][KindIndex(kPawn)] ^= SquareBit(m.from);
         pos.kinds[s][KindIndex(m.promotion)] ^= SquareBit(m.from);
@@ -368,7 +357,6 @@ void UnmakeMove() {
         pos.kinds[s][KindIndex(q)] ^= SquareBit(m.from);
         pos.kinds[s][KindIndex(pawn)] ^= SquareBit(m.from);
         pos.pieceList[s][i].code = pawn;
-        SetPawnBit(s, i, pawn);
         AddTableSum(s, et.pawnTable[s][m.to] - TableEntry(q, s, m.to));
         q = pawn;
     }
@@ -416,13 +404,10 @@ const char* PositionProblem() {
                 return problem;
             }
             if ((p.code & kKing) && pos.kingSquare[c] != p.square) return "king square does not match";
-            if (((pos.pawnMask[c] >> i) & 1) != ((p.code & kPawn) != 0)) return "pawn mask does not match the list";
             material[c] += evalState.pieceValue[p.code & 127];
             ++seen;
         }
     }
-    for (int c = 0; c < 2; ++c)
-        if (pos.pawnMask[c] >> pos.pieceCount[c]) return "pawn mask marks entries past the list";
     int occupied = 0;
     for (int s = 0; s < kBoardCells; ++s) {
         if (IsPlayingSquare(s)) occupied += pos.board[s] != 0;

@@ -70,16 +70,13 @@ struct PieceEntry {
 
 // The position. Invariant: board[pieceList[c][i].square] == pieceList[c][i].code and
 // pieceIndex[that square] == i for i < pieceCount[c]; kingSquare[c] is c's king (0 when none);
-// bit i of pawnMask[c] is set exactly when entry i is a pawn (no bit at or above pieceCount[c]),
-// so that a pass over the other pieces can skip the pawns; occupied[c] holds the SquareBit of
-// every square of c's pieces and kinds[c][KindIndex(code)] those of c's pieces of one type
-// (the generator counts moves and finds attackers with them).
+// occupied[c] holds the SquareBit of every square of c's pieces and kinds[c][KindIndex(code)]
+// those of c's pieces of one type (the generator counts moves and finds attackers with them).
 struct Position {
     uint8_t board[kBoardCells];
     uint8_t sideToMove;
     uint8_t pieceCount[2];
     PieceEntry pieceList[2][kListSize];
-    uint16_t pawnMask[2];
     uint64_t occupied[2];
     uint64_t kinds[2][8];
     uint8_t pieceIndex[kSquares];
