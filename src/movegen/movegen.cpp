@@ -480,6 +480,17 @@ inline uint64_t PawnTargets() {
     const Square ep = EnPassantTarget();
     return pos.occupied[gen.opp] | (ep != 1 ? SquareBit(ep) : 0);
 }
+// The side's pawns that attack one of the targets.
+inline uint64_t PawnsThatMayCapture(uint64_t targets) {
+    constexpr uint64_t kFileA = 0x0101010101010101ULL, kFileH = kFileA << 7;
+    const uint64_t pawns = pos.kinds[gen.side][KindIndex(kPawn)];
+    if (gen.side == kWhite) return pawns & (((targets & ~kFileH) >> 7) | ((targets & ~kFileA) >> 9));
+    return pawns & (((targets & ~kFileA) << 7) | ((targets & ~kFileH) << 9));
+}
+// The side's pawns one step from promotion.
+inline uint64_t PawnsBeforePromotion() {
+    return pos.kinds[gen.side][KindIndex(kPawn)] & (gen.side == kWhite ? 0x00FF000000000000ULL : 0x000000000000FF00ULL);
+}
 // Most pawns have nothing to take: one look at the boards settles it.
 inline bool PawnMayCapture(Square q, uint64_t targets) {
     return (rays.pawnCaptures[gen.side][BitIndex(q)] & targets) != 0;
@@ -947,17 +958,23 @@ void GenerateCaptures(Move** list, uint8_t* count) {
         GenerateKingMoves();
     } else if (chk.checkCount == 0) {
         const uint64_t pawnTargets = PawnTargets();
+        const uint64_t activePawns = PawnsThatMayCapture(pawnTargets) | PawnsBeforePromotion();
         for (int i = 0; i < pos.pieceCount[gen.side] && i < kListSize; ++i) {
             const Square q = pos.pieceList[gen.side][i].square;
             const PieceCode code = pos.pieceList[gen.side][i].code;
-            const int pin = chk.pinDirection[q];
             if (code & kPawn) {
+                // Most pawns can neither take nor promote: one bit says so.
+                if (!((activePawns >> BitIndex(q)) & 1)) continue;
+                const int pin = chk.pinDirection[q];
                 if (PushAllowed(pin) && OnPromotionRow(q)) {
                     const Square t = geo.pawnPushTable[gen.side][q].single;
                     if (pos.board[t] == 0) AddPromotions(q, t, 0, Promotion);
                 }
                 if (PawnMayCapture(q, pawnTargets)) GeneratePawnCapturesOnly(q, pin);
-            } else if (code & kKnight) {
+                continue;
+            }
+            const int pin = chk.pinDirection[q];
+            if (code & kKnight) {
                 if (pin != 0 || (rays.knightSteps[BitIndex(q)] & pos.occupied[gen.opp]) == 0) continue;
                 for (Square t : geo.knightSteps[q]) {
                     if (t == 0) break;
