@@ -155,22 +155,26 @@ bool PeekNextMove(const MovePicker& picker, Move* move) {
 // Starts loading the table slots of the position after the move NextMove returns next, while
 // the move before it is searched. The key is the one MakeMove will make, leaving out the rare
 // parts (castling rights, the rook of a castling, en passant squares): a wrong guess only
-// loads a slot that is not used.
-void PrefetchNextChild(const MovePicker& picker) {
+// loads a slot that is not used. Forced inline: as a function of its own, GCC judges it free of
+// effects and deletes its calls.
+[[gnu::always_inline]] inline void PrefetchNextChild(const MovePicker& picker) {
     Move m;
     if (!tt.transpo || !PeekNextMove(picker, &m)) return;
     const int s = pos.sideToMove;
     const PieceCode piece = pos.board[m.from];
     const PieceCode arriving = m.promotion ? m.promotion : piece;
-    if (!(piece & 126) || !(arriving & 126) || (m.captured != 0 && !(m.captured & 126))) return;
-    KeyTable* from = GetHashTable(piece);
-    KeyTable* to = GetHashTable(arriving);
+    // The key tables by KindIndex; none for a code without a type.
+    static KeyTable* const byKind[8] = {nullptr,           &keys.pawnHashTable,  &keys.knightHashTable,
+                                        &keys.bishopHashTable, &keys.rookHashTable, &keys.queenHashTable,
+                                        &keys.kingHashTable, nullptr};
+    KeyTable* from = byKind[KindIndex(piece)];
+    KeyTable* to = byKind[KindIndex(arriving)];
     if (from == nullptr || to == nullptr) return;
     HashKey key = hist.hashKeys[hist.ply];
     XorKey(key, (*from)[s][m.from]);
     XorKey(key, (*to)[s][m.to]);
     if (m.captured != 0 && !(m.kind & EnPassant))
-        if (KeyTable* victim = GetHashTable(m.captured)) XorKey(key, (*victim)[1 - s][m.to]);
+        if (KeyTable* victim = byKind[KindIndex(m.captured)]) XorKey(key, (*victim)[1 - s][m.to]);
     XorKey(key, keys.movedHash);
     PrefetchTransTable(key);
 }
