@@ -866,10 +866,10 @@ void CountUnchecked() {
     const uint64_t* own = pos.kinds[side];
     uint64_t pinned = 0;
     for (int i = 0; i < pinnedCount; ++i) pinned |= SquareBit(pinnedSquares[i]);
-    const uint64_t open = ~pos.occupied[side];
+    const uint64_t notOwn = ~pos.occupied[side];
     int n = 0;
     for (uint64_t k = own[KindIndex(kKnight)] & ~pinned; k != 0; k &= k - 1)
-        n += CountBits(rays.knightSteps[__builtin_ctzll(k)] & open);
+        n += CountBits(rays.knightSteps[__builtin_ctzll(k)] & notOwn);
     for (uint64_t q = own[KindIndex(kBishop)] | own[KindIndex(kRook)] | own[KindIndex(kQueen)]; q != 0; q &= q - 1) {
         const int b = __builtin_ctzll(q);
         const Square square = rays.square[b];
