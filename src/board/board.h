@@ -53,12 +53,29 @@ constexpr int kMoveTextSize = 10;   // up to 9 characters and the terminator
 inline int FileOf(Square s) { return s & 15; }
 inline int RankOf(Square s) { return s / 16 - 1; }
 inline Square MakeSquare(int file, int rank) { return static_cast<Square>(file + 16 * (rank + 1)); }
+// Two small lookup tables, read on every move made and every attack test: the bit of each board
+// index (below) and the type index of each piece code.
+struct BoardIndexTables {
+    uint8_t bit[kSquares];
+    uint8_t kind[256];
+    constexpr BoardIndexTables() : bit(), kind() {
+        // Indexes off the playing area get some bit below 64, so that a shift stays defined.
+        for (int s = 0; s < kSquares; ++s) bit[s] = static_cast<uint8_t>((((s >> 4) << 3) + (s & 15) - 17) & 63);
+        for (int c = 0; c < 256; ++c) {
+            int k = 0;
+            while (k < 7 && !(((c & 0xFE) | 128) & (1 << k))) ++k;
+            kind[c] = static_cast<uint8_t>(k);
+        }
+    }
+};
+inline constexpr BoardIndexTables boardIndex{};
 // The bit of a playing square in a 64-bit board: 8 * (rank - 1) + (file - 1), so a1 = 0, h1 = 7,
 // h8 = 63, and a step up the 16-wide board by k cells is a step up the bit order.
-inline int BitIndex(Square s) { return ((s >> 4) << 3) + (s & 15) - 17; }
+inline int BitIndex(Square s) { return boardIndex.bit[s]; }
 inline uint64_t SquareBit(Square s) { return uint64_t{1} << BitIndex(s); }
-// 1 pawn, 2 knight, 3 bishop, 4 rook, 5 queen, 6 king: the place of the code's type bit.
-inline int KindIndex(PieceCode code) { return __builtin_ctz((code & 0xFE) | 128) & 7; }
+// 1 pawn, 2 knight, 3 bishop, 4 rook, 5 queen, 6 king: the place of the code's type bit; 7 for
+// a code without one.
+inline int KindIndex(PieceCode code) { return boardIndex.kind[code]; }
 inline bool IsPlayingSquare(int s) {
     return s >= 0 && s < kSquares && (s & 15) >= 1 && (s & 15) <= 8 && s / 16 >= 2 && s / 16 <= 9;
 }
