@@ -403,11 +403,13 @@ inline bool KingStepAllowed(Square t, int offset) {
     if (t == 0) return false;
     const PieceCode code = pos.board[t];
     if (IsOwn(code)) return false;
-    const int d0 = chk.checkers[0].direction, d1 = chk.checkers[1].direction;
-    if (code == 0) {
-        if (d0 == offset || d0 == -offset || d1 == offset || d1 == -offset) return false;
-    } else if (d0 == -offset || d1 == -offset) {
-        return false;
+    if (chk.checkCount != 0) {
+        const int d0 = chk.checkers[0].direction, d1 = chk.checkers[1].direction;
+        if (code == 0) {
+            if (d0 == offset || d0 == -offset || d1 == offset || d1 == -offset) return false;
+        } else if (d0 == -offset || d1 == -offset) {
+            return false;
+        }
     }
     return !AttackedAroundKing(t);
 }
