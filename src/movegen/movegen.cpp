@@ -704,35 +704,39 @@ void FindChecksAndPins() {
     // so the others are not walked at all.
     const uint64_t* enemyKinds = pos.kinds[o];
     const int bk = k != 0 ? BitIndex(k) : 0;
+    const uint64_t queens = enemyKinds[KindIndex(kQueen)];
+    const uint64_t diagonalSliders = enemyKinds[KindIndex(kBishop)] | queens;
+    const uint64_t straightSliders = enemyKinds[KindIndex(kRook)] | queens;
     unsigned lineMask = 0;
     if (k != 0) {
-        const uint64_t queens = enemyKinds[KindIndex(kQueen)];
-        for (uint64_t q = (rays.diagonalLines[bk] & (enemyKinds[KindIndex(kBishop)] | queens)) |
-                          (rays.straightLines[bk] & (enemyKinds[KindIndex(kRook)] | queens));
+        for (uint64_t q = (rays.diagonalLines[bk] & diagonalSliders) | (rays.straightLines[bk] & straightSliders);
              q != 0; q &= q - 1)
             lineMask |= 1u << lines.lineIndex[128 + rays.square[__builtin_ctzll(q)] - k];
     }
-    auto own = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == s; };
-    auto enemy = [&](PieceCode c) { return c != 0 && !(c & kOffBoard) && (c & 1) == o; };
     // The first piece on the line from the king: an enemy slider of the kind gives check; an own
     // piece followed by such a slider is pinned along the line.
-    auto walkLine = [&](const auto& lineRays, int d, int offset, unsigned sliders) {
-        const Square q = FirstOccupied(lineRays[k][d]);
-        if (q == 0) return;
-        const PieceCode x = pos.board[q];
-        if (enemy(x) && (x & sliders)) {
-            addChecker(q, static_cast<int16_t>(offset));
-        } else if (own(x)) {
-            const Square r = FirstOccupied(lineRays[q][d]);
-            if (r && enemy(pos.board[r]) && (pos.board[r] & sliders)) {
-                chk.pinDirection[q] = static_cast<int16_t>(offset);
-                pinnedSquares[pinnedCount++] = q;
-            }
+    const uint64_t occupied = pos.occupied[0] | pos.occupied[1];
+    auto walkLine = [&](int d, int offset, uint64_t sliders) {
+        uint64_t blockers = rays.ray[bk][d] & occupied;
+        if (blockers == 0) return;
+        const int first = rays.rising[d] ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+        const uint64_t firstBit = uint64_t{1} << first;
+        if (sliders & firstBit) {
+            addChecker(rays.square[first], static_cast<int16_t>(offset));
+            return;
+        }
+        blockers &= ~firstBit;
+        if (!(pos.occupied[s] & firstBit) || blockers == 0) return;
+        const int second = rays.rising[d] ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+        if (sliders & (uint64_t{1} << second)) {
+            const Square q = rays.square[first];
+            chk.pinDirection[q] = static_cast<int16_t>(offset);
+            pinnedSquares[pinnedCount++] = q;
         }
     };
     for (int d = 0; d < 4 && lineMask; ++d) {
-        if (lineMask & (1u << (2 * d))) walkLine(geo.diagonalRays, d, diagonalOffsets[d], kBishop | kQueen);
-        if (lineMask & (1u << (2 * d + 1))) walkLine(geo.straightRays, d, straightOffsets[d], kRook | kQueen);
+        if (lineMask & (1u << (2 * d))) walkLine(d, diagonalOffsets[d], diagonalSliders);
+        if (lineMask & (1u << (2 * d + 1))) walkLine(d + 4, straightOffsets[d], straightSliders);
     }
     // Checking knights in the order of the king's knight steps, as the squares are listed; the
     // steps are looked at only when a knight stands on one of them.
