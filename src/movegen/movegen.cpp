@@ -455,8 +455,11 @@ void GenerateKingMoves() {
             AddKingMove<kMode>(k, t, x, x ? Capture : 0);
         }
     }
-    if (!Stop<kMode>() && CastlingAllowed(true)) AddKingMove<kMode>(k, static_cast<Square>(k + 2), 0, CastleShort);
-    if (!Stop<kMode>() && CastlingAllowed(false)) AddKingMove<kMode>(k, static_cast<Square>(k - 2), 0, CastleLong);
+    // Most positions have no castling right left for the side, and then neither rule is asked.
+    if (hist.castlingRights[hist.ply] & (gen.side ? 3 : 12)) {
+        if (!Stop<kMode>() && CastlingAllowed(true)) AddKingMove<kMode>(k, static_cast<Square>(k + 2), 0, CastleShort);
+        if (!Stop<kMode>() && CastlingAllowed(false)) AddKingMove<kMode>(k, static_cast<Square>(k - 2), 0, CastleLong);
+    }
     pos.board[k] = static_cast<PieceCode>(gen.side | kKing);
 }
 
