@@ -320,8 +320,10 @@ inline void AddSliderCaptures(Square q, PieceCode code, int pin) {
     const int b = BitIndex(q);
     const int first = (code & (kBishop | kQueen)) ? 0 : 4, last = (code & (kRook | kQueen)) ? 8 : 4;
     for (int d = first; d < last; ++d) {
+        // A line without an opponent's piece holds no capture.
+        if (!(rays.ray[b][d] & opponent) || !DirectionAllowed(pin, d < 4 ? diagonalOffsets[d] : straightOffsets[d - 4]))
+            continue;
         const uint64_t blockers = rays.ray[b][d] & occupied;
-        if (blockers == 0 || !DirectionAllowed(pin, d < 4 ? diagonalOffsets[d] : straightOffsets[d - 4])) continue;
         const int nearest = rays.rising[d] ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
         if ((opponent >> nearest) & 1) {
             const Square t = rays.square[nearest];
