@@ -562,11 +562,26 @@ void GenerateSlides(Square q, const Square (&rays)[4][N], const int16_t* offsets
 // rule allowing: the first piece seen from target must be an own bishop or queen (rook or
 // queen). 0 when there is none.
 inline Square OwnSliderReaching(Square target, int d, bool diagonal) {
-    const Square q = diagonal ? FirstOccupied(geo.diagonalRays[target][d]) : FirstOccupied(geo.straightRays[target][d]);
-    const unsigned kinds = diagonal ? (kBishop | kQueen) : (kRook | kQueen);
-    const int offset = diagonal ? diagonalOffsets[d] : straightOffsets[d];
-    if (q && IsOwn(pos.board[q]) && (pos.board[q] & kinds) && DirectionAllowed(chk.pinDirection[q], offset)) return q;
-    return 0;
+    const int rd = diagonal ? d : d + 4;
+    const uint64_t blockers = rays.ray[BitIndex(target)][rd] & (pos.occupied[0] | pos.occupied[1]);
+    if (blockers == 0) return 0;
+    const int nearest = rays.rising[rd] ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+    const uint64_t* own = pos.kinds[gen.side];
+    const uint64_t sliders = own[KindIndex(diagonal ? kBishop : kRook)] | own[KindIndex(kQueen)];
+    if (!((sliders >> nearest) & 1)) return 0;
+    const Square q = rays.square[nearest];
+    return DirectionAllowed(chk.pinDirection[q], diagonal ? diagonalOffsets[d] : straightOffsets[d]) ? q : 0;
+}
+// Whether an own slider of the kind stands anywhere on the target's lines of that kind.
+inline bool OwnSliderOnLines(Square target, bool diagonal) {
+    const uint64_t* own = pos.kinds[gen.side];
+    const int bt = BitIndex(target);
+    return diagonal ? (rays.diagonalLines[bt] & (own[KindIndex(kBishop)] | own[KindIndex(kQueen)])) != 0
+                    : (rays.straightLines[bt] & (own[KindIndex(kRook)] | own[KindIndex(kQueen)])) != 0;
+}
+// Whether an own knight stands a knight's step from the target.
+inline bool OwnKnightNear(Square target) {
+    return (rays.knightSteps[BitIndex(target)] & pos.kinds[gen.side][KindIndex(kKnight)]) != 0;
 }
 
 // Captures of the single checker on c (dir: the ray from the king toward it, 0 for a knight or
@@ -594,21 +609,24 @@ void GenerateCheckerCaptures(Square c, int dir) {
             if (Stop<kMode>()) return;
         }
     }
-    for (Square t : geo.knightSteps[c]) {
-        if (t == 0) break;
-        if (pos.board[t] == (gen.side | kKnight) && chk.pinDirection[t] == 0) {
-            Add<kMode>(t, c, victim, 0, Capture);
-            if (Stop<kMode>()) return;
+    if (OwnKnightNear(c)) {
+        for (Square t : geo.knightSteps[c]) {
+            if (t == 0) break;
+            if (pos.board[t] == (gen.side | kKnight) && chk.pinDirection[t] == 0) {
+                Add<kMode>(t, c, victim, 0, Capture);
+                if (Stop<kMode>()) return;
+            }
         }
     }
-    for (int d = 0; d < 4; ++d) {
+    const bool diagonalSliders = OwnSliderOnLines(c, true), straightSliders = OwnSliderOnLines(c, false);
+    for (int d = 0; d < 4 && diagonalSliders; ++d) {
         if (diagonalOffsets[d] == -dir) continue;
         if (const Square q = OwnSliderReaching(c, d, true)) {
             Add<kMode>(q, c, victim, 0, Capture);
             if (Stop<kMode>()) return;
         }
     }
-    for (int d = 0; d < 4; ++d) {
+    for (int d = 0; d < 4 && straightSliders; ++d) {
         if (straightOffsets[d] == -dir) continue;
         if (const Square q = OwnSliderReaching(c, d, false)) {
             Add<kMode>(q, c, victim, 0, Capture);
@@ -631,19 +649,22 @@ void GenerateInterpositions(Square s) {
         else Add<kMode>(b, s, 0, 0, isDouble ? DoublePush : 0);
         if (Stop<kMode>()) return;
     }
-    for (Square t : geo.knightSteps[s]) {
-        if (t == 0) break;
-        if (pos.board[t] == (gen.side | kKnight) && chk.pinDirection[t] == 0) {
-            Add<kMode>(t, s, 0, 0, 0);
-            if (Stop<kMode>()) return;
+    if (OwnKnightNear(s)) {
+        for (Square t : geo.knightSteps[s]) {
+            if (t == 0) break;
+            if (pos.board[t] == (gen.side | kKnight) && chk.pinDirection[t] == 0) {
+                Add<kMode>(t, s, 0, 0, 0);
+                if (Stop<kMode>()) return;
+            }
         }
     }
-    for (int d = 0; d < 4; ++d)
+    const bool diagonalSliders = OwnSliderOnLines(s, true), straightSliders = OwnSliderOnLines(s, false);
+    for (int d = 0; d < 4 && diagonalSliders; ++d)
         if (const Square q = OwnSliderReaching(s, d, true)) {
             Add<kMode>(q, s, 0, 0, 0);
             if (Stop<kMode>()) return;
         }
-    for (int d = 0; d < 4; ++d)
+    for (int d = 0; d < 4 && straightSliders; ++d)
         if (const Square q = OwnSliderReaching(s, d, false)) {
             Add<kMode>(q, s, 0, 0, 0);
             if (Stop<kMode>()) return;
