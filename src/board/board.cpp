@@ -166,22 +166,22 @@ void InitMoveTables() {
 
 namespace {
 
-// The lowest type bit selects the table, as GetHashTable and GetEvalTable do; a code without a
-// type bit goes through them for their error line.
-KeyTable* const keyTableByType[6] = {&keys.pawnHashTable,   &keys.knightHashTable, &keys.bishopHashTable,
-                                     &keys.rookHashTable,   &keys.queenHashTable,  &keys.kingHashTable};
-EvalTable* const evalTableByType[6] = {&evalTables.pawnTable, &evalTables.knightTable, &evalTables.bishopTable,
-                                       &evalTables.rookTable, &evalTables.queenTable,  &evalTables.kingTable};
+// The lowest type bit (KindIndex) selects the table, as GetHashTable and GetEvalTable do; a code
+// without a type bit goes through them for their error line.
+KeyTable* const keyTableByKind[7] = {nullptr, &keys.pawnHashTable, &keys.knightHashTable, &keys.bishopHashTable,
+                                     &keys.rookHashTable, &keys.queenHashTable, &keys.kingHashTable};
+EvalTable* const evalTableByKind[7] = {nullptr, &evalTables.pawnTable, &evalTables.knightTable, &evalTables.bishopTable,
+                                       &evalTables.rookTable, &evalTables.queenTable, &evalTables.kingTable};
 
 inline void XorPieceKey(HashKey& k, PieceCode code, int colour, Square s) {
-    const unsigned types = code & 126u;
-    KeyTable* t = types ? keyTableByType[__builtin_ctz(types) - 1] : GetHashTable(code);
+    const int kind = KindIndex(code);
+    KeyTable* t = kind < 7 ? keyTableByKind[kind] : GetHashTable(code);
     if (t) XorKey(k, (*t)[colour][s]);
 }
 
 inline int TableEntry(PieceCode code, int colour, Square s) {
-    const unsigned types = code & 126u;
-    EvalTable* t = types ? evalTableByType[__builtin_ctz(types) - 1] : GetEvalTable(code);
+    const int kind = KindIndex(code);
+    EvalTable* t = kind < 7 ? evalTableByKind[kind] : GetEvalTable(code);
     return t ? (*t)[colour][s] : 0;
 }
 
