@@ -4,7 +4,8 @@
 Search: every engine thinks a fixed time on each position (set up through the xboard "edit"
 command), and its nodes per second are read from its own output: Vexaron's statistics line
 (show_hash_stats), the others' last thinking line (nodes / centiseconds).
-Perft: vexaron-perft --bulk against stockfish's "go perft" on the six standard positions.
+Perft: vexaron-perft --bulk against stockfish's "go perft" on the six standard positions, the
+two in turn, three rounds, median times.
 Prints a table with the ratios. Usage: tools/speed.py [--seconds S] [--build DIR]
 """
 import argparse
@@ -12,6 +13,7 @@ import os
 import queue
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -111,7 +113,8 @@ def vexaron_nps(text):
     return float(m[-1][1]) if m else None
 
 
-def perft_table(build):
+def perft_table(build, rounds=3):
+    """Each position's time is the median of a few rounds, the two programs run in turn."""
     epd = os.path.join(ROOT, "tests", "data", "standard.epd")
     rows = []
     for line in open(epd):
@@ -119,21 +122,27 @@ def perft_table(build):
         counts = [(int(d), int(n)) for d, n in re.findall(r";D(\d+) (\d+)", line)]
         # The deepest published count of at most 200 million leaves keeps each run to seconds.
         depth = max(d for d, n in counts if n <= 200_000_000)
-        t0 = time.time()
-        out = subprocess.run([os.path.join(build, "tools", "vexaron-perft"), "--bulk", str(depth), fen],
-                             capture_output=True, text=True).stdout.split()[-1]
-        tv = time.time() - t0
-        sf = None
-        if os.path.exists(f"{GAMES}/stockfish"):
-            def sf_time(d):
-                t = time.time()
-                r = subprocess.run([f"{GAMES}/stockfish"], input=f"position fen {fen}\ngo perft {d}\nquit\n",
-                                   capture_output=True, text=True)
-                return time.time() - t, r.stdout
-            base, _ = sf_time(1)
-            ts, text = sf_time(depth)
-            sf = (max(ts - base, 1e-6), re.search(r"Nodes searched: (\d+)", text).group(1))
-        rows.append((fen, depth, int(out), tv, sf))
+        have_sf = os.path.exists(f"{GAMES}/stockfish")
+
+        def sf_time(d):
+            t = time.time()
+            r = subprocess.run([f"{GAMES}/stockfish"], input=f"position fen {fen}\ngo perft {d}\nquit\n",
+                               capture_output=True, text=True)
+            return time.time() - t, r.stdout
+
+        tvs, tss = [], []
+        out = "0"
+        for _ in range(rounds):
+            t0 = time.time()
+            out = subprocess.run([os.path.join(build, "tools", "vexaron-perft"), "--bulk", str(depth), fen],
+                                 capture_output=True, text=True).stdout.split()[-1]
+            tvs.append(time.time() - t0)
+            if have_sf:
+                base, _ = sf_time(1)
+                ts, text = sf_time(depth)
+                tss.append(max(ts - base, 1e-6))
+        sf = (statistics.median(tss), re.search(r"Nodes searched: (\d+)", text).group(1)) if have_sf else None
+        rows.append((fen, depth, int(out), statistics.median(tvs), sf))
     return rows
 
 
@@ -147,18 +156,18 @@ def main():
     work = tempfile.mkdtemp(prefix="vexaron-speed-")
     with open(os.path.join(work, "vexaron.ini"), "w") as f:
         f.write("* show_hash_stats 1\n* time_adjust 76\n")
-    results = {}
     names = ["vexaron"] + [e for e in args.engines.split(",") if e in PEERS and os.path.exists(PEERS[e][0])]
-    for name in names:
-        values = []
-        for fen in POSITIONS:
+    results = {name: [] for name in names}
+    # Position by position, every engine in turn: a machine whose speed drifts during the run
+    # then slows all engines alike instead of whichever ran last.
+    for fen in POSITIONS:
+        for name in names:
             if name == "vexaron":
                 text = run_xboard_engine([vexaron], fen, args.seconds, work, True)
-                values.append(vexaron_nps(text))
+                results[name].append(vexaron_nps(text))
             else:
                 text = run_xboard_engine(PEERS[name], fen, args.seconds, work, False)
-                values.append(peer_nps(text))
-        results[name] = values
+                results[name].append(peer_nps(text))
     print(f"Search speed, {args.seconds} s per position, nodes per second:")
     header = "position " + "".join(f"{n:>12}" for n in names)
     print(header)
@@ -174,7 +183,7 @@ def main():
         fastest = max(peers, key=lambda n: means[n])
         print(f"Vexaron / fastest peer ({fastest}): {means['vexaron'] / means[fastest]:.2f}")
     print()
-    print("Perft (bulk counting), seconds:")
+    print("Perft (bulk counting), seconds (median of three rounds, the two in turn):")
     print(f"{'position':>8} {'depth':>5} {'leaves':>11} {'vexaron':>9} {'stockfish':>9} {'ratio':>6}")
     tv_sum = ts_sum = 0.0
     for i, (fen, depth, leaves, tv, sf) in enumerate(perft_table(args.build)):
