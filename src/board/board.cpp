@@ -168,8 +168,6 @@ namespace {
 
 // The lowest type bit (KindIndex) selects the table, as GetHashTable and GetEvalTable do; a code
 // without a type bit goes through them for their error line.
-KeyTable* const keyTableByKind[7] = {nullptr, &keys.pawnHashTable, &keys.knightHashTable, &keys.bishopHashTable,
-                                     &keys.rookHashTable, &keys.queenHashTable, &keys.kingHashTable};
 EvalTable* const evalTableByKind[7] = {nullptr, &evalTables.pawnTable, &evalTables.knightTable, &evalTables.bishopTable,
                                        &evalTables.rookTable, &evalTables.queenTable, &evalTables.kingTable};
 

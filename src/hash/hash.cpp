@@ -161,6 +161,9 @@ void CheckHashKeys() {
     }
 }
 
+KeyTable* const keyTableByKind[8] = {nullptr, &keys.pawnHashTable, &keys.knightHashTable, &keys.bishopHashTable,
+                                     &keys.rookHashTable, &keys.queenHashTable, &keys.kingHashTable, nullptr};
+
 KeyTable* GetHashTable(PieceCode code) {
     if (code & kPawn) return &keys.pawnHashTable;
     if (code & kKnight) return &keys.knightHashTable;

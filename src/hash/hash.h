@@ -35,6 +35,8 @@ void CheckHashKeys();
 bool IsKeyUnique(const HashKey& k);
 // The key table of the piece's type, or nullptr (with an error line) without a type bit.
 KeyTable* GetHashTable(PieceCode code);
+// The key table of each KindIndex, quietly nullptr for a code without a type (index 7).
+extern KeyTable* const keyTableByKind[8];
 // The key of the current position computed from scratch (for consistency checks).
 HashKey ComputeKeyFromScratch(int movesMade);
 

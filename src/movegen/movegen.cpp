@@ -207,42 +207,11 @@ bool EnPassantAllowed(Square from, Square target) {
     return !exposed;
 }
 
-// The line (if any) joining two squares, found from their difference alone: the board is 16
-// cells wide, so a difference names one file and rank offset. lineIndex is 2d for diagonal
-// direction d and 2d + 1 for straight direction d, seen from the first square; -1 off a line.
-// step is the unit offset from the first square toward the second (0 off a line) and
-// sliders the kinds that move along that line.
-struct LineTable {
-    int8_t lineIndex[256];
-    int8_t step[256];
-    uint8_t sliders[256];
-    bool knightStep[256], kingStep[256];  // the second square is a knight's or king's step away
-    LineTable() {
-        for (int i = 0; i < 256; ++i) {
-            lineIndex[i] = -1;
-            step[i] = 0;
-            sliders[i] = 0;
-            knightStep[i] = kingStep[i] = false;
-        }
-        for (int offset : {33, 31, 18, 14, -14, -18, -31, -33}) knightStep[128 + offset] = true;
-        for (int d = 0; d < 4; ++d) kingStep[128 + diagonalOffsets[d]] = kingStep[128 + straightOffsets[d]] = true;
-        for (int d = 0; d < 4; ++d)
-            for (int n = 1; n <= 7; ++n) {
-                const int diagonal = 128 + diagonalOffsets[d] * n, straight = 128 + straightOffsets[d] * n;
-                lineIndex[diagonal] = static_cast<int8_t>(2 * d);
-                lineIndex[straight] = static_cast<int8_t>(2 * d + 1);
-                step[diagonal] = static_cast<int8_t>(diagonalOffsets[d]);
-                step[straight] = static_cast<int8_t>(straightOffsets[d]);
-                sliders[diagonal] = kBishop | kQueen;
-                sliders[straight] = kRook | kQueen;
-            }
-    }
-};
-const LineTable lines;
 
 // The lines of the 64-bit boards (bit order of SquareBit): direction d is diagonalOffsets[d]
 // for d < 4 and straightOffsets[d - 4] above. ray holds the squares beyond a square in a
-// direction up to the edge, length their number, distance the king steps between two squares.
+// direction up to the edge, length their number, distance the king steps between two squares,
+// direction the line from one square to another.
 struct RayTable {
     uint64_t ray[64][8];
     uint8_t length[64][8];
@@ -253,6 +222,7 @@ struct RayTable {
     uint64_t knightSteps[64];
     uint64_t pawnCaptures[2][64];  // the squares a pawn of the colour attacks
     Square square[64];  // the board index of each bit
+    int8_t direction[64][64];  // the direction from the first bit to the second; -1 off a line
     RayTable() {
         for (int b = 0; b < 64; ++b) {
             square[b] = MakeSquare(b % 8 + 1, b / 8 + 1);
@@ -289,6 +259,12 @@ struct RayTable {
                 }
             }
         }
+        for (int a = 0; a < 64; ++a)
+            for (int b = 0; b < 64; ++b) {
+                direction[a][b] = -1;
+                for (int d = 0; d < 8; ++d)
+                    if ((ray[a][d] >> b) & 1) direction[a][b] = static_cast<int8_t>(d);
+            }
         for (int b = 0; b < 64; ++b) {
             diagonalLines[b] = ray[b][0] | ray[b][1] | ray[b][2] | ray[b][3];
             straightLines[b] = ray[b][4] | ray[b][5] | ray[b][6] | ray[b][7];
@@ -365,6 +341,7 @@ inline void NewAttackEpoch() {
 // The squares of the pins the latest analysis recorded (at most eight lines hold one).
 Square pinnedSquares[8];
 int pinnedCount = 0;
+uint64_t pinnedBoard = 0;  // the same squares as a board
 
 // IsSquareAttacked(t, opponent) with the side to move's king lifted, from the type boards: a
 // pawn, knight or king on a square that attacks t, or a slider on a line through t with
@@ -384,8 +361,7 @@ bool AttackedAfterAnalysis(Square t) {
     const uint64_t occupied = (pos.occupied[0] | pos.occupied[1]) & ~(k != 0 ? SquareBit(k) : 0);
     for (; sliders != 0; sliders &= sliders - 1) {
         const int bq = __builtin_ctzll(sliders);
-        const int line = lines.lineIndex[128 + rays.square[bq] - t];
-        const int d = (line & 1) ? 4 + (line >> 1) : line >> 1;
+        const int d = rays.direction[bt][bq];
         if (((rays.ray[bt][d] ^ rays.ray[bq][d] ^ (uint64_t{1} << bq)) & occupied) == 0) return true;
     }
     return false;
@@ -725,6 +701,7 @@ void FindChecksAndPins() {
     // leaves every entry 0 but this analysis's pins.
     for (int i = 0; i < pinnedCount; ++i) chk.pinDirection[pinnedSquares[i]] = 0;
     pinnedCount = 0;
+    pinnedBoard = 0;
     const Square k = pos.kingSquare[s];
     // Only lines on which an enemy slider of the matching kind stands can hold a check or a pin,
     // so the others are not walked at all.
@@ -737,7 +714,7 @@ void FindChecksAndPins() {
     if (k != 0) {
         for (uint64_t q = (rays.diagonalLines[bk] & diagonalSliders) | (rays.straightLines[bk] & straightSliders);
              q != 0; q &= q - 1)
-            lineMask |= 1u << lines.lineIndex[128 + rays.square[__builtin_ctzll(q)] - k];
+            lineMask |= 1u << rays.direction[bk][__builtin_ctzll(q)];
     }
     // The first piece on the line from the king: an enemy slider of the kind gives check; an own
     // piece followed by such a slider is pinned along the line.
@@ -758,11 +735,12 @@ void FindChecksAndPins() {
             const Square q = rays.square[first];
             chk.pinDirection[q] = static_cast<int16_t>(offset);
             pinnedSquares[pinnedCount++] = q;
+            pinnedBoard |= firstBit;
         }
     };
     for (int d = 0; d < 4 && lineMask; ++d) {
-        if (lineMask & (1u << (2 * d))) walkLine(d, diagonalOffsets[d], diagonalSliders);
-        if (lineMask & (1u << (2 * d + 1))) walkLine(d + 4, straightOffsets[d], straightSliders);
+        if (lineMask & (1u << d)) walkLine(d, diagonalOffsets[d], diagonalSliders);
+        if (lineMask & (1u << (d + 4))) walkLine(d + 4, straightOffsets[d], straightSliders);
     }
     // Checking knights in the order of the king's knight steps, as the squares are listed; the
     // steps are looked at only when a knight stands on one of them.
@@ -824,12 +802,11 @@ inline int CountBits(uint64_t x) {
 void CountPawnMoves() {
     const int side = gen.side;
     uint64_t pawns = pos.kinds[side][KindIndex(kPawn)];
-    for (int i = 0; i < pinnedCount; ++i) {
-        const Square q = pinnedSquares[i];
-        if (!(pawns & SquareBit(q))) continue;
-        pawns &= ~SquareBit(q);
+    for (uint64_t p = pawns & pinnedBoard; p != 0; p &= p - 1) {
+        const Square q = rays.square[__builtin_ctzll(p)];
         GeneratePawnMoves<Mode::Count>(q, chk.pinDirection[q]);
     }
+    pawns &= ~pinnedBoard;
     if (pawns == 0) return;
     constexpr uint64_t kFileA = 0x0101010101010101ULL, kFileH = kFileA << 7;
     const uint64_t opponent = pos.occupied[gen.opp];
@@ -881,8 +858,7 @@ void CountKingMovesUnchecked() {
 bool FreePieceMayMove() {
     const int side = gen.side;
     const uint64_t* own = pos.kinds[side];
-    uint64_t pinned = 0;
-    for (int i = 0; i < pinnedCount; ++i) pinned |= SquareBit(pinnedSquares[i]);
+    const uint64_t pinned = pinnedBoard;
     for (uint64_t k = own[KindIndex(kKnight)] & ~pinned; k != 0; k &= k - 1)
         if (rays.knightSteps[__builtin_ctzll(k)] & ~pos.occupied[side]) return true;
     const uint64_t pawns = own[KindIndex(kPawn)] & ~pinned;
@@ -896,8 +872,7 @@ void CountUnchecked() {
     CountPawnMoves();
     const int side = gen.side;
     const uint64_t* own = pos.kinds[side];
-    uint64_t pinned = 0;
-    for (int i = 0; i < pinnedCount; ++i) pinned |= SquareBit(pinnedSquares[i]);
+    const uint64_t pinned = pinnedBoard;
     const uint64_t notOwn = ~pos.occupied[side];
     int n = 0;
     for (uint64_t k = own[KindIndex(kKnight)] & ~pinned; k != 0; k &= k - 1)
@@ -990,7 +965,8 @@ void GenerateCaptures(Move** list, uint8_t* count) {
         GenerateKingMoves();
     } else if (chk.checkCount == 0) {
         const uint64_t pawnTargets = PawnTargets();
-        const uint64_t activePawns = PawnsThatMayCapture(pawnTargets) | PawnsBeforePromotion();
+        const uint64_t capturers = PawnsThatMayCapture(pawnTargets);
+        const uint64_t activePawns = capturers | PawnsBeforePromotion();
         for (int i = 0; i < pos.pieceCount[gen.side] && i < kListSize; ++i) {
             const Square q = pos.pieceList[gen.side][i].square;
             const PieceCode code = pos.pieceList[gen.side][i].code;
@@ -1002,7 +978,7 @@ void GenerateCaptures(Move** list, uint8_t* count) {
                     const Square t = geo.pawnPushTable[gen.side][q].single;
                     if (pos.board[t] == 0) AddPromotions(q, t, 0, Promotion);
                 }
-                if (PawnMayCapture(q, pawnTargets)) GeneratePawnCapturesOnly(q, pin);
+                if ((capturers >> BitIndex(q)) & 1) GeneratePawnCapturesOnly(q, pin);
                 continue;
             }
             const int pin = chk.pinDirection[q];

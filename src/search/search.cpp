@@ -163,18 +163,14 @@ bool PeekNextMove(const MovePicker& picker, Move* move) {
     const int s = pos.sideToMove;
     const PieceCode piece = pos.board[m.from];
     const PieceCode arriving = m.promotion ? m.promotion : piece;
-    // The key tables by KindIndex; none for a code without a type.
-    static KeyTable* const byKind[8] = {nullptr,           &keys.pawnHashTable,  &keys.knightHashTable,
-                                        &keys.bishopHashTable, &keys.rookHashTable, &keys.queenHashTable,
-                                        &keys.kingHashTable, nullptr};
-    KeyTable* from = byKind[KindIndex(piece)];
-    KeyTable* to = byKind[KindIndex(arriving)];
+    KeyTable* from = keyTableByKind[KindIndex(piece)];
+    KeyTable* to = keyTableByKind[KindIndex(arriving)];
     if (from == nullptr || to == nullptr) return;
     HashKey key = hist.hashKeys[hist.ply];
     XorKey(key, (*from)[s][m.from]);
     XorKey(key, (*to)[s][m.to]);
     if (m.captured != 0 && !(m.kind & EnPassant))
-        if (KeyTable* victim = byKind[KindIndex(m.captured)]) XorKey(key, (*victim)[1 - s][m.to]);
+        if (KeyTable* victim = keyTableByKind[KindIndex(m.captured)]) XorKey(key, (*victim)[1 - s][m.to]);
     XorKey(key, keys.movedHash);
     PrefetchTransTable(key);
 }
