@@ -208,6 +208,9 @@ bool EnPassantAllowed(Square from, Square target) {
 }
 
 
+// The order in which the king's steps are listed: straight ones first.
+const int16_t kingOffsetsStraightFirst[8] = {16, -16, 1, -1, 17, 15, -15, -17};
+
 // The lines of the 64-bit boards (bit order of SquareBit): direction d is diagonalOffsets[d]
 // for d < 4 and straightOffsets[d - 4] above. ray holds the squares beyond a square in a
 // direction up to the edge, length their number, distance the king steps between two squares,
@@ -218,6 +221,7 @@ struct RayTable {
     uint8_t distance[64][64];
     bool rising[8];  // the direction climbs the bit order, so its nearest square is the lowest bit
     uint64_t kingSteps[64];
+    uint64_t kingStep[64][8];  // each king step as a one-bit board, in kingOffsetsStraightFirst order; 0 off the board
     uint64_t diagonalLines[64], straightLines[64];  // the four rays of each kind from the square
     uint64_t knightSteps[64];
     uint64_t pawnCaptures[2][64];  // the squares a pawn of the colour attacks
@@ -245,6 +249,14 @@ struct RayTable {
                     const int r = b / 8 + dr, f = b % 8 + df;
                     if ((dr || df) && r >= 0 && r < 8 && f >= 0 && f < 8) kingSteps[b] |= uint64_t{1} << (8 * r + f);
                 }
+        }
+        for (int i = 0; i < 8; ++i) {
+            const int offset = kingOffsetsStraightFirst[i];
+            const int dr = (offset + 8) >> 4, df = offset - 16 * dr;
+            for (int b = 0; b < 64; ++b) {
+                const int r = b / 8 + dr, f = b % 8 + df;
+                kingStep[b][i] = r >= 0 && r < 8 && f >= 0 && f < 8 ? uint64_t{1} << (8 * r + f) : 0;
+            }
         }
         for (int d = 0; d < 8; ++d) {
             const int offset = d < 4 ? diagonalOffsets[d] : straightOffsets[d - 4];
@@ -325,17 +337,11 @@ inline int CountSlides(Square q, PieceCode code, int pin) {
 
 // Attack tests of the squares around the lifted king are remembered from one check analysis to
 // the next: the legal-move test, the capture generator and the second pass over the king's
-// moves ask the same questions about the same board. FindChecksAndPins starts a new epoch.
-uint32_t attackEpoch = 1;
-uint32_t memoEpoch[kSquares];
-bool memoAttacked[kSquares];
+// moves ask the same questions about the same board. FindChecksAndPins forgets them: memoKnown
+// holds the squares already tested, memoAttacked those of them found attacked.
+uint64_t memoKnown = 0, memoAttacked = 0;
 
-inline void NewAttackEpoch() {
-    if (++attackEpoch == 0) {
-        memset(memoEpoch, 0, sizeof memoEpoch);
-        attackEpoch = 1;
-    }
-}
+inline void NewAttackEpoch() { memoKnown = 0; }
 
 
 // The squares of the pins the latest analysis recorded (at most eight lines hold one).
@@ -346,9 +352,8 @@ uint64_t pinnedBoard = 0;  // the same squares as a board
 // IsSquareAttacked(t, opponent) with the side to move's king lifted, from the type boards: a
 // pawn, knight or king on a square that attacks t, or a slider on a line through t with
 // nothing but the lifted king between them.
-bool AttackedAfterAnalysis(Square t) {
+bool AttackedAfterAnalysis(int bt) {
     const int c = gen.opp;
-    const int bt = BitIndex(t);
     const uint64_t* enemy = pos.kinds[c];
     if ((rays.pawnCaptures[1 - c][bt] & enemy[KindIndex(kPawn)]) || (rays.knightSteps[bt] & enemy[KindIndex(kKnight)]) ||
         (rays.kingSteps[bt] & enemy[KindIndex(kKing)]))
@@ -367,29 +372,30 @@ bool AttackedAfterAnalysis(Square t) {
     return false;
 }
 
-// IsSquareAttacked by the opponent, with the side to move's king lifted.
-inline bool AttackedAroundKing(Square t) {
-    if (memoEpoch[t] != attackEpoch) {
-        memoEpoch[t] = attackEpoch;
-        memoAttacked[t] = AttackedAfterAnalysis(t);
+// IsSquareAttacked by the opponent, with the side to move's king lifted; the square as a bit.
+inline bool AttackedAroundKingAt(int bt) {
+    const uint64_t bit = uint64_t{1} << bt;
+    if (!(memoKnown & bit)) {
+        memoKnown |= bit;
+        if (AttackedAfterAnalysis(bt)) memoAttacked |= bit;
+        else memoAttacked &= ~bit;
     }
-    return memoAttacked[t];
+    return (memoAttacked & bit) != 0;
 }
+inline bool AttackedAroundKing(Square t) { return AttackedAroundKingAt(BitIndex(t)); }
 
-// King-step rule with the king lifted.
-inline bool KingStepAllowed(Square t, int offset) {
-    if (t == 0) return false;
-    const PieceCode code = pos.board[t];
-    if (IsOwn(code)) return false;
+// King-step rule with the king lifted, for a step by offset to the square of bit bt, which the
+// side's own pieces do not hold.
+inline bool KingStepAllowedAt(int bt, int offset) {
     if (chk.checkCount != 0) {
         const int d0 = chk.checkers[0].direction, d1 = chk.checkers[1].direction;
-        if (code == 0) {
+        if (!((pos.occupied[gen.opp] >> bt) & 1)) {
             if (d0 == offset || d0 == -offset || d1 == offset || d1 == -offset) return false;
         } else if (d0 == -offset || d1 == -offset) {
             return false;
         }
     }
-    return !AttackedAroundKing(t);
+    return !AttackedAroundKingAt(bt);
 }
 
 // Castling rule for the king standing on its home square.
@@ -411,10 +417,6 @@ bool CastlingAllowed(bool isShort) {
            !AttackedAroundKing(static_cast<Square>(base + 3));
 }
 
-const int16_t kingOffsetsStraightFirst[8] = {16, -16, 1, -1, 17, 15, -15, -17};
-inline Square KingStepTarget(Square k, int i) {
-    return i < 4 ? geo.straightRays[k][i][0] : geo.diagonalRays[k][i - 4][0];
-}
 
 // The king's steps (with the king lifted from its square) and castling.
 template <Mode kMode = Mode::List>
@@ -426,9 +428,14 @@ void GenerateKingMoves() {
     const Square k = pos.kingSquare[gen.side];
     if (k == 0) return;  // a hand-made position without a king of this colour
     pos.board[k] = 0;
+    const int bk = BitIndex(k);
+    const uint64_t notOwn = ~pos.occupied[gen.side];
     for (int i = 0; i < 8 && !Stop<kMode>(); ++i) {
-        const Square t = KingStepTarget(k, i);
-        if (KingStepAllowed(t, kingOffsetsStraightFirst[i])) {
+        const uint64_t step = rays.kingStep[bk][i] & notOwn;
+        if (step == 0) continue;
+        const int bt = __builtin_ctzll(step);
+        if (KingStepAllowedAt(bt, kingOffsetsStraightFirst[i])) {
+            const Square t = rays.square[bt];
             const PieceCode x = pos.board[t];
             AddKingMove<kMode>(k, t, x, x ? Capture : 0);
         }
@@ -843,7 +850,7 @@ void CountKingMovesUnchecked() {
     pos.board[k] = 0;
     int n = 0;
     for (uint64_t t = rays.kingSteps[BitIndex(k)] & ~pos.occupied[gen.side]; t != 0; t &= t - 1)
-        n += !AttackedAroundKing(rays.square[__builtin_ctzll(t)]);
+        n += !AttackedAroundKingAt(__builtin_ctzll(t));
     n += CastlingAllowed(true);
     n += CastlingAllowed(false);
     pos.board[k] = static_cast<PieceCode>(gen.side | kKing);
@@ -1001,10 +1008,15 @@ void GenerateCaptures(Move** list, uint8_t* count) {
             } else if (code & kKing) {
                 const Square k = q;
                 pos.board[k] = 0;
+                const int bk = BitIndex(k);
                 for (int j = 0; j < 8; ++j) {
-                    const Square t = KingStepTarget(k, j);
-                    if (t && IsOpp(pos.board[t]) && KingStepAllowed(t, kingOffsetsStraightFirst[j]))
+                    const uint64_t step = rays.kingStep[bk][j] & pos.occupied[gen.opp];
+                    if (step == 0) continue;
+                    const int bt = __builtin_ctzll(step);
+                    if (KingStepAllowedAt(bt, kingOffsetsStraightFirst[j])) {
+                        const Square t = rays.square[bt];
                         Add(k, t, pos.board[t], 0, Capture);
+                    }
                 }
                 pos.board[k] = static_cast<PieceCode>(gen.side | kKing);
             } else {
