@@ -183,6 +183,9 @@ inline int TableEntry(PieceCode code, int colour, Square s) {
     return t ? (*t)[colour][s] : 0;
 }
 
+// A kind with value and key tables (1 to 6); make and unmake then read the rows directly.
+inline bool HasTables(int kind) { return static_cast<unsigned>(kind - 1) < 6u; }
+
 inline void AddTableSum(int colour, int delta) {
     pos.tableSum[colour] = static_cast<int16_t>(static_cast<uint16_t>(pos.tableSum[colour]) +
                                                 static_cast<uint16_t>(delta));
@@ -242,9 +245,18 @@ void MakeMove(const Move& m) {
     hist.lastIrreversiblePly[n] = hist.lastIrreversiblePly[p];
     if ((piece & kPawn) || m.captured != 0) hist.lastIrreversiblePly[n] = static_cast<uint16_t>(n);
 
-    AddTableSum(s, TableEntry(piece, s, m.to) - TableEntry(piece, s, m.from));
-    XorPieceKey(key, piece, s, m.from);
-    XorPieceKey(key, piece, s, m.to);
+    const int kind = KindIndex(piece);
+    if (HasTables(kind)) {
+        const int16_t* values = (*evalTableByKind[kind])[s];
+        const HashKey* pieceKeys = (*keyTableByKind[kind])[s];
+        AddTableSum(s, values[m.to] - values[m.from]);
+        XorKey(key, pieceKeys[m.from]);
+        XorKey(key, pieceKeys[m.to]);
+    } else {
+        AddTableSum(s, TableEntry(piece, s, m.to) - TableEntry(piece, s, m.from));
+        XorPieceKey(key, piece, s, m.from);
+        XorPieceKey(key, piece, s, m.to);
+    }
 
     uint8_t& rights = hist.castlingRights[n];
     if (rights) {
@@ -278,8 +290,14 @@ void MakeMove(const Move& m) {
         // That side then has no king, as in a set-up without one; its old square must not
         // lead check detection and king moves to the piece now standing there.
         if (x & kKing) pos.kingSquare[o] = 0;
-        AddTableSum(o, -(TableEntry(x, o, m.to) + 1));
-        XorPieceKey(key, x, o, m.to);
+        const int taken = KindIndex(x);
+        if (HasTables(taken)) {
+            AddTableSum(o, -((*evalTableByKind[taken])[o][m.to] + 1));
+            XorKey(key, (*keyTableByKind[taken])[o][m.to]);
+        } else {
+            AddTableSum(o, -(TableEntry(x, o, m.to) + 1));
+            XorPieceKey(key, x, o, m.to);
+        }
     }
 
     if (m.kind & (CastleShort | CastleLong)) {
@@ -309,7 +327,7 @@ void MakeMove(const Move& m) {
     pos.board[m.to] = pos.board[m.from];
     pos.board[m.from] = 0;
     pos.occupied[s] ^= SquareBit(m.from) | SquareBit(m.to);
-    pos.kinds[s][KindIndex(pos.board[m.to])] ^= SquareBit(m.from) | SquareBit(m.to);
+    pos.kinds[s][(m.kind & Promotion) ? KindIndex(m.promotion) : kind] ^= SquareBit(m.from) | SquareBit(m.to);
     pos.pieceList[s][pos.pieceIndex[m.from]].square = m.to;
     pos.pieceIndex[m.to] = pos.pieceIndex[m.from];
     pos.pieceIndex[m.from] = 0;
@@ -379,10 +397,17 @@ void UnmakeMove() {
         AppendToList(o, m.to, m.captured);
         pos.board[m.to] = m.captured;
         if (m.captured & kKing) pos.kingSquare[o] = m.to;
-        AddTableSum(o, TableEntry(m.captured, o, m.to) + 1);
+        const int taken = KindIndex(m.captured);
+        AddTableSum(o, (HasTables(taken) ? (*evalTableByKind[taken])[o][m.to] : TableEntry(m.captured, o, m.to)) + 1);
     }
 
-    AddTableSum(s, TableEntry(q, s, m.from) - TableEntry(q, s, m.to));
+    const int kind = KindIndex(q);
+    if (HasTables(kind)) {
+        const int16_t* values = (*evalTableByKind[kind])[s];
+        AddTableSum(s, values[m.from] - values[m.to]);
+    } else {
+        AddTableSum(s, TableEntry(q, s, m.from) - TableEntry(q, s, m.to));
+    }
 }
 
 const char* PositionProblem() {

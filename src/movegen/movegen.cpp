@@ -302,21 +302,31 @@ inline int CountRay(int b, int d, uint64_t occupied, uint64_t opponent) {
 
 // The captures of a bishop, rook or queen on q along the directions its pin allows, in the
 // order of the ray walk: diagonals first, each direction's first piece if it is the opponent's.
+// The opponent's pieces on the slider's lines are looked at one by one: a piece with nothing
+// between it and the slider is taken. At most one per direction, so the captures found are kept
+// by direction and added in direction order.
 inline void AddSliderCaptures(Square q, PieceCode code, int pin) {
     const uint64_t opponent = pos.occupied[gen.opp];
-    const uint64_t occupied = pos.occupied[gen.side] | opponent;
     const int b = BitIndex(q);
-    const int first = (code & (kBishop | kQueen)) ? 0 : 4, last = (code & (kRook | kQueen)) ? 8 : 4;
-    for (int d = first; d < last; ++d) {
-        // A line without an opponent's piece holds no capture.
-        if (!(rays.ray[b][d] & opponent) || !DirectionAllowed(pin, d < 4 ? diagonalOffsets[d] : straightOffsets[d - 4]))
-            continue;
-        const uint64_t blockers = rays.ray[b][d] & occupied;
-        const int nearest = rays.rising[d] ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
-        if ((opponent >> nearest) & 1) {
-            const Square t = rays.square[nearest];
-            Add(q, t, pos.board[t], 0, Capture);
+    const uint64_t reach = ((code & (kBishop | kQueen)) ? rays.diagonalLines[b] : 0) |
+                           ((code & (kRook | kQueen)) ? rays.straightLines[b] : 0);
+    uint64_t targets = reach & opponent;
+    if (targets == 0) return;
+    const uint64_t occupied = pos.occupied[gen.side] | opponent;
+    unsigned found = 0;
+    uint8_t at[8];
+    for (; targets != 0; targets &= targets - 1) {
+        const int bt = __builtin_ctzll(targets);
+        const int d = rays.direction[b][bt];
+        if (pin != 0 && !DirectionAllowed(pin, d < 4 ? diagonalOffsets[d] : straightOffsets[d - 4])) continue;
+        if (((rays.ray[b][d] ^ rays.ray[bt][d] ^ (uint64_t{1} << bt)) & occupied) == 0) {
+            found |= 1u << d;
+            at[d] = static_cast<uint8_t>(bt);
         }
+    }
+    for (; found != 0; found &= found - 1) {
+        const Square t = rays.square[at[__builtin_ctz(found)]];
+        Add(q, t, pos.board[t], 0, Capture);
     }
 }
 

@@ -72,8 +72,9 @@ int CompareMoves(const Move& a, const Move& b) {
     const bool ra = a.to == last, rb = b.to == last;
     if (ra != rb) return ra ? 1 : -1;
     if (!ra) {
-        if (a.promotion != b.promotion) return a.promotion > b.promotion ? 1 : -1;
-        if (a.captured != b.captured) return a.captured > b.captured ? 1 : -1;
+        // The promotion piece first, then the piece taken: one comparison of the two as a pair.
+        const int ka = a.promotion << 8 | a.captured, kb = b.promotion << 8 | b.captured;
+        if (ka != kb) return ka > kb ? 1 : -1;
     }
     const PieceCode ma = pos.board[a.from], mb = pos.board[b.from];
     if (ma != mb) return ma < mb ? 1 : -1;
