@@ -27,12 +27,8 @@ bool NoInterrupt() { return false; }
 
 bool (*interruptCheck)() = NoInterrupt;
 
-bool SearchInterrupted() {
+bool PollInterrupt() {
     SearchState& st = search;
-    if (st.aborted) return true;
-    // The countdown starts at kPollNodes in Think; a search run without Think (a test calling
-    // AlphaBeta directly) starts it at 0 and so does not check for four billion nodes.
-    if (--st.pollCountdown != 0) return false;
     st.pollCountdown = kPollNodes;
     if (st.hardLimitMs > 0 && static_cast<int32_t>(NowMs() - st.startMs) >= st.hardLimitMs) {
         st.aborted = 1;
@@ -201,6 +197,7 @@ inline void CountLeaf() {
 }
 
 inline void EmptySlot(PathMove** slot) {
+    if (*slot == nullptr) return;  // the usual case: nothing to give back
     FreePath(*slot);
     *slot = nullptr;
 }
@@ -318,7 +315,7 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
         const int score = -Quiesce(-beta, -alpha, &child, NotProbed());
         UnmakeMove();
         if (search.aborted) {
-            FreePath(child);
+            if (child != nullptr) FreePath(child);
             FreeMoveList(list);
             return 0;
         }
@@ -336,7 +333,7 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
             }
             if (score > alpha) alpha = score;
         } else {
-            FreePath(child);
+            if (child != nullptr) FreePath(child);
         }
     }
     FreeMoveList(list);
@@ -471,7 +468,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
                 else best = -AlphaBeta(depth - 1, -kInfinity, -score, &(*slot)->next);
                 newBest = true;
             } else {
-                FreePath(child);
+                if (child != nullptr) FreePath(child);
             }
         }
         UnmakeMove();

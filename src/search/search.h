@@ -48,9 +48,18 @@ constexpr uint32_t kPollNodes = 4096;
 // Asked during a search whether it must end now (input that calls for it); the shell installs
 // it, tests replace it. Never null.
 extern bool (*interruptCheck)();
+// Checks the hard limit and interruptCheck and restarts the countdown; true once the search must end.
+bool PollInterrupt();
 // Counts a node and, every kPollNodes nodes, checks the hard limit and interruptCheck; true
-// once the search must end.
-bool SearchInterrupted();
+// once the search must end. Inline: it runs at every node and nearly always only counts.
+inline bool SearchInterrupted() {
+    SearchState& st = search;
+    if (st.aborted) return true;
+    // The countdown starts at kPollNodes in Think; a search run without Think (a test calling
+    // AlphaBeta directly) starts it at 0 and so does not check for four billion nodes.
+    if (--st.pollCountdown != 0) return false;
+    return PollInterrupt();
+}
 
 // History counters per colour, [from][to], wrapping modulo 65536.
 extern uint16_t historyTable[2][kSquares][kSquares];
