@@ -149,14 +149,12 @@ bool PeekNextMove(const MovePicker& picker, Move* move) {
     return true;
 }
 
-// Starts loading the table slots of the position after the move NextMove returns next, while
-// the move before it is searched. The key is the one MakeMove will make, leaving out the rare
-// parts (castling rights, the rook of a castling, en passant squares): a wrong guess only
-// loads a slot that is not used. Forced inline: as a function of its own, GCC judges it free of
-// effects and deletes its calls.
-[[gnu::always_inline]] inline void PrefetchNextChild(const MovePicker& picker) {
-    Move m;
-    if (!tt.transpo || !PeekNextMove(picker, &m)) return;
+// Starts loading the table slots of the position after the move m, which the node tries next
+// while the move before it is searched. The key is the one MakeMove will make, leaving out the
+// rare parts (castling rights, the rook of a castling, en passant squares): a wrong guess only
+// loads a slot that is not used. Forced inline (and so are its callers): as a function of its
+// own, GCC judges it free of effects and deletes its calls.
+[[gnu::always_inline]] inline void PrefetchChild(const Move& m) {
     const int s = pos.sideToMove;
     const PieceCode piece = pos.board[m.from];
     const PieceCode arriving = m.promotion ? m.promotion : piece;
@@ -170,6 +168,81 @@ bool PeekNextMove(const MovePicker& picker, Move* move) {
         if (KeyTable* victim = keyTableByKind[KindIndex(m.captured)]) XorKey(key, (*victim)[1 - s][m.to]);
     XorKey(key, keys.movedHash);
     PrefetchTransTable(key);
+}
+
+[[gnu::always_inline]] inline void PrefetchNextChild(const MovePicker& picker) {
+    Move m;
+    if (tt.transpo && PeekNextMove(picker, &m)) PrefetchChild(m);
+}
+}  // namespace
+
+// ---- Move order below the horizon ----
+
+namespace {
+// The key of a move: the recapture flag, then (for other moves) the promotion piece and the
+// piece taken, then the mover's code reversed, then the history counter. A larger key is tried
+// first; equal keys are equal moves for CompareMoves.
+inline uint64_t OrderKey(const Move& m, Square last, const uint16_t (*history)[kSquares]) {
+    uint64_t key = m.to == last ? uint64_t{1} << 40
+                                : (uint64_t{m.promotion} << 32) | (uint64_t{m.captured} << 24);
+    key |= uint64_t{static_cast<uint8_t>(255 - pos.board[m.from])} << 16;
+    return key | history[m.from][m.to];
+}
+
+inline bool TriedBefore(uint64_t a, uint64_t b) { return (a >> 8) > (b >> 8); }
+
+inline void SiftKeyed(uint64_t* h, int start, int last) {
+    const uint64_t e = h[start];
+    int i = start;
+    for (;;) {
+        int c = 2 * i + 1;
+        if (c > last) break;
+        if (c < last && TriedBefore(h[c + 1], h[c])) ++c;
+        if (!TriedBefore(h[c], e)) break;
+        h[i] = h[c];
+        i = c;
+    }
+    h[i] = e;
+}
+}  // namespace
+
+void StartKeyedPicking(KeyedPicker& picker, const Move* list, int n) {
+    const Square last = hist.lastMoveTo;
+    const uint16_t(*history)[kSquares] = historyTable[pos.sideToMove];
+    for (int i = 0; i < n; ++i) picker.entries[i] = OrderKey(list[i], last, history) << 8 | static_cast<uint64_t>(i);
+    for (int k = n / 2 - 1; k >= 1; --k) SiftKeyed(picker.entries, k, n - 1);
+    picker.list = list;
+    picker.left = n;
+}
+
+bool NextKeyedMove(KeyedPicker& picker, Move* move) {
+    if (picker.left <= 0) return false;
+    const int t = --picker.left;
+    uint64_t* h = picker.entries;
+    if (t > 0) SiftKeyed(h, 0, t);
+    *move = picker.list[h[0] & 255];
+    if (t > 0) h[0] = h[t];
+    return true;
+}
+
+bool PeekKeyedMove(const KeyedPicker& picker, Move* move) {
+    if (picker.left <= 0) return false;
+    const uint64_t* h = picker.entries;
+    const int last = picker.left - 1;
+    uint64_t top = h[0];
+    if (last >= 1) {
+        int c = 1;
+        if (c < last && TriedBefore(h[c + 1], h[c])) ++c;
+        if (TriedBefore(h[c], top)) top = h[c];
+    }
+    *move = picker.list[top & 255];
+    return true;
+}
+
+namespace {
+[[gnu::always_inline]] inline void PrefetchNextKeyedChild(const KeyedPicker& picker) {
+    Move m;
+    if (tt.transpo && PeekKeyedMove(picker, &m)) PrefetchChild(m);
 }
 }  // namespace
 
@@ -304,12 +377,12 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
         EmptySlot(slot);
     }
 
-    MovePicker picker;
-    StartPicking(picker, list, n);
+    KeyedPicker picker;
+    StartKeyedPicking(picker, list, n);
     Move x;
-    while (NextMove(picker, &x)) {
+    while (NextKeyedMove(picker, &x)) {
         if (haveR && SameMove(x, r)) continue;
-        PrefetchNextChild(picker);
+        PrefetchNextKeyedChild(picker);
         MakeMove(x);
         PathMove* child = nullptr;
         const int score = -Quiesce(-beta, -alpha, &child, NotProbed());

@@ -89,6 +89,20 @@ struct MovePicker {
 void StartPicking(MovePicker& picker, Move* list, int n);
 bool NextMove(MovePicker& picker, Move* move);
 
+// The same selection for a node below which no history counter changes (quiescence): with the
+// board and the last move's square fixed too, CompareMoves's order is one key per move, computed
+// once. The heap holds key << 8 | index, runs the same comparisons as the heap of moves and so
+// hands out the moves in the same order; the list itself is left as it is.
+struct KeyedPicker {
+    uint64_t entries[kMoveBufferSize];
+    const Move* list;
+    int left;
+};
+void StartKeyedPicking(KeyedPicker& picker, const Move* list, int n);
+bool NextKeyedMove(KeyedPicker& picker, Move* move);
+// The move NextKeyedMove would hand out next, without changing the heap; false when none is left.
+bool PeekKeyedMove(const KeyedPicker& picker, Move* move);
+
 // A TtResult whose depth is -2: not probed yet.
 TtResult NotProbed();
 int16_t EvaluateLeaf(TtResult& probe);

@@ -233,6 +233,58 @@ TEST_F(Ordering, SelectionLoopTieOrder) {
     EXPECT_EQ(Names(SelectionOrder(one)), (std::vector<std::string>{"b7b8q"}));
 }
 
+// The keyed selection of quiescence nodes against the heap of moves: the same moves in the same
+// order for lists with recaptures (which ignore the piece taken), promotions, captures, moves
+// that tie on everything and moves told apart only by the mover or the history counter, whatever
+// the start order and length; and the peeked move is always the one handed out next.
+TEST_F(Ordering, KeyedSelectionHandsOutTheHeapsOrder) {
+    const std::vector<Move> moves = {
+        M("c4", "d5", kBlackRook),              // recapture by a pawn (last move went to d5)
+        M("d1", "d5", kBlackRook),              // recapture by the queen
+        M("b7", "b8", 0, kWhiteQueen),          // queen promotion
+        M("b7", "b8", 0, kWhiteRook),           // rook promotion
+        M("e4", "g5", kBlackQueen),             // knight takes queen
+        M("e4", "f6", kBlackPawn),              // knight takes pawn
+        M("d2", "e3"), M("d2", "c3"), M("d2", "f4"), M("d2", "c1"),  // bishop moves, two tied
+        M("e4", "c3"),                          // quiet knight, tied with nothing
+        M("e1", "f1"), M("e1", "f2"),           // king moves, tied
+        M("a1", "b1"),                          // quiet rook
+    };
+    historyTable[kWhite][Sq("d2")][Sq("e3")] = 7;
+    historyTable[kWhite][Sq("d2")][Sq("c3")] = 7;
+    historyTable[kWhite][Sq("d2")][Sq("f4")] = 300;
+    historyTable[kWhite][Sq("a1")][Sq("b1")] = 65535;
+    hist.lastMoveTo = Sq("d5");
+    auto keyedOrder = [](const std::vector<Move>& list) {
+        std::vector<Move> out;
+        KeyedPicker picker;
+        StartKeyedPicking(picker, list.data(), static_cast<int>(list.size()));
+        for (;;) {
+            Move peeked, m;
+            const bool hasNext = PeekKeyedMove(picker, &peeked);
+            if (!NextKeyedMove(picker, &m)) {
+                EXPECT_FALSE(hasNext);
+                break;
+            }
+            EXPECT_TRUE(hasNext && SameMove(peeked, m)) << Name(peeked) << " peeked, " << Name(m) << " handed out";
+            out.push_back(m);
+        }
+        return out;
+    };
+    std::vector<Move> list = moves;
+    for (int round = 0; round < 8; ++round) {
+        std::rotate(list.begin(), list.begin() + 3, list.end());
+        if (round % 3 == 1) std::reverse(list.begin(), list.end());
+        for (size_t n = 1; n <= list.size(); ++n) {
+            const std::vector<Move> part(list.begin(), list.begin() + static_cast<long>(n));
+            EXPECT_EQ(Names(keyedOrder(part)), Names(SelectionOrder(part))) << "round " << round << ", " << n << " moves";
+        }
+    }
+    // Ties only: the heap's own tie order (first, fourth, third, second) comes out too.
+    const std::vector<Move> tied = BishopMoves({{"e3", 0}, {"c3", 0}, {"f4", 0}, {"c1", 0}});
+    EXPECT_EQ(Targets(keyedOrder(tied)), (std::vector<std::string>{"e3", "c1", "f4", "c3"}));
+}
+
 TEST_F(Ordering, SortRootMovesSmallLists) {
     // One move: unchanged.
     std::vector<Move> one = BishopMoves({{"e3", 0}});
