@@ -204,9 +204,9 @@ inline void SiftKeyed(uint64_t* h, int start, int last) {
     }
     h[i] = e;
 }
-}  // namespace
 
-void StartKeyedPicking(KeyedPicker& picker, const Move* list, int n) {
+// The bodies of the three functions below, inlined into the quiescence loop.
+inline void StartKeyed(KeyedPicker& picker, const Move* list, int n) {
     const Square last = hist.lastMoveTo;
     const uint16_t(*history)[kSquares] = historyTable[pos.sideToMove];
     for (int i = 0; i < n; ++i) picker.entries[i] = OrderKey(list[i], last, history) << 8 | static_cast<uint64_t>(i);
@@ -215,7 +215,7 @@ void StartKeyedPicking(KeyedPicker& picker, const Move* list, int n) {
     picker.left = n;
 }
 
-bool NextKeyedMove(KeyedPicker& picker, Move* move) {
+inline bool NextKeyed(KeyedPicker& picker, Move* move) {
     if (picker.left <= 0) return false;
     const int t = --picker.left;
     uint64_t* h = picker.entries;
@@ -225,7 +225,7 @@ bool NextKeyedMove(KeyedPicker& picker, Move* move) {
     return true;
 }
 
-bool PeekKeyedMove(const KeyedPicker& picker, Move* move) {
+inline bool PeekKeyed(const KeyedPicker& picker, Move* move) {
     if (picker.left <= 0) return false;
     const uint64_t* h = picker.entries;
     const int last = picker.left - 1;
@@ -239,12 +239,15 @@ bool PeekKeyedMove(const KeyedPicker& picker, Move* move) {
     return true;
 }
 
-namespace {
 [[gnu::always_inline]] inline void PrefetchNextKeyedChild(const KeyedPicker& picker) {
     Move m;
-    if (tt.transpo && PeekKeyedMove(picker, &m)) PrefetchChild(m);
+    if (tt.transpo && PeekKeyed(picker, &m)) PrefetchChild(m);
 }
 }  // namespace
+
+void StartKeyedPicking(KeyedPicker& picker, const Move* list, int n) { StartKeyed(picker, list, n); }
+bool NextKeyedMove(KeyedPicker& picker, Move* move) { return NextKeyed(picker, move); }
+bool PeekKeyedMove(const KeyedPicker& picker, Move* move) { return PeekKeyed(picker, move); }
 
 // ---- Leaf evaluation and quiescence ----
 
@@ -378,9 +381,9 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
     }
 
     KeyedPicker picker;
-    StartKeyedPicking(picker, list, n);
+    StartKeyed(picker, list, n);
     Move x;
-    while (NextKeyedMove(picker, &x)) {
+    while (NextKeyed(picker, &x)) {
         if (haveR && SameMove(x, r)) continue;
         PrefetchNextKeyedChild(picker);
         MakeMove(x);
