@@ -440,6 +440,26 @@ void UnmarkQuiescence(PathMove* p) {
 }
 }  // namespace
 
+namespace {
+// The move loop of a node of depth 2 or less, whose side's history counters cannot change while
+// it runs: they change only at the end of a node of depth 1 or more, and below such a node those
+// nodes belong to the opponent. So the keyed selection gives the heap's order. The moves already
+// searched (the previous line's, the stored one) are skipped. Its own frame keeps the keyed heap
+// off the stack of deeper nodes. True on a cut-off.
+template <typename SearchMove>
+[[gnu::noinline]] bool SearchKeyed(const Move* list, int n, const Move* skip1, const Move* skip2, SearchMove& searchMove) {
+    KeyedPicker picker;
+    StartKeyed(picker, list, n);
+    Move x;
+    while (NextKeyed(picker, &x)) {
+        if ((skip1 && SameMove(x, *skip1)) || (skip2 && SameMove(x, *skip2))) continue;
+        PrefetchNextKeyedChild(picker);
+        if (searchMove(x)) return true;
+    }
+    return false;
+}
+}  // namespace
+
 int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     if (SearchInterrupted()) return 0;
     SearchState& st = search;
@@ -600,13 +620,17 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
             --st.interiorNodes;
             return IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove) ? MatedScore() : 0;
         }
-        MovePicker picker;
-        StartPicking(picker, list, n);
-        Move x;
-        while (!cut && NextMove(picker, &x)) {
-            if ((haveR && SameMove(x, r)) || (haveT && SameMove(x, t))) continue;
-            PrefetchNextChild(picker);
-            cut = searchMove(x);
+        if (depth <= 2) {
+            cut = SearchKeyed(list, n, haveR ? &r : nullptr, haveT ? &t : nullptr, searchMove);
+        } else {
+            MovePicker picker;
+            StartPicking(picker, list, n);
+            Move x;
+            while (!cut && NextMove(picker, &x)) {
+                if ((haveR && SameMove(x, r)) || (haveT && SameMove(x, t))) continue;
+                PrefetchNextChild(picker);
+                cut = searchMove(x);
+            }
         }
     }
 
