@@ -984,12 +984,18 @@ void GenerateCaptures(Move** list, uint8_t* count) {
         const uint64_t pawnTargets = PawnTargets();
         const uint64_t capturers = PawnsThatMayCapture(pawnTargets);
         const uint64_t activePawns = capturers | PawnsBeforePromotion();
-        for (int i = 0; i < pos.pieceCount[gen.side] && i < kListSize; ++i) {
+        // The pieces are taken in list order, but most pawns can neither take nor promote: the
+        // list places of the other pieces and of the pawns that can are marked, and only those
+        // are visited.
+        const uint64_t pieces = (pos.occupied[gen.side] & ~pos.kinds[gen.side][KindIndex(kPawn)]) | activePawns;
+        static_assert(kListSize <= 32 && (kListSize & (kListSize - 1)) == 0, "list places fit the mask");
+        uint32_t visit = 0;
+        for (uint64_t b = pieces; b != 0; b &= b - 1) visit |= 1u << (pos.pieceIndex[rays.square[__builtin_ctzll(b)]] & (kListSize - 1));
+        for (; visit != 0; visit &= visit - 1) {
+            const int i = __builtin_ctz(visit);
             const Square q = pos.pieceList[gen.side][i].square;
             const PieceCode code = pos.pieceList[gen.side][i].code;
             if (code & kPawn) {
-                // Most pawns can neither take nor promote: one bit says so.
-                if (!((activePawns >> BitIndex(q)) & 1)) continue;
                 const int pin = chk.pinDirection[q];
                 if (PushAllowed(pin) && OnPromotionRow(q)) {
                     const Square t = geo.pawnPushTable[gen.side][q].single;
