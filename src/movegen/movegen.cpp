@@ -965,12 +965,20 @@ int CountLegalMoves() {
     return gen.count < kMoveBufferSize ? gen.count : kMoveBufferSize;
 }
 
+namespace {
+// The rest of the legal-move test, kept out of line so that the usual answer above it runs
+// without the registers the full generator needs.
+[[gnu::noinline]] bool AnyLegalMoveByTheRules() {
+    GenerateLegal<Mode::Any>();
+    return gen.found;
+}
+}  // namespace
+
 bool HasLegalMove() {
     BeginGeneration();
     FindChecksAndPins();
     if (chk.checkCount == 0 && FreePieceMayMove()) return gen.found = true;
-    GenerateLegal<Mode::Any>();
-    return gen.found;
+    return AnyLegalMoveByTheRules();
 }
 
 void GenerateCaptures(Move** list, uint8_t* count) {
