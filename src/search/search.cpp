@@ -349,6 +349,12 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
         EmptySlot(slot);
         return static_cast<int16_t>(stand);
     }
+    // The slots of every child start loading as soon as the list exists. Quiescence lists are
+    // short, and the loads overlap with each other and with the ordering work before the first
+    // move is made; a node that stops after one move has loaded the others for nothing, which
+    // costs less than waiting for the slot it needs.
+    if (tt.transpo)
+        for (int i = 0; i < n; ++i) PrefetchChild(list[i]);
     ++search.interiorNodes;
     ++search.quiesNodes;
     ++search.nodeCount;
@@ -385,7 +391,6 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
     Move x;
     while (NextKeyed(picker, &x)) {
         if (haveR && SameMove(x, r)) continue;
-        PrefetchNextKeyedChild(picker);
         MakeMove(x);
         PathMove* child = nullptr;
         const int score = -Quiesce(-beta, -alpha, &child, NotProbed());
