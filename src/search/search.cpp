@@ -81,27 +81,51 @@ int CompareMoves(const Move& a, const Move& b) {
 }
 
 namespace {
-// direction +1: the move to try first rises; -1: the move to try last rises.
-inline void Sift(Move* list, int start, int last, int direction) {
-    const Move e = list[start];
+// The heap's mechanics, for a heap of moves and for the keyed heap alike. rises(a, b): a goes
+// strictly before b. The element at start sinks below each child that rises over it; of two
+// children the right one is taken only when it rises over the left.
+template <typename T, typename Rises>
+inline void SiftDown(T* h, int start, int last, Rises rises) {
+    const T e = h[start];
     int i = start;
     for (;;) {
         int c = 2 * i + 1;
         if (c > last) break;
-        if (c < last && CompareMoves(list[c + 1], list[c]) * direction > 0) ++c;
-        if (CompareMoves(list[c], e) * direction > 0) {
-            list[i] = list[c];
-            i = c;
-        } else {
-            break;
-        }
+        if (c < last && rises(h[c + 1], h[c])) ++c;
+        if (!rises(h[c], e)) break;
+        h[i] = h[c];
+        i = c;
     }
-    list[i] = e;
+    h[i] = e;
 }
+
+// One step of the selection loop over a heap of left elements: the root is sifted over all of
+// them and taken, and the last element fills its place.
+template <typename T, typename Rises>
+inline T TakeFirst(T* h, int& left, Rises rises) {
+    const int t = --left;
+    if (t > 0) SiftDown(h, 0, t, rises);
+    const T first = h[0];
+    if (t > 0) h[0] = h[t];
+    return first;
+}
+
+// What TakeFirst would take next, without changing the heap (left > 0).
+template <typename T, typename Rises>
+inline T PeekFirst(const T* h, int left, Rises rises) {
+    const int last = left - 1;
+    if (last < 1) return h[0];
+    int c = 1;
+    if (c < last && rises(h[c + 1], h[c])) ++c;
+    return rises(h[c], h[0]) ? h[c] : h[0];
+}
+
+inline bool TriedFirst(const Move& a, const Move& b) { return CompareMoves(a, b) > 0; }
+inline bool TriedLast(const Move& a, const Move& b) { return CompareMoves(a, b) < 0; }
 }  // namespace
 
-void SiftMoveHeap(Move* list, int start, int last) { Sift(list, start, last, 1); }
-void SiftRootHeap(Move* list, int start, int last) { Sift(list, start, last, -1); }
+void SiftMoveHeap(Move* list, int start, int last) { SiftDown(list, start, last, TriedFirst); }
+void SiftRootHeap(Move* list, int start, int last) { SiftDown(list, start, last, TriedLast); }
 
 void BuildMoveHeap(Move* list, int n) {
     for (int k = n / 2 - 1; k >= 1; --k) SiftMoveHeap(list, k, n - 1);
@@ -125,11 +149,7 @@ void StartPicking(MovePicker& picker, Move* list, int n) {
 
 bool NextMove(MovePicker& picker, Move* move) {
     if (picker.left <= 0) return false;
-    const int t = --picker.left;
-    Move* list = picker.list;
-    if (t > 0) SiftMoveHeap(list, 0, t);
-    *move = list[0];
-    if (t > 0) list[0] = list[t];
+    *move = TakeFirst(picker.list, picker.left, TriedFirst);
     return true;
 }
 
@@ -137,15 +157,7 @@ namespace {
 // The move NextMove would return next, without changing the heap; false when none is left.
 bool PeekNextMove(const MovePicker& picker, Move* move) {
     if (picker.left <= 0) return false;
-    const Move* list = picker.list;
-    const int last = picker.left - 1;
-    int c = 1;
-    if (c > last) {
-        *move = list[0];
-        return true;
-    }
-    if (c < last && CompareMoves(list[c + 1], list[c]) > 0) ++c;
-    *move = CompareMoves(list[c], list[0]) > 0 ? list[c] : list[0];
+    *move = PeekFirst(picker.list, picker.left, TriedFirst);
     return true;
 }
 
@@ -191,51 +203,25 @@ inline uint64_t OrderKey(const Move& m, Square last, const uint16_t (*history)[k
 
 inline bool TriedBefore(uint64_t a, uint64_t b) { return (a >> 8) > (b >> 8); }
 
-inline void SiftKeyed(uint64_t* h, int start, int last) {
-    const uint64_t e = h[start];
-    int i = start;
-    for (;;) {
-        int c = 2 * i + 1;
-        if (c > last) break;
-        if (c < last && TriedBefore(h[c + 1], h[c])) ++c;
-        if (!TriedBefore(h[c], e)) break;
-        h[i] = h[c];
-        i = c;
-    }
-    h[i] = e;
-}
-
 // The bodies of the three functions below, inlined into the quiescence loop.
 inline void StartKeyed(KeyedPicker& picker, const Move* list, int n) {
     const Square last = hist.lastMoveTo;
     const uint16_t(*history)[kSquares] = historyTable[pos.sideToMove];
     for (int i = 0; i < n; ++i) picker.entries[i] = OrderKey(list[i], last, history) << 8 | static_cast<uint64_t>(i);
-    for (int k = n / 2 - 1; k >= 1; --k) SiftKeyed(picker.entries, k, n - 1);
+    for (int k = n / 2 - 1; k >= 1; --k) SiftDown(picker.entries, k, n - 1, TriedBefore);
     picker.list = list;
     picker.left = n;
 }
 
 inline bool NextKeyed(KeyedPicker& picker, Move* move) {
     if (picker.left <= 0) return false;
-    const int t = --picker.left;
-    uint64_t* h = picker.entries;
-    if (t > 0) SiftKeyed(h, 0, t);
-    *move = picker.list[h[0] & 255];
-    if (t > 0) h[0] = h[t];
+    *move = picker.list[TakeFirst(picker.entries, picker.left, TriedBefore) & 255];
     return true;
 }
 
 inline bool PeekKeyed(const KeyedPicker& picker, Move* move) {
     if (picker.left <= 0) return false;
-    const uint64_t* h = picker.entries;
-    const int last = picker.left - 1;
-    uint64_t top = h[0];
-    if (last >= 1) {
-        int c = 1;
-        if (c < last && TriedBefore(h[c + 1], h[c])) ++c;
-        if (TriedBefore(h[c], top)) top = h[c];
-    }
-    *move = picker.list[top & 255];
+    *move = picker.list[PeekFirst(picker.entries, picker.left, TriedBefore) & 255];
     return true;
 }
 
