@@ -171,20 +171,24 @@ namespace {
 EvalTable* const evalTableByKind[7] = {nullptr, &evalTables.pawnTable, &evalTables.knightTable, &evalTables.bishopTable,
                                        &evalTables.rookTable, &evalTables.queenTable, &evalTables.kingTable};
 
+// A kind with value and key tables (1 to 6): its rows are read directly.
+inline bool HasTables(int kind) { return static_cast<unsigned>(kind - 1) < 6u; }
+
 inline void XorPieceKey(HashKey& k, PieceCode code, int colour, Square s) {
     const int kind = KindIndex(code);
-    KeyTable* t = kind < 7 ? keyTableByKind[kind] : GetHashTable(code);
-    if (t) XorKey(k, (*t)[colour][s]);
+    if (HasTables(kind)) {
+        XorKey(k, (*keyTableByKind[kind])[colour][s]);
+    } else if (KeyTable* t = GetHashTable(code)) {
+        XorKey(k, (*t)[colour][s]);
+    }
 }
 
 inline int TableEntry(PieceCode code, int colour, Square s) {
     const int kind = KindIndex(code);
-    EvalTable* t = kind < 7 ? evalTableByKind[kind] : GetEvalTable(code);
+    if (HasTables(kind)) return (*evalTableByKind[kind])[colour][s];
+    EvalTable* t = GetEvalTable(code);
     return t ? (*t)[colour][s] : 0;
 }
-
-// A kind with value and key tables (1 to 6); make and unmake then read the rows directly.
-inline bool HasTables(int kind) { return static_cast<unsigned>(kind - 1) < 6u; }
 
 inline void AddTableSum(int colour, int delta) {
     pos.tableSum[colour] = static_cast<int16_t>(static_cast<uint16_t>(pos.tableSum[colour]) +
@@ -246,17 +250,9 @@ void MakeMove(const Move& m) {
     if ((piece & kPawn) || m.captured != 0) hist.lastIrreversiblePly[n] = static_cast<uint16_t>(n);
 
     const int kind = KindIndex(piece);
-    if (HasTables(kind)) {
-        const int16_t* values = (*evalTableByKind[kind])[s];
-        const HashKey* pieceKeys = (*keyTableByKind[kind])[s];
-        AddTableSum(s, values[m.to] - values[m.from]);
-        XorKey(key, pieceKeys[m.from]);
-        XorKey(key, pieceKeys[m.to]);
-    } else {
-        AddTableSum(s, TableEntry(piece, s, m.to) - TableEntry(piece, s, m.from));
-        XorPieceKey(key, piece, s, m.from);
-        XorPieceKey(key, piece, s, m.to);
-    }
+    AddTableSum(s, TableEntry(piece, s, m.to) - TableEntry(piece, s, m.from));
+    XorPieceKey(key, piece, s, m.from);
+    XorPieceKey(key, piece, s, m.to);
 
     uint8_t& rights = hist.castlingRights[n];
     if (rights) {
@@ -290,14 +286,8 @@ void MakeMove(const Move& m) {
         // That side then has no king, as in a set-up without one; its old square must not
         // lead check detection and king moves to the piece now standing there.
         if (x & kKing) pos.kingSquare[o] = 0;
-        const int taken = KindIndex(x);
-        if (HasTables(taken)) {
-            AddTableSum(o, -((*evalTableByKind[taken])[o][m.to] + 1));
-            XorKey(key, (*keyTableByKind[taken])[o][m.to]);
-        } else {
-            AddTableSum(o, -(TableEntry(x, o, m.to) + 1));
-            XorPieceKey(key, x, o, m.to);
-        }
+        AddTableSum(o, -(TableEntry(x, o, m.to) + 1));
+        XorPieceKey(key, x, o, m.to);
     }
 
     if (m.kind & (CastleShort | CastleLong)) {
@@ -397,17 +387,10 @@ void UnmakeMove() {
         AppendToList(o, m.to, m.captured);
         pos.board[m.to] = m.captured;
         if (m.captured & kKing) pos.kingSquare[o] = m.to;
-        const int taken = KindIndex(m.captured);
-        AddTableSum(o, (HasTables(taken) ? (*evalTableByKind[taken])[o][m.to] : TableEntry(m.captured, o, m.to)) + 1);
+        AddTableSum(o, TableEntry(m.captured, o, m.to) + 1);
     }
 
-    const int kind = KindIndex(q);
-    if (HasTables(kind)) {
-        const int16_t* values = (*evalTableByKind[kind])[s];
-        AddTableSum(s, values[m.from] - values[m.to]);
-    } else {
-        AddTableSum(s, TableEntry(q, s, m.from) - TableEntry(q, s, m.to));
-    }
+    AddTableSum(s, TableEntry(q, s, m.from) - TableEntry(q, s, m.to));
 }
 
 const char* PositionProblem() {
