@@ -351,13 +351,10 @@ inline int CountSlides(Square q, PieceCode code, int pin) {
 // holds the squares already tested, memoAttacked those of them found attacked.
 uint64_t memoKnown = 0, memoAttacked = 0;
 
-inline void NewAttackEpoch() { memoKnown = 0; }
+inline void ForgetAttackTests() { memoKnown = 0; }
 
-
-// The squares of the pins the latest analysis recorded (at most eight lines hold one).
-Square pinnedSquares[8];
-int pinnedCount = 0;
-uint64_t pinnedBoard = 0;  // the same squares as a board
+// The squares of the pins the latest analysis recorded.
+uint64_t pinnedBoard = 0;
 
 // IsSquareAttacked(t, opponent) with the side to move's king lifted, from the type boards: a
 // pawn, knight or king on a square that attacks t, or a slider on a line through t with
@@ -704,7 +701,7 @@ void FinishGeneration(Move** list, uint8_t* count) {
 
 
 void FindChecksAndPins() {
-    NewAttackEpoch();
+    ForgetAttackTests();
     chk.key = hist.hashKeys[hist.ply];
     const int s = pos.sideToMove;
     const int o = 1 - s;
@@ -716,8 +713,7 @@ void FindChecksAndPins() {
     };
     // Only the squares pinned at the previous analysis can hold a direction: clearing them
     // leaves every entry 0 but this analysis's pins.
-    for (int i = 0; i < pinnedCount; ++i) chk.pinDirection[pinnedSquares[i]] = 0;
-    pinnedCount = 0;
+    for (uint64_t p = pinnedBoard; p != 0; p &= p - 1) chk.pinDirection[rays.square[__builtin_ctzll(p)]] = 0;
     pinnedBoard = 0;
     const Square k = pos.kingSquare[s];
     // Only lines on which an enemy slider of the matching kind stands can hold a check or a pin,
@@ -751,7 +747,6 @@ void FindChecksAndPins() {
         if (sliders & (uint64_t{1} << second)) {
             const Square q = rays.square[first];
             chk.pinDirection[q] = static_cast<int16_t>(offset);
-            pinnedSquares[pinnedCount++] = q;
             pinnedBoard |= firstBit;
         }
     };
