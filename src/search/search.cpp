@@ -225,7 +225,7 @@ inline bool PeekKeyed(const KeyedPicker& picker, Move* move) {
     return true;
 }
 
-[[gnu::always_inline]] inline void PrefetchNextKeyedChild(const KeyedPicker& picker) {
+[[gnu::always_inline]] inline void PrefetchNextChild(const KeyedPicker& picker) {
     Move m;
     if (tt.transpo && PeekKeyed(picker, &m)) PrefetchChild(m);
 }
@@ -432,22 +432,33 @@ void UnmarkQuiescence(PathMove* p) {
 }  // namespace
 
 namespace {
-// The move loop of a node of depth 2 or less, whose side's history counters cannot change while
-// it runs: they change only at the end of a node of depth 1 or more, and below such a node those
-// nodes belong to the opponent. So the keyed selection gives the heap's order. The moves already
-// searched (the previous line's, the stored one) are skipped. Its own frame keeps the keyed heap
-// off the stack of deeper nodes. True on a cut-off.
+inline bool Pick(MovePicker& picker, Move* move) { return NextMove(picker, move); }
+inline bool Pick(KeyedPicker& picker, Move* move) { return NextKeyed(picker, move); }
+
+// The move loop of a node over either picker: the moves already searched (the previous line's,
+// the stored one) are skipped, and while a move is searched the next one's slots start loading.
+// True on a cut-off.
+template <typename Picker, typename SearchMove>
+[[gnu::always_inline]] inline bool SearchPicked(Picker& picker, const Move* skip1, const Move* skip2,
+                                                SearchMove& searchMove) {
+    Move x;
+    while (Pick(picker, &x)) {
+        if ((skip1 && SameMove(x, *skip1)) || (skip2 && SameMove(x, *skip2))) continue;
+        PrefetchNextChild(picker);
+        if (searchMove(x)) return true;
+    }
+    return false;
+}
+
+// The loop of a node of depth 2 or less, whose side's history counters cannot change while it
+// runs: they change only at the end of a node of depth 1 or more, and below such a node those
+// nodes belong to the opponent. So the keyed selection gives the heap's order. Its own frame
+// keeps the keyed heap off the stack of deeper nodes.
 template <typename SearchMove>
 [[gnu::noinline]] bool SearchKeyed(const Move* list, int n, const Move* skip1, const Move* skip2, SearchMove& searchMove) {
     KeyedPicker picker;
     StartKeyed(picker, list, n);
-    Move x;
-    while (NextKeyed(picker, &x)) {
-        if ((skip1 && SameMove(x, *skip1)) || (skip2 && SameMove(x, *skip2))) continue;
-        PrefetchNextKeyedChild(picker);
-        if (searchMove(x)) return true;
-    }
-    return false;
+    return SearchPicked(picker, skip1, skip2, searchMove);
 }
 }  // namespace
 
@@ -611,17 +622,14 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
             --st.interiorNodes;
             return IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove) ? MatedScore() : 0;
         }
+        const Move* skip1 = haveR ? &r : nullptr;
+        const Move* skip2 = haveT ? &t : nullptr;
         if (depth <= 2) {
-            cut = SearchKeyed(list, n, haveR ? &r : nullptr, haveT ? &t : nullptr, searchMove);
+            cut = SearchKeyed(list, n, skip1, skip2, searchMove);
         } else {
             MovePicker picker;
             StartPicking(picker, list, n);
-            Move x;
-            while (!cut && NextMove(picker, &x)) {
-                if ((haveR && SameMove(x, r)) || (haveT && SameMove(x, t))) continue;
-                PrefetchNextChild(picker);
-                cut = searchMove(x);
-            }
+            cut = SearchPicked(picker, skip1, skip2, searchMove);
         }
     }
 
