@@ -123,7 +123,6 @@ struct Generation {
 };
 Generation gen;
 
-inline bool IsOwn(PieceCode code) { return code != 0 && !(code & kOffBoard) && (code & 1) == gen.side; }
 inline bool IsOpp(PieceCode code) { return code != 0 && !(code & kOffBoard) && (code & 1) == gen.opp; }
 inline Square EnPassantTarget() { return hist.enPassantSquare[hist.ply]; }
 inline bool OnPromotionRow(Square q) { return RankOf(q) == (gen.side ? 7 : 2); }
