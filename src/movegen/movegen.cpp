@@ -404,6 +404,18 @@ inline bool KingStepAllowedAt(int bt, int offset) {
     return !AttackedAroundKingAt(bt);
 }
 
+// Calls add(t) for each step of the lifted king from the square of bit bk onto the given
+// squares that the king-step rule allows, in listing order, until the mode stops.
+template <Mode kMode, typename AddStep>
+inline void ForAllowedKingSteps(int bk, uint64_t squares, AddStep add) {
+    for (int i = 0; i < 8 && !Stop<kMode>(); ++i) {
+        const uint64_t step = rays.kingStep[bk][i] & squares;
+        if (step == 0) continue;
+        const int bt = __builtin_ctzll(step);
+        if (KingStepAllowedAt(bt, kingOffsetsStraightFirst[i])) add(rays.square[bt]);
+    }
+}
+
 // Castling rule for the king standing on its home square.
 bool CastlingAllowed(bool isShort) {
     if (chk.checkCount != 0) return false;
@@ -434,18 +446,10 @@ void GenerateKingMoves() {
     const Square k = pos.kingSquare[gen.side];
     if (k == 0) return;  // a hand-made position without a king of this colour
     pos.board[k] = 0;
-    const int bk = BitIndex(k);
-    const uint64_t notOwn = ~pos.occupied[gen.side];
-    for (int i = 0; i < 8 && !Stop<kMode>(); ++i) {
-        const uint64_t step = rays.kingStep[bk][i] & notOwn;
-        if (step == 0) continue;
-        const int bt = __builtin_ctzll(step);
-        if (KingStepAllowedAt(bt, kingOffsetsStraightFirst[i])) {
-            const Square t = rays.square[bt];
-            const PieceCode x = pos.board[t];
-            AddKingMove<kMode>(k, t, x, x ? Capture : 0);
-        }
-    }
+    ForAllowedKingSteps<kMode>(BitIndex(k), ~pos.occupied[gen.side], [k](Square t) {
+        const PieceCode x = pos.board[t];
+        AddKingMove<kMode>(k, t, x, x ? Capture : 0);
+    });
     // Most positions have no castling right left for the side, and then neither rule is asked.
     if (hist.castlingRights[hist.ply] & (gen.side ? 3 : 12)) {
         if (!Stop<kMode>() && CastlingAllowed(true)) AddKingMove<kMode>(k, static_cast<Square>(k + 2), 0, CastleShort);
@@ -1026,16 +1030,8 @@ void GenerateCaptures(Move** list, uint8_t* count) {
             } else if (code & kKing) {
                 const Square k = q;
                 pos.board[k] = 0;
-                const int bk = BitIndex(k);
-                for (int j = 0; j < 8; ++j) {
-                    const uint64_t step = rays.kingStep[bk][j] & pos.occupied[gen.opp];
-                    if (step == 0) continue;
-                    const int bt = __builtin_ctzll(step);
-                    if (KingStepAllowedAt(bt, kingOffsetsStraightFirst[j])) {
-                        const Square t = rays.square[bt];
-                        Add(k, t, pos.board[t], 0, Capture);
-                    }
-                }
+                ForAllowedKingSteps<Mode::List>(BitIndex(k), pos.occupied[gen.opp],
+                                                [k](Square t) { Add(k, t, pos.board[t], 0, Capture); });
                 pos.board[k] = static_cast<PieceCode>(gen.side | kKing);
             } else {
                 AddSliderCaptures(q, code, pin);

@@ -258,8 +258,13 @@ inline void CountLeaf() {
     ++search.nodeCount;
 }
 
+// Gives a path back; most are empty, and those need no call.
+inline void ReleasePath(PathMove* path) {
+    if (path != nullptr) FreePath(path);
+}
+
 inline void EmptySlot(PathMove** slot) {
-    if (*slot == nullptr) return;  // the usual case: nothing to give back
+    if (*slot == nullptr) return;
     FreePath(*slot);
     *slot = nullptr;
 }
@@ -382,7 +387,7 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
         const int score = -Quiesce(-beta, -alpha, &child, NotProbed());
         UnmakeMove();
         if (search.aborted) {
-            if (child != nullptr) FreePath(child);
+            ReleasePath(child);
             FreeMoveList(list);
             return 0;
         }
@@ -400,7 +405,7 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
             }
             if (score > alpha) alpha = score;
         } else {
-            if (child != nullptr) FreePath(child);
+            ReleasePath(child);
         }
     }
     FreeMoveList(list);
@@ -566,7 +571,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
                 else best = -AlphaBeta(depth - 1, -kInfinity, -score, &(*slot)->next);
                 newBest = true;
             } else {
-                if (child != nullptr) FreePath(child);
+                ReleasePath(child);
             }
         }
         UnmakeMove();
