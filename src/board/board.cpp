@@ -41,6 +41,7 @@ void StartHistory() {
     hist.enPassantSquare[0] = 1;
     hist.hashKeys[0] = HashKey{};
     hist.lastIrreversiblePly[0] = 0;
+    hist.reversibleBeforeStart = 0;
     hist.lastMoveTo = 0;
 }
 

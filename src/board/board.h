@@ -45,7 +45,7 @@ constexpr int kBoardCells = 192;
 constexpr int kSquares = 153;      // indexes 0..152 cover every playing square
 constexpr int kListSize = 16;      // piece-list entries per colour
 // The game may reach kMaxGamePly plies; the search needs room beyond that for its own lines.
-constexpr int kMaxGamePly = 1000;
+constexpr int kMaxGamePly = 4000;  // 2,000 moves
 constexpr int kMaxSearchPly = 128;  // deepest line below a root, quiescence included
 constexpr int kHistorySize = kMaxGamePly + kMaxSearchPly + 8;
 constexpr int kMoveTextSize = 10;   // up to 9 characters and the terminator
@@ -138,8 +138,16 @@ struct GameHistory {
     HashKey hashKeys[kHistorySize];
     uint16_t enPassantSquare[kHistorySize];  // 1 when none
     uint16_t lastIrreversiblePly[kHistorySize];
+    // Plies without a capture or pawn move before ply 0 (a set-up's halfmove clock).
+    uint16_t reversibleBeforeStart;
 };
 extern GameHistory hist;
+
+// Plies since the last capture or pawn move, for the fifty-move rule, a set-up's clock included.
+inline int ReversiblePlies(int ply) {
+    const int last = hist.lastIrreversiblePly[ply];
+    return ply - last + (last == 0 ? hist.reversibleBeforeStart : 0);
+}
 
 extern uint8_t pieceLetter[256];
 

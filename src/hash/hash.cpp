@@ -300,11 +300,20 @@ void InitTransTable() {
         t.table = nullptr;
         t.allocatedSlots = 0;
         t.table = AllocateTableBlock(bytes);
+        // A size the system cannot give is halved until it can, down to the smallest table;
+        // only when even that fails does the engine give up.
+        unsigned long slots = n;
+        while (t.table == nullptr && slots > (1UL << 16)) {
+            slots /= 2;
+            t.nrTtBits = static_cast<uint8_t>(t.nrTtBits - 1);
+            t.table = AllocateTableBlock(slots * sizeof(TtEntry));
+        }
         if (t.table == nullptr) {
             Print("ERROR: malloc van ptr mislukt\n");
             exit(0);
         }
-        t.allocatedSlots = static_cast<uint32_t>(n);
+        if (slots != n) Print(" --> only %lu bytes available, %lu entries", slots * 20, slots);
+        t.allocatedSlots = static_cast<uint32_t>(slots);
     } else {
         memset(t.table, 0, bytes);
     }
@@ -406,7 +415,11 @@ void StoreTransTable(const HashKey& key, int depth, int flag, int value, const M
                      (static_cast<uint32_t>(KindCode(m.kind)) << 15) |
                      (static_cast<uint32_t>(value + 16000) & 0x7FFF);
     n.nodes = nodes;
-    n.stamp = static_cast<uint32_t>(startPly) & 0xFF;
+    // The age of an entry is reckoned from a root ply of at most 455, as it always was: mate
+    // distances use the true root ply, the keep rules a clamped one, so that they behave in a
+    // long game as they do up to ply 455.
+    const int agePly = startPly < kMaxAgePly ? startPly : kMaxAgePly;
+    n.stamp = static_cast<uint32_t>(agePly) & 0xFF;
 
     TtEntry& s1 = t.table[i];
     TtEntry& s2 = t.table[(1u << b) + i];
@@ -414,7 +427,7 @@ void StoreTransTable(const HashKey& key, int depth, int flag, int value, const M
         s1 = n;
         return;
     }
-    if (kAgeLimit + static_cast<int>(s1.stamp & 0xFF) < startPly) {
+    if (kAgeLimit + static_cast<int>(s1.stamp & 0xFF) < agePly) {
         s2 = s1;
         s1 = n;
         return;
@@ -433,6 +446,10 @@ void StoreTransTable(const HashKey& key, int depth, int flag, int value, const M
     } else {
         s2 = n;
     }
+}
+
+void ClearTransTable() {
+    if (tt.table != nullptr) memset(tt.table, 0, sizeof(TtEntry) * tt.allocatedSlots);
 }
 
 uint32_t CountFilledSlots() {

@@ -71,6 +71,8 @@ struct TransTable {
 };
 extern TransTable tt;
 constexpr int kAgeLimit = 720;
+// The highest root ply the entries' ages are reckoned from.
+constexpr int kMaxAgePly = 455;
 
 void InitTransTable();
 void InitMovePacking();
@@ -90,6 +92,8 @@ bool CheckTtMove(const Move& m);
 void StoreTransTable(const HashKey& key, int depth, int flag, int value, const Move& m,
                      uint32_t nodes, int ply, int startPly);
 uint32_t CountFilledSlots();
+// Empties every slot of the table (the interface's "Clear Hash").
+void ClearTransTable();
 unsigned long ExpectedCollisions(unsigned long n);
 // Square index 0..63 and back; kind bits to the three-bit code and back.
 int SquareIndex(Square s);

@@ -11,6 +11,19 @@
 
 SearchState search;
 SearchCaps searchCaps;
+RootExclusions rootExclusions;
+
+bool IsExcludedRootMove(const Move& m) {
+    for (int i = 0; i < rootExclusions.count; ++i)
+        if (SameMove(rootExclusions.moves[i], m)) return true;
+    return false;
+}
+
+int ProtocolScore(int score) {
+    if (score >= 9900) return 100000 + (kMateScore - score + 1) / 2;
+    if (score <= -9900) return -100000 - (kMateScore + score) / 2;
+    return score;
+}
 uint16_t historyTable[2][kSquares][kSquares];
 
 void ClearHistoryTable() { memset(historyTable, 0, sizeof historyTable); }
@@ -476,7 +489,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
 
     // Steps 1-4: draws by the fifty-move count and by repetition.
     bool draw = false;
-    if (ply - hist.lastIrreversiblePly[ply] >= 100) {
+    if (ReversiblePlies(ply) >= 100) {
         draw = true;
         if (settings.useFiftyMoveRule) st.fiftyMoveSeen = 1;
     } else {
@@ -663,9 +676,32 @@ void PrintPath(const PathMove* path) {
 }
 
 namespace {
+// The protocol mode's thinking line: depth, score, centiseconds, nodes and the line in
+// coordinate notation, one blank between fields, as clients parse it.
+void PrintProtocolThinkingLine(int d, int score, int cs) {
+    char line[kMaxSearchPly * 6 + 64];
+    int n = snprintf(line, sizeof line, "%d %d %d %lu", d, ProtocolScore(score), cs,
+                     static_cast<unsigned long>(search.nodeCount));
+    int shown = 0;
+    for (const PathMove* p = search.rootPaths[0]; p != nullptr && shown < kMaxSearchPly; p = p->next, ++shown) {
+        char text[8];
+        CoordinateText(p->move, text);
+        n += snprintf(line + n, sizeof line - static_cast<size_t>(n), " %s", text);
+    }
+    Print("%s\n", line);
+}
+
 void PrintThinkingLine(int d, int score) {
     if (!shell.postThinking) return;
     const int cs = ElapsedCentiseconds();
+    if (shell.xboardMode) {
+        PrintProtocolThinkingLine(d, score, cs);
+        if (shell.icsMode) {
+            Print("tellics whisper kibitz ");
+            PrintProtocolThinkingLine(d, score, cs);
+        }
+        return;
+    }
     Print("%2d ", d);
     Print("%d ", score);
     Print("%d ", cs);
@@ -732,10 +768,6 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
     st.startPly = hist.ply;
     int limit = depthLimit > 96 ? 96 : depthLimit;
     if (searchCaps.depthCap > 0 && limit > searchCaps.depthCap) limit = searchCaps.depthCap;
-    if (hist.ply > 455) {
-        Print("Warning: startPly too big!\n");
-        st.startPly = 455;
-    }
     if (tt.transpo && settings.showHashStats && !st.gameOver)
         Print("[%lu positions remaining in transposition table]\n", static_cast<unsigned long>(CountFilledSlots()));
     ClearHistoryTable();
@@ -743,18 +775,31 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
     Move* list = nullptr;
     uint8_t n = 0;
     GenerateMoves(&list, &n);
+    if (rootExclusions.count > 0 && shell.analyzeMode && n > 0) {
+        int kept = 0;
+        for (int i = 0; i < n; ++i)
+            if (!IsExcludedRootMove(list[i])) list[kept++] = list[i];
+        if (kept == 0) {
+            // Every move is excluded: there is nothing to analyse, and the position is no mate.
+            FreeMoveList(list);
+            return;
+        }
+        n = static_cast<uint8_t>(kept);
+    }
 
     // Step 9: no legal move.
     if (n == 0) {
         const int side = pos.sideToMove;
-        if (IsSquareAttacked(pos.kingSquare[side], 1 - side) && !st.gameOver) {
+        // An analysis in protocol mode names no result: the interface judges the position.
+        const bool quiet = shell.xboardMode && shell.analyzeMode;
+        if (!quiet && IsSquareAttacked(pos.kingSquare[side], 1 - side) && !st.gameOver) {
             // The side to move is mated, so the other side mates: with engineColour now the side
             // to move, white is mated when it is 1.
             if (shell.shownScore == 9999.0f)
                 Print(roles.engineColour == 1 ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
             else if (shell.shownScore == -9999.0f && settings.useResign)
                 Print(roles.engineColour == 1 ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
-        } else if (!st.gameOver) {
+        } else if (!quiet && !st.gameOver && !IsSquareAttacked(pos.kingSquare[side], 1 - side)) {
             Print("1/2-1/2 {Stalemate}\n");
         }
         roles.engineColour = 0;
@@ -844,7 +889,12 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
                 }
             }
             UnmakeMove();
-            if (newBest) MoveToFront(list, i);
+            if (newBest) {
+                MoveToFront(list, i);
+                // In protocol mode every change of the best move is shown, so that the last line
+                // the interface shows is the move played.
+                if (shell.xboardMode) PrintThinkingLine(d, best);
+            }
             if (st.aborted) break;
             if (DeadlineReached()) st.stopSearch = 1;
             if (st.stopSearch) break;

@@ -15,7 +15,7 @@ struct SearchState {
     int gameOver = 0;
     int stopSearch = 0;
     int mateFound = 0;
-    uint16_t startPly = 0;  // root ply for mate distances (capped at 455)
+    uint16_t startPly = 0;  // root ply, from which mate distances are counted
     int rootPly = 0;        // actual root ply, for the depth bound of the quiescence search
     int quiesceRootPly = 0; // ply at which the current quiescence search began
     uint32_t nodeCount = 0, interiorNodes = 0, leafNodes = 0, quiesNodes = 0, creditedNodes = 0;
@@ -41,6 +41,19 @@ struct SearchCaps {
                          // instead of kMaxQuiescePly
 };
 extern SearchCaps searchCaps;
+
+// Root moves that an analysis leaves out (the protocol's "exclude"); empty in a game.
+struct RootExclusions {
+    Move moves[kMoveBufferSize];
+    int count = 0;
+};
+extern RootExclusions rootExclusions;
+// True when the move is one of the excluded root moves.
+bool IsExcludedRootMove(const Move& m);
+
+// The score as the protocol shows it: centipawns, or 100000 + N for a mate in N moves and
+// -100000 - N for being mated in N.
+int ProtocolScore(int score);
 
 // Nodes between two checks of the clock and the input while searching: a few microseconds of
 // checking per millisecond or so of search.

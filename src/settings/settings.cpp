@@ -148,6 +148,62 @@ const SettingKey settingKeys[] = {
 };
 static_assert(sizeof settingKeys / sizeof settingKeys[0] == kSettingsKeyCount, "one entry per key");
 
+int KeyIndex(const char* name) {
+    for (int i = 0; i < kSettingsKeyCount; ++i)
+        if (!strcmp(name, settingKeys[i].name)) return i;
+    return -1;
+}
+
+bool IsFlagKey(const SettingKey& k) { return k.apply == ApplyFlag || k.apply == ApplyUseResign; }
+
+// The range an option's value may take; piece values start at 1, since the evaluation divides
+// by the pawn's value.
+void OptionRange(const SettingKey& k, int32_t* min, int32_t* max) {
+    *min = 0;
+    *max = 1;
+    if (IsFlagKey(k) || k.apply == ApplyQuietValue) return;
+    const char* n = k.name;
+    if (strstr(n, "_value")) {
+        *min = 1;
+        *max = 20000;
+    } else if (!strcmp(n, "castling_incentive")) {
+        *max = 1000;
+    } else if (!strcmp(n, "use_hashsize")) {
+        *max = 164;
+    } else if (!strcmp(n, "time_adjust")) {
+        *max = 99;  // 100 or more would leave no divisor for the clock
+    } else if (!strcmp(n, "resign_count")) {
+        *max = 1000;
+    } else if (!strcmp(n, "resign_score")) {
+        *max = 10000;
+    }
+}
+
+int32_t CurrentValue(const SettingKey& k) {
+    const Settings& s = settings;
+    if (k.field != nullptr) return s.*k.field;
+    if (!strcmp(k.name, "time_adjust")) return s.timeAdjust;
+    if (!strcmp(k.name, "resign_count")) return s.resignCount;
+    if (!strcmp(k.name, "resign_score")) return s.concedeScore / 10;
+    return 0;  // use_hashsize: the file's size in megabytes, 0 for the default
+}
+
+void ApplyOption(const SettingKey& k, int32_t v) {
+    Settings& s = settings;
+    if (IsFlagKey(k)) {
+        if (k.apply == ApplyUseResign) s.lastUseResign = v;
+        s.*k.field = v;
+    } else if (!strcmp(k.name, "resign_score")) {
+        s.concedeScore = 10 * v;
+    } else if (!strcmp(k.name, "resign_count")) {
+        s.resignCount = v;
+    } else if (!strcmp(k.name, "time_adjust")) {
+        s.timeAdjust = v;
+    } else {
+        k.apply(k, v);
+    }
+}
+
 const SettingKey* FindSettingKey(const char* name) {
     for (const SettingKey& k : settingKeys)
         if (!strcmp(name, k.name)) return &k;
@@ -223,4 +279,42 @@ void ReadSettings(FILE* f, const char* fileName) {
     }
     // Keys the file did not name keep their values (time_adjust was set to 0 above).
     Print("\ndone. \n\n");
+}
+
+int ListSettingOptions(SettingOption* out) {
+    for (int i = 0; i < kSettingsKeyCount; ++i) {
+        const SettingKey& k = settingKeys[i];
+        SettingOption& o = out[i];
+        o.name = k.name;
+        o.check = IsFlagKey(k) || k.apply == ApplyQuietValue;
+        OptionRange(k, &o.min, &o.max);
+        o.value = CurrentValue(k);
+        if (o.check) o.value = o.value != 0;
+        if (o.value < o.min) o.value = o.min;
+        if (o.value > o.max) o.value = o.max;
+    }
+    return kSettingsKeyCount;
+}
+
+bool SetSettingOption(const char* name, const char* value) {
+    const int i = KeyIndex(name);
+    if (i < 0 || value == nullptr) return false;
+    const char* p = value;
+    while (*p == ' ') ++p;
+    const char* digits = (*p == '-' || *p == '+') ? p + 1 : p;
+    if (*digits < '0' || *digits > '9') return false;
+    const SettingKey& k = settingKeys[i];
+    const int32_t v = ConvertSettingValue(value);
+    int32_t min, max;
+    OptionRange(k, &min, &max);
+    if (v < min || v > max) return false;
+    settings.optionSet[i] = 1;
+    settings.optionValue[i] = v;
+    ApplyOption(k, v);
+    return true;
+}
+
+void ReapplySettingOptions() {
+    for (int i = 0; i < kSettingsKeyCount; ++i)
+        if (settings.optionSet[i]) ApplyOption(settingKeys[i], settings.optionValue[i]);
 }

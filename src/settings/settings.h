@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+constexpr int kSettingsKeyCount = 29;
+
 struct Settings {
     int32_t useBookthinker = 0;
     int32_t useResign = 0;
@@ -23,10 +25,13 @@ struct Settings {
     int32_t useNew = 0, useBig1 = 1, useBigAll = 0, useDeep = 0, useOld = 0;
     int32_t showHashStats = 0;
     int32_t lastUseResign = 0;  // last use_resign value read; gates resign_score and resign_count
+    // Values set through the interface's engine options, in the order of the keys: they outlast
+    // the settings load of every new game, which applies them again after the file.
+    int8_t optionSet[kSettingsKeyCount] = {};
+    int32_t optionValue[kSettingsKeyCount] = {};
 };
 extern Settings settings;
 
-constexpr int kSettingsKeyCount = 29;
 // Longest key and value words kept; longer words are cut to these lengths.
 constexpr int kKeyWordMax = 119;
 constexpr int kValueWordMax = 3999;
@@ -39,5 +44,21 @@ void ReadSettings(FILE* f, const char* fileName);
 void ApplySetting(const char* key, const char* value);
 // Decimal conversion: blanks, optional sign, digits; no digits give 0; saturates at 32 bits.
 int32_t ConvertSettingValue(const char* text);
+// The keys as options of an interface's engine dialog: flags as check boxes, numbers as spin
+// boxes with the range a value may take, each with its current value.
+struct SettingOption {
+    const char* name;
+    bool check;
+    int32_t value, min, max;
+};
+// Fills out with every key, in the order of the settings file's keys; returns the count.
+int ListSettingOptions(SettingOption* out);
+// Applies one option as the settings file would, except that a check box also clears its flag
+// and resign_score needs no use_resign before it; the value is remembered for later loads.
+// False, with nothing changed, for a name that is no key or a value out of range.
+bool SetSettingOption(const char* name, const char* value);
+// Applies the remembered options again (after a settings load).
+void ReapplySettingOptions();
+
 // Table size in bits for a supported hash size in megabytes, or 0 when unsupported.
 int HashSizeBits(long megabytes);

@@ -49,14 +49,25 @@ bool GameIsThreeFold() {
     return seen >= 3;
 }
 
-bool GameIsFiftyMoves() { return hist.ply - hist.lastIrreversiblePly[hist.ply] >= 100; }
+bool GameIsFiftyMoves() { return ReversiblePlies(hist.ply) >= 100; }
 
 namespace {
-void EndGame() {
+// The engine has ended the game by a claim or a resignation. The console's process ends with
+// it; in protocol mode the engine waits for the next game, as clients that keep it expect.
+bool EndGame() {
     roles.engineColour = 0;
     roles.forceMode = 1;
+    return shell.xboardMode != 0;
 }
 }  // namespace
+
+void SetProtocolClock() {
+    ShellState& s = shell;
+    if (!s.xboardMode || s.analyzeMode || s.fixedMoveMs > 0 || s.clockReported) return;
+    if (s.levelGiven) s.moveTimeMs = TimeBudget(s.baseMs / 10);
+    else if (s.depthGiven) s.moveTimeMs = 33554432;
+    else s.moveTimeMs = kDefaultMoveMs;
+}
 
 void PrepareEngineSearch() {
     if (!evalState.endgameReached && !shell.analyzeMode && pos.material[1] <= 5000 && pos.material[0] <= 5000) {
@@ -64,7 +75,32 @@ void PrepareEngineSearch() {
         Print("\n[Vexaron] endgame reached\n");
     }
     CountMaterial();
+    SetProtocolClock();
     search.hardLimitMs = HardLimitMs();
+}
+
+void StartNextGame() {
+    ShellState& s = shell;
+    roles.engineColour = 0;
+    s.moveCounter = 0;
+    s.blackStarts = 0;
+    s.declaredSide = -1;
+    s.awaitingGo = 0;
+    s.noCastling = 0;
+    s.clockReported = 0;
+    s.fixedMoveMs = 0;
+    s.levelGiven = 0;
+    s.depthGiven = 0;
+    if (!s.xboardMode) return;
+    search.gameOver = 0;
+    evalState.endgameReached = 0;
+    s.insufficientMaterial = s.futilePosition = s.drawOffered = s.futileOfferMade = 0;
+    s.badScoreCount = s.drawRequests = 0;
+    s.shownScore = 0.0f;
+    s.searchScore = 0;
+    s.bestMove = Move{};
+    s.analysisPending = 0;
+    rootExclusions.count = 0;
 }
 
 bool EngineMove() {
@@ -78,7 +114,13 @@ bool EngineMove() {
         roles.forceMode = 1;
         return true;
     }
+    s.searchAbandoned = 0;
     Think(s.maxDepth, &s.bestMove, &s.searchScore);
+    // The interface left this position while the engine thought: its move would be stale.
+    if (s.searchAbandoned) {
+        s.searchAbandoned = 0;
+        return true;
+    }
     if (s.bestMove.from == 0) return true;
 
     if (cfg.useResign && !s.analyzeMode) {
@@ -91,8 +133,7 @@ bool EngineMove() {
                 Print(roles.engineColour == 1 ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");
                 Print("resign\n");
                 if (s.icsMode) Print("tellics say I resign\n");
-                EndGame();
-                return false;
+                return EndGame();
             }
         } else {
             s.badScoreCount = 0;
@@ -101,36 +142,46 @@ bool EngineMove() {
     if (s.insufficientMaterial && cfg.useInsufDraw) {
         Print("1/2-1/2 {Draw by insufficient material}\n");
         Print("game is a draw\n");
-        EndGame();
-        return false;
+        return EndGame();
     }
     // Claims rest on the game itself, in the position before the engine's move.
     if (cfg.useThreeFoldRep && GameIsThreeFold()) {
         Print("1/2-1/2 {Draw by three-fold repetition}\n");
         Print("game is a draw\n");
-        EndGame();
-        return false;
+        return EndGame();
     }
     if (cfg.useFiftyMoveRule && GameIsFiftyMoves()) {
         Print("1/2-1/2 {Draw by fifty move rule}\n");
         Print("game is a draw\n");
-        EndGame();
-        return false;
+        return EndGame();
     }
 
     char text[kLineSize];
     FormatMove(s.bestMove, false, text);
-    Print("move %s\n", text);
-    PrintBoard();
+    if (s.xboardMode) {
+        // The protocol's move line is in coordinate notation; the diagram and the score line
+        // belong to the console.
+        char coordinates[8];
+        CoordinateText(s.bestMove, coordinates);
+        Print("move %s\n", coordinates);
+    } else {
+        Print("move %s\n", text);
+        PrintBoard();
+    }
     if (s.icsMode) Print("tellics whisper kibitz %s\n", text);
     s.shownScore = static_cast<float>(s.searchScore);
     const float f = s.shownScore;
-    Print("\nbest move score = ");
-    if (f > 0) Print("+");
-    Print("%0.2f\n", f / 100);
+    if (!s.xboardMode) {
+        Print("\nbest move score = ");
+        if (f > 0) Print("+");
+        Print("%0.2f\n", f / 100);
+    }
     if (s.icsMode) Print("tellics whisper kibitz best move score = %0.2f\n", f / 100);
     if (f == 9999.0f) {
         Print(roles.engineColour == 1 ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
+        // The interface has played the mating move on its board; in protocol mode the engine's
+        // board follows, so that both show the same final position.
+        if (s.xboardMode) MakeMove(s.bestMove);
         roles.engineColour = 0;
         roles.forceMode = 1;
         return true;

@@ -63,6 +63,15 @@ void FormatMoveIn(const Move& m, const MoveTextContext& context, bool blankLette
     buf[kMoveTextSize - 1] = '\0';
 }
 
+int CastlingInputScore(const char* w) {
+    if (roles.forceMode || strchr(w, '-')) return 0;
+    const uint8_t rights = hist.castlingRights[hist.ply];
+    const bool shortRight = pos.sideToMove ? (rights & 1) : (rights & 4);
+    const bool longRight = pos.sideToMove ? (rights & 2) : (rights & 8);
+    if ((shortRight && !strcmp(w, "e1g1")) || (longRight && !strcmp(w, "e1c1"))) return -settings.castlingIncentive;
+    return 0;
+}
+
 namespace {
 // The promotion piece type named after the four square characters, or 0 when none is named.
 PieceCode PromotionNamed(const char* w) {
@@ -101,25 +110,16 @@ void ParseMove(char* w) {
             p = strlen(w) >= 6 ? w[5] : 0;
             translated = true;
         } else {
+            s.searchScore = static_cast<int16_t>(s.searchScore + CastlingInputScore(w));
             const uint8_t rights = hist.castlingRights[hist.ply];
             const bool shortRight = pos.sideToMove ? (rights & 1) : (rights & 4);
             const bool longRight = pos.sideToMove ? (rights & 2) : (rights & 8);
-            const int16_t incentive = static_cast<int16_t>(settings.castlingIncentive);
-            if (shortRight) {
-                s.searchScore = static_cast<int16_t>(s.searchScore - incentive);
-                if (!strcmp(w, "e1g1")) { strcpy(w, "0-0"); translated = true; }
-            }
-            if (!translated && shortRight) {
-                s.searchScore = static_cast<int16_t>(s.searchScore + incentive);
-                if (!strcmp(w, "e8g8")) { strcpy(w, "0-0"); translated = true; }
-            }
-            if (!translated && longRight) {
-                s.searchScore = static_cast<int16_t>(s.searchScore - incentive);
-                if (!strcmp(w, "e1c1")) { strcpy(w, "0-0-0"); translated = true; }
-            }
-            if (!translated && longRight) {
-                s.searchScore = static_cast<int16_t>(s.searchScore + incentive);
-                if (!strcmp(w, "e8c8")) { strcpy(w, "0-0-0"); translated = true; }
+            if (shortRight && (!strcmp(w, "e1g1") || !strcmp(w, "e8g8"))) {
+                strcpy(w, "0-0");
+                translated = true;
+            } else if (longRight && (!strcmp(w, "e1c1") || !strcmp(w, "e8c8"))) {
+                strcpy(w, "0-0-0");
+                translated = true;
             }
         }
     }
@@ -164,4 +164,141 @@ void ParseMove(char* w) {
     // The protocol's refusal, which makes the interface take the move back, so that both
     // boards stay the same.
     if (!played) Print("Illegal move: %s\n", given);
+}
+
+// ---- Coordinate notation and SAN, the protocol's two move forms ----
+
+void CoordinateText(const Move& m, char* buf) {
+    const auto square = [](Square s, char* out) {
+        out[0] = static_cast<char>('a' + FileOf(s) - 1);
+        out[1] = static_cast<char>('0' + RankOf(s));
+    };
+    if (!IsPlayingSquare(m.from) || !IsPlayingSquare(m.to)) {
+        strcpy(buf, "0000");  // the protocol's null move: no real move to name
+        return;
+    }
+    square(m.from, buf);
+    square(m.to, buf + 2);
+    int n = 4;
+    if (m.promotion) buf[n++] = static_cast<char>(tolower(pieceLetter[(m.promotion | 1) & 255]));
+    buf[n] = '\0';
+}
+
+namespace {
+bool IsFileChar(char c) { return c >= 'a' && c <= 'h'; }
+bool IsRankChar(char c) { return c >= '1' && c <= '8'; }
+
+PieceCode PieceTypeOfLetter(char c) {
+    switch (toupper(static_cast<unsigned char>(c))) {
+        case 'N': return kKnight;
+        case 'B': return kBishop;
+        case 'R': return kRook;
+        case 'Q': return kQueen;
+        case 'K': return kKing;
+        default: return 0;
+    }
+}
+
+// What a move text asks for: the piece type moved (0: any), the squares or parts of them that
+// are named (0: not named), the promotion type and castling.
+struct MoveRequest {
+    PieceCode type = 0;
+    int fromFile = 0, fromRank = 0;
+    Square to = 0;
+    PieceCode promotion = 0;
+    uint8_t castle = 0;  // CastleShort or CastleLong
+};
+
+// Reads coordinate notation (e2e4, e7e8q, e1g1, e2-e4), SAN (Nf3, exd5, Nbd2, R1e2, e8=Q, O-O,
+// with check and comment marks) and the castling texts 0-0 and O-O-O. False when the text has
+// the shape of neither.
+bool ReadMoveRequest(const char* text, MoveRequest* r) {
+    char t[16];
+    size_t n = strlen(text);
+    if (n == 0 || n >= sizeof t) return false;
+    memcpy(t, text, n + 1);
+    while (n > 0 && strchr("+#!?", t[n - 1])) t[--n] = '\0';
+    if (!strcmp(t, "O-O") || !strcmp(t, "0-0")) {
+        r->castle = CastleShort;
+        return true;
+    }
+    if (!strcmp(t, "O-O-O") || !strcmp(t, "0-0-0")) {
+        r->castle = CastleLong;
+        return true;
+    }
+    // Coordinate notation, with an optional '-' or 'x' between the squares and '=' before the
+    // promotion letter.
+    {
+        const char* p = t;
+        if (IsFileChar(p[0]) && IsRankChar(p[1])) {
+            const char* q = p + 2;
+            if (*q == '-' || *q == 'x') ++q;
+            if (IsFileChar(q[0]) && IsRankChar(q[1])) {
+                const char* rest = q + 2;
+                if (*rest == '=') ++rest;
+                const PieceCode promo = *rest ? PieceTypeOfLetter(*rest) : 0;
+                if ((*rest == '\0' || (promo && promo != kKing && rest[1] == '\0'))) {
+                    r->fromFile = p[0] - 'a' + 1;
+                    r->fromRank = p[1] - '0';
+                    r->to = MakeSquare(q[0] - 'a' + 1, q[1] - '0');
+                    r->promotion = promo;
+                    return true;
+                }
+            }
+        }
+    }
+    // SAN: [piece] [file] [rank] [x] square [=promotion].
+    if (n >= 2 && PieceTypeOfLetter(t[n - 1]) && (t[n - 2] == '=' || IsRankChar(t[n - 2]))) {
+        r->promotion = PieceTypeOfLetter(t[n - 1]);
+        if (r->promotion == kKing) return false;
+        t[--n] = '\0';
+        if (t[n - 1] == '=') t[--n] = '\0';
+    }
+    if (n < 2 || !IsFileChar(t[n - 2]) || !IsRankChar(t[n - 1])) return false;
+    r->to = MakeSquare(t[n - 2] - 'a' + 1, t[n - 1] - '0');
+    size_t i = 0;
+    if (t[0] >= 'A' && t[0] <= 'Z') {
+        r->type = PieceTypeOfLetter(t[0]);
+        if (r->type == 0) return false;
+        i = 1;
+    } else {
+        r->type = kPawn;
+    }
+    for (; i + 2 < n; ++i) {
+        const char c = t[i];
+        if (IsFileChar(c) && r->fromFile == 0) r->fromFile = c - 'a' + 1;
+        else if (IsRankChar(c) && r->fromRank == 0) r->fromRank = c - '0';
+        else if (c != 'x' && c != ':' && c != '-') return false;
+    }
+    if (r->promotion && r->type != kPawn) return false;
+    return true;
+}
+
+bool Fits(const Move& m, const MoveRequest& r) {
+    if (r.castle) return (m.kind & r.castle) != 0;
+    if (m.to != r.to) return false;
+    if (r.fromFile && FileOf(m.from) != r.fromFile) return false;
+    if (r.fromRank && RankOf(m.from) != r.fromRank) return false;
+    if (r.type && !(pos.board[m.from] & r.type)) return false;
+    // A promotion with no piece named is a queen's.
+    const PieceCode promoted = m.promotion & ~1;
+    if (m.promotion) return promoted == (r.promotion ? r.promotion : PieceCode{kQueen});
+    return r.promotion == 0;
+}
+}  // namespace
+
+MoveTextMatch MatchMoveText(const char* text, Move* found) {
+    MoveRequest r;
+    if (!ReadMoveRequest(text, &r)) return MoveTextMatch::NotAMove;
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateMoves(&list, &n);
+    int matches = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!Fits(list[i], r)) continue;
+        if (++matches == 1) *found = list[i];
+    }
+    if (n != 0) FreeMoveList(list);
+    // An ambiguous SAN text names no move; neither does one that fits none.
+    return matches == 1 ? MoveTextMatch::Legal : MoveTextMatch::Illegal;
 }

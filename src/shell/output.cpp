@@ -8,6 +8,7 @@
 
 namespace output {
 std::string* capture = nullptr;
+bool muted = false;
 }
 
 namespace {
@@ -17,6 +18,7 @@ bool atLineStart = true;
 bool OutputAtLineStart() { return atLineStart; }
 
 void WriteOut(const char* text, size_t len) {
+    if (output::muted) return;
     if (len > 0) atLineStart = text[len - 1] == '\n';
     if (output::capture) {
         output::capture->append(text, len);

@@ -7,6 +7,8 @@
 namespace output {
 // When set, text is appended here instead of being written to standard output (tests).
 extern std::string* capture;
+// When set, nothing is written at all (work the interface did not ask for, done quietly).
+extern bool muted;
 }  // namespace output
 
 // Formats like printf and writes the text at once.

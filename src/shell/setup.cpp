@@ -237,3 +237,172 @@ bool LoadFen(const char* fen) {
     }
     return true;
 }
+
+namespace {
+// A position read from a FEN, before it is set up: pieces by square (a1 = 0, h8 = 63).
+struct FenPosition {
+    PieceCode board[64] = {};
+    int side = kWhite;
+    uint8_t rights = 0;   // 1 white short, 2 white long, 4 black short, 8 black long
+    int epSquare = -1;    // the square passed over by a double step, or -1
+    int halfmoves = 0;
+};
+
+inline int Index64(int file, int rank) { return 8 * (rank - 1) + (file - 1); }
+
+// True when a piece of the colour attacks the square (a1 = 0), on a board of 64 squares.
+bool Attacked64(const FenPosition& f, int square, int byColour) {
+    const int file = square % 8 + 1, rank = square / 8 + 1;
+    const auto at = [&](int df, int dr) -> PieceCode {
+        const int ff = file + df, rr = rank + dr;
+        if (ff < 1 || ff > 8 || rr < 1 || rr > 8) return kOffBoard;
+        return f.board[Index64(ff, rr)];
+    };
+    const auto is = [&](PieceCode c, PieceCode type) { return c != kOffBoard && c != 0 && (c & 1) == byColour && (c & type); };
+    const int pawnRank = byColour == kWhite ? -1 : 1;  // attacking pawns stand behind the square
+    if (is(at(-1, pawnRank), kPawn) || is(at(1, pawnRank), kPawn)) return true;
+    static const int knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    for (const auto& k : knight)
+        if (is(at(k[0], k[1]), kKnight)) return true;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr)
+            if ((df || dr) && is(at(df, dr), kKing)) return true;
+    static const int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    for (int d = 0; d < 8; ++d) {
+        const PieceCode slider = d < 4 ? kRook : kBishop;
+        for (int step = 1;; ++step) {
+            const PieceCode c = at(lines[d][0] * step, lines[d][1] * step);
+            if (c == kOffBoard) break;
+            if (c == 0) continue;
+            if (is(c, static_cast<PieceCode>(slider | kQueen))) return true;
+            break;
+        }
+    }
+    return false;
+}
+
+// Reads the FEN and checks that it is a position of chess: one king a side, at most 16 pieces
+// a side, no pawn on the first or last rank, the side not on move not in check. Castling
+// rights whose king and rook are not on their squares, and an en passant square that no
+// double step can have left, are dropped. False when the text is no such position.
+bool ReadFenPosition(const char* text, FenPosition* f) {
+    char fields[6][kLineSize] = {};
+    const int n = sscanf(text, "%255s %255s %255s %255s %255s %255s", fields[0], fields[1], fields[2], fields[3],
+                         fields[4], fields[5]);
+    if (n < 2) return false;
+    int rank = 8, file = 1;
+    int count[2] = {}, kings[2] = {};
+    for (const char* p = fields[0]; *p; ++p) {
+        const char c = *p;
+        if (c == '/') {
+            if (file != 9 || rank == 1) return false;
+            --rank;
+            file = 1;
+        } else if (c >= '1' && c <= '8') {
+            file += c - '0';
+            if (file > 9) return false;
+        } else {
+            const char* types = "pnbrqk";
+            const char* t = strchr(types, tolower(static_cast<unsigned char>(c)));
+            if (t == nullptr || file > 8) return false;
+            const int colour = isupper(static_cast<unsigned char>(c)) ? kWhite : kBlack;
+            const PieceCode code = static_cast<PieceCode>(colour | (kPawn << (t - types)));
+            if ((code & kPawn) && (rank == 1 || rank == 8)) return false;
+            if (code & kKing) ++kings[colour];
+            if (++count[colour] > kListSize) return false;
+            f->board[Index64(file, rank)] = code;
+            ++file;
+        }
+    }
+    if (rank != 1 || file != 9 || kings[0] != 1 || kings[1] != 1) return false;
+    if (!strcmp(fields[1], "w")) f->side = kWhite;
+    else if (!strcmp(fields[1], "b")) f->side = kBlack;
+    else return false;
+    int kingSquare[2] = {};
+    for (int s = 0; s < 64; ++s)
+        if (f->board[s] & kKing) kingSquare[f->board[s] & 1] = s;
+    if (Attacked64(*f, kingSquare[1 - f->side], f->side)) return false;
+
+    if (n >= 3 && strcmp(fields[2], "-") != 0) {
+        for (const char* p = fields[2]; *p; ++p) {
+            switch (*p) {
+                case 'K': f->rights |= 1; break;
+                case 'Q': f->rights |= 2; break;
+                case 'k': f->rights |= 4; break;
+                case 'q': f->rights |= 8; break;
+                default: return false;
+            }
+        }
+    }
+    // A right counts only with its king and rook at home.
+    const struct {
+        uint8_t bit;
+        int king, rook;
+        PieceCode kingCode, rookCode;
+    } homes[4] = {{1, Index64(5, 1), Index64(8, 1), kKing | 1, kRook | 1},
+                  {2, Index64(5, 1), Index64(1, 1), kKing | 1, kRook | 1},
+                  {4, Index64(5, 8), Index64(8, 8), kKing, kRook},
+                  {8, Index64(5, 8), Index64(1, 8), kKing, kRook}};
+    for (const auto& h : homes)
+        if (f->board[h.king] != h.kingCode || f->board[h.rook] != h.rookCode) f->rights &= static_cast<uint8_t>(~h.bit);
+
+    if (n >= 4 && strcmp(fields[3], "-") != 0) {
+        const char* e = fields[3];
+        if (strlen(e) != 2 || e[0] < 'a' || e[0] > 'h' || e[1] < '1' || e[1] > '8') return false;
+        const int epFile = e[0] - 'a' + 1, epRank = e[1] - '0';
+        // With white on move, black's pawn passed over the square on rank 6 and stands below it.
+        const int wantRank = f->side == kWhite ? 6 : 3;
+        const int pawnRank = f->side == kWhite ? 5 : 4, fromRank = f->side == kWhite ? 7 : 2;
+        const PieceCode pawn = static_cast<PieceCode>(kPawn | (1 - f->side));
+        if (epRank == wantRank && f->board[Index64(epFile, pawnRank)] == pawn && f->board[Index64(epFile, epRank)] == 0 &&
+            f->board[Index64(epFile, fromRank)] == 0)
+            f->epSquare = Index64(epFile, epRank);
+    }
+    if (n >= 5) {
+        const char* h = fields[4];
+        for (const char* p = h; *p; ++p)
+            if (!isdigit(static_cast<unsigned char>(*p))) return false;
+        const long v = strtol(h, nullptr, 10);
+        f->halfmoves = v > 100 ? 100 : static_cast<int>(v);
+        if (strlen(h) > 6) f->halfmoves = 100;
+    }
+    return true;
+}
+}  // namespace
+
+void SetBoardFromFen(const char* fen) {
+    ShellState& s = shell;
+    FenPosition f;
+    if (!ReadFenPosition(fen, &f)) {
+        Print("tellusererror Illegal position\n");
+        return;
+    }
+    s.positionEdited = 1;
+    PrepareSetUp();
+    for (int sq = 0; sq < 64; ++sq)
+        if (f.board[sq]) PlacePiece(f.board[sq], MakeSquare(sq % 8 + 1, sq / 8 + 1));
+    for (const CastlingRight& r : castlingRightsTable) {
+        if (f.rights & r.bit) {
+            hist.castlingRights[0] = static_cast<uint8_t>(hist.castlingRights[0] | r.bit);
+            XorKey(hist.hashKeys[0], keys.castlingHashTable[r.colour][r.side]);
+        }
+    }
+    if (f.epSquare >= 0) {
+        const Square ep = MakeSquare(f.epSquare % 8 + 1, f.epSquare / 8 + 1);
+        hist.enPassantSquare[0] = ep;
+        XorKey(hist.hashKeys[0], keys.enPassantHashTable[FileOf(ep)]);
+    }
+    hist.reversibleBeforeStart = static_cast<uint16_t>(f.halfmoves);
+    pos.sideToMove = static_cast<uint8_t>(f.side);
+    InitMovePacking();
+    RescaleBonusTables();
+    // A new game from this position; who plays stays as it was (clients send "force" first).
+    s.blackStarts = f.side == kBlack ? 1 : 0;
+    s.declaredSide = -1;
+    s.awaitingGo = 0;
+    s.moveCounter = 0;
+    s.skipEmptyMove = 1;
+    search.gameOver = 0;
+    evalState.endgameReached = 0;
+    rootExclusions.count = 0;
+}

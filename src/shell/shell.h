@@ -5,6 +5,11 @@
 
 #include "board/board.h"
 
+constexpr int kLineSize = 256;  // at most 255 characters per line read, plus the terminator
+// The first character of what ReadLine gives for a line too long for its buffer, followed by
+// the line's start: such a line is refused as a whole.
+constexpr char kOverlongLine = '\x01';
+
 // Process-wide state of the command loop and the engine's turn.
 struct ShellState {
     int analyzeMode = 0;
@@ -51,13 +56,20 @@ struct ShellState {
     // Move text.
     char captureMark = '-';
     int skipEmptyMove = 0;
+    // Protocol mode: the clock commands given since the last "new" ("level", "sd"), so that an
+    // engine given none thinks on a default clock; a search the interface made obsolete
+    // ("result", "new", "setboard" and the like while the engine thought on its move), whose
+    // move is never printed; and the opponent's whole name.
+    int levelGiven = 0;
+    int depthGiven = 0;
+    int searchAbandoned = 0;
+    char opponentName[kLineSize] = "";
 };
 extern ShellState shell;
 
 // Where protocol lines come from (standard input unless a test substitutes a stream).
 extern FILE* inputStream;
 
-constexpr int kLineSize = 256;  // at most 255 characters per line read, plus the terminator
 
 // Lines read while the engine searched, handled in order once the search is over.
 constexpr int kQueuedLines = 64;
@@ -83,6 +95,7 @@ void RunAnalysis();
 // Start-up handling of the command line: sets the table size from a hash option.
 void ReadOptions(int argc, char** argv);
 void PrintBanner();
+const char* EngineVersion();
 // Runs start-up, the loop and shutdown; returns the exit status.
 int RunEngine(int argc, char** argv);
 // Reads and executes lines until the input ends or a game ends by rule or resignation.
@@ -113,6 +126,12 @@ bool GameIsFiftyMoves();
 // stopped at the latest after this share of it (an eighth), or at its budget if that is later.
 constexpr int kBudgetClockShare = 3;
 constexpr int kHardClockShare = 8;
+// In protocol mode, the time per move of an engine that was given no clock at all ("level",
+// "st", "time" or "sd"): gnome-chess, for one, sends none.
+constexpr int32_t kDefaultMoveMs = 5000;
+// In protocol mode, the engine's budget for its next move when "time" has not reported its
+// clock: from the base time of "level", the default time per move, or no limit after "sd".
+void SetProtocolClock();
 // Milliseconds for the next move from a "time" reading in centiseconds.
 int32_t TimeBudget(int32_t centiseconds);
 // Table size in bits for "memory N", or -1 when the size is left unchanged.
@@ -126,8 +145,27 @@ void FormatMoveIn(const Move& m, const MoveTextContext& context, bool blankLette
 void RecordedMoveText(int ply, char* buf);
 // Matches the text against the legal moves and plays the first that fits.
 void ParseMove(char* text);
+// What an interface move's text does to searchScore before it is played: the castling award
+// comes off when the engine's opponent castles by the king's coordinates (e1g1, e1c1).
+int CastlingInputScore(const char* text);
+
+// The move in coordinate notation (e2e4, e7e8q, castling e1g1): the form of the protocol mode's
+// move lines and thinking lines. buf holds at least 6 characters.
+void CoordinateText(const Move& m, char* buf);
+enum class MoveTextMatch { NotAMove, Illegal, Legal };
+// Finds the one legal move that a text in coordinate notation or SAN names (found is set only
+// for Legal); Illegal also covers a SAN text that fits several moves.
+MoveTextMatch MatchMoveText(const char* text, Move* found);
 
 void NewGame();
+// After NewGame for a game the interface starts ("new", or the game "xboard" prepares): the
+// engine plays black, the game's counters and clock commands start afresh. In protocol mode,
+// where one process plays game after game, what the last game left (its result, endgame phase,
+// draw and resignation counts, excluded moves) is cleared as well.
+void StartNextGame();
+// "setboard": the position of a FEN of six fields (the two counters may be missing). A FEN
+// that is no legal position is refused with one line, and the game stays as it was.
+void SetBoardFromFen(const char* fen);
 void EditPosition();
 void PlacePieceFromText(const char* text);
 void TakeBack(const char* text);
