@@ -415,11 +415,7 @@ void StoreTransTable(const HashKey& key, int depth, int flag, int value, const M
                      (static_cast<uint32_t>(KindCode(m.kind)) << 15) |
                      (static_cast<uint32_t>(value + 16000) & 0x7FFF);
     n.nodes = nodes;
-    // The age of an entry is reckoned from a root ply of at most 455, as it always was: mate
-    // distances use the true root ply, the keep rules a clamped one, so that they behave in a
-    // long game as they do up to ply 455.
-    const int agePly = startPly < kMaxAgePly ? startPly : kMaxAgePly;
-    n.stamp = static_cast<uint32_t>(agePly) & 0xFF;
+    n.stamp = static_cast<uint32_t>(startPly) & 0xFF;
 
     TtEntry& s1 = t.table[i];
     TtEntry& s2 = t.table[(1u << b) + i];
@@ -427,7 +423,7 @@ void StoreTransTable(const HashKey& key, int depth, int flag, int value, const M
         s1 = n;
         return;
     }
-    if (kAgeLimit + static_cast<int>(s1.stamp & 0xFF) < agePly) {
+    if (kAgeLimit + static_cast<int>(s1.stamp & 0xFF) < startPly) {
         s2 = s1;
         s1 = n;
         return;

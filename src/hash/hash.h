@@ -71,8 +71,6 @@ struct TransTable {
 };
 extern TransTable tt;
 constexpr int kAgeLimit = 720;
-// The highest root ply the entries' ages are reckoned from.
-constexpr int kMaxAgePly = 455;
 
 void InitTransTable();
 void InitMovePacking();

@@ -293,9 +293,11 @@ MoveTextMatch MatchMoveText(const char* text, Move* found) {
     Move* list = nullptr;
     uint8_t n = 0;
     GenerateMoves(&list, &n);
+    // The generator may list a move twice (king moves in the middle game): that is still one
+    // move.
     int matches = 0;
     for (int i = 0; i < n; ++i) {
-        if (!Fits(list[i], r)) continue;
+        if (!Fits(list[i], r) || (matches > 0 && SameMove(*found, list[i]))) continue;
         if (++matches == 1) *found = list[i];
     }
     if (n != 0) FreeMoveList(list);

@@ -31,6 +31,16 @@ void FreshLoop() {
     shell.xboardMode = 1;
 }
 
+// One line as the console reads it, without the prompt that every console line prints first.
+std::string ConsoleLine(const std::string& text) {
+    shell.xboardMode = 0;
+    std::string out = Line(text);
+    shell.xboardMode = 1;
+    const std::string prompt = "\n> ";
+    if (out.compare(0, prompt.size(), prompt) == 0) out.erase(0, prompt.size());
+    return out;
+}
+
 }  // namespace
 
 TEST(LoopTimeBudget, FollowsTheClockArithmetic) {
@@ -70,13 +80,15 @@ TEST(LoopTimeBudget, FollowsTheClockArithmetic) {
 }
 
 TEST(LoopMemoryBits, MapsMegabytesToTableBits) {
-    // The largest table of 20-byte slots that fits in N MiB, between 2^16 and 2^23 slots;
-    // xboard's default "memory 68" gets 40 MiB (2^21 slots), not 80.
+    // The largest table of 20-byte slots that fits in N MiB, between 2^16 and 2^27 slots
+    // (2,560 MiB, the largest within the 4,096 MiB an interface may ask for); xboard's default
+    // "memory 68" gets 40 MiB (2^21 slots), not 80.
     const struct {
         long megabytes;
         int bits;
     } cases[] = {{-5, 16}, {0, 16}, {2, 16},  {3, 17},  {4, 17},  {5, 18},   {9, 18},     {10, 19}, {19, 19},
-                 {20, 20}, {39, 20}, {40, 21}, {68, 21}, {79, 21}, {80, 22}, {159, 22}, {160, 23}, {100000, 23}};
+                 {20, 20}, {39, 20}, {40, 21}, {68, 21}, {79, 21}, {80, 22}, {159, 22}, {160, 23},
+                 {319, 23}, {320, 24}, {2559, 26}, {2560, 27}, {4096, 27}, {100000, 27}};
     for (const auto& c : cases) {
         const int bits = MemoryBits(c.megabytes);
         EXPECT_EQ(bits, c.bits) << c.megabytes;
@@ -348,7 +360,8 @@ TEST(LoopCommands, LevelTimeAndSt) {
 
 TEST(LoopCommands, HardLimitFollowsTheReportedClock) {
     FreshLoop();
-    EXPECT_EQ(HardLimitMs(), 0);  // no clock reported: no limit
+    shell.xboardMode = 0;
+    EXPECT_EQ(HardLimitMs(), 0);  // no clock reported: no limit at the console
     settings.timeAdjust = 76;
     Line("time 1500");  // 15 s: budget 620 ms, limit an eighth of the clock
     EXPECT_EQ(shell.moveTimeMs, 620);
@@ -366,6 +379,48 @@ TEST(LoopCommands, HardLimitFollowsTheReportedClock) {
     EXPECT_EQ(HardLimitMs(), 0);
 }
 
+TEST(LoopCommands, ProtocolModeAlwaysHasAClock) {
+    FreshLoop();
+    Line("new");
+    // No clock command at all: the default time per move, as budget and as limit.
+    PrepareEngineSearch();
+    EXPECT_EQ(shell.moveTimeMs, kDefaultMoveMs);
+    EXPECT_EQ(search.hardLimitMs, kDefaultMoveMs);
+    // "level" without "time": the base time stands for the clock.
+    settings.timeAdjust = 76;
+    Line("level 40 5 0");
+    PrepareEngineSearch();
+    EXPECT_EQ(shell.moveTimeMs, TimeBudget(30000));
+    EXPECT_EQ(search.hardLimitMs, 30000 * 10 / kHardClockShare);
+    // "sd" alone limits the depth only.
+    Line("new");
+    Line("sd 4");
+    PrepareEngineSearch();
+    EXPECT_EQ(shell.maxDepth, 4);
+    EXPECT_EQ(search.hardLimitMs, 0);
+    EXPECT_GT(shell.moveTimeMs, 1000000);
+    // "sd" and "st" are separate limits, in either order.
+    Line("st 2");
+    PrepareEngineSearch();
+    EXPECT_EQ(shell.maxDepth, 4);
+    EXPECT_EQ(search.hardLimitMs, 1900);
+    Line("sd 6");
+    PrepareEngineSearch();
+    EXPECT_EQ(shell.maxDepth, 6);
+    EXPECT_EQ(shell.moveTimeMs, 1900);
+    EXPECT_EQ(search.hardLimitMs, 1900);
+    // "level" after "st" replaces it, and "st" after "level" replaces that.
+    Line("level 0 1 0");
+    Line("time 6000");
+    PrepareEngineSearch();
+    EXPECT_EQ(shell.fixedMoveMs, 0);
+    EXPECT_EQ(shell.moveTimeMs, TimeBudget(6000));
+    Line("st 3");
+    Line("time 6000");
+    PrepareEngineSearch();
+    EXPECT_EQ(shell.moveTimeMs, 2850);
+}
+
 TEST(LoopCommands, SdClampsTheDepthAndEchoesTheNumber) {
     struct Case {
         const char* line;
@@ -379,9 +434,14 @@ TEST(LoopCommands, SdClampsTheDepthAndEchoesTheNumber) {
     };
     for (const Case& c : cases) {
         FreshLoop();
+        EXPECT_EQ(ConsoleLine(c.line), c.reply);
+        EXPECT_EQ(shell.maxDepth, c.depth) << c.line;
+        EXPECT_EQ(shell.moveTimeMs, 33554432) << c.line;  // the console's depth ends the time limit
+        FreshLoop();
+        shell.moveTimeMs = 77;
         EXPECT_EQ(Line(c.line), c.reply);
         EXPECT_EQ(shell.maxDepth, c.depth) << c.line;
-        EXPECT_EQ(shell.moveTimeMs, 33554432) << c.line;
+        EXPECT_EQ(shell.moveTimeMs, 77) << c.line;  // in protocol mode it leaves the clock
     }
     FreshLoop();
     shell.moveTimeMs = 77;
@@ -425,7 +485,7 @@ TEST(LoopCommands, RepliesOfTheSimpleCommands) {
         {"variant normal", ""},
         {"variant nocastle", ""},
         {"variant suicide", "unknown variant\n"},
-        {"name Fred Smith", "opponent's name is Fred\n"},
+        {"name Fred Smith", "opponent's name is Fred Smith\n"},
         {"post", "Thinking output (pv lines) is on\n"},
         {"nopost", "Thinking output (pv lines) is off\n"},
         {"told hello there", "tellics kibitz hello there\n\ntellics draw\n"},
@@ -440,8 +500,19 @@ TEST(LoopCommands, RepliesOfTheSimpleCommands) {
     for (const Case& c : cases) {
         FreshLoop();
         shell.moveCounter = 1;
+        EXPECT_EQ(ConsoleLine(c.line), c.reply) << c.line;
+    }
+    // In protocol mode the name is kept whole and not echoed, "exit" outside analysis is
+    // harmless, and unknown words are answered from the start.
+    const Case protocol[] = {{"name Fred Smith", ""}, {"exit", ""}, {"hint", "Error (unknown command): hint\n"},
+                             {"ping 7", "pong 7\n"}, {"bk", "Error (unknown command): bk\n"}};
+    for (const Case& c : protocol) {
+        FreshLoop();
         EXPECT_EQ(Line(c.line), c.reply) << c.line;
     }
+    FreshLoop();
+    Line("name  DrawMaster 2000 ");
+    EXPECT_STREQ(shell.opponentName, "DrawMaster 2000");
     FreshLoop();
     Line("nopost");
     EXPECT_EQ(shell.postThinking, 0);
@@ -452,10 +523,10 @@ TEST(LoopCommands, RepliesOfTheSimpleCommands) {
 TEST(LoopCommands, UnknownWordsAfterTheFirstMove) {
     FreshLoop();
     shell.moveCounter = 1;
-    EXPECT_EQ(Line("hint"), "Error (unknown command): hint\n");
-    EXPECT_EQ(Line("exit now"), "Error (unknown command): exit\n");
-    EXPECT_EQ(Line("e4xd5"), "Error (unknown command): e4xd5\n");
-    EXPECT_EQ(Line("Ping 5"), "Error (unknown command): Ping\n");
+    EXPECT_EQ(ConsoleLine("hint"), "Error (unknown command): hint\n");
+    EXPECT_EQ(ConsoleLine("exit now"), "Error (unknown command): exit\n");
+    EXPECT_EQ(ConsoleLine("e4xd5"), "Error (unknown command): e4xd5\n");
+    EXPECT_EQ(ConsoleLine("Ping 5"), "Error (unknown command): Ping\n");
     EXPECT_EQ(shell.maxDepth, 96);
     shell.analyzeMode = 1;
     EXPECT_EQ(Line("exit"), "");
@@ -467,10 +538,11 @@ TEST(LoopCommands, IcsModeAddsTellicsLines) {
     FreshLoop();
     Line("ics freechess.org");
     EXPECT_EQ(shell.icsMode, 1);
-    EXPECT_EQ(Line("name Bob"), "opponent's name is Bob\ntellics say Vexaron is playing Bob\n");
+    EXPECT_EQ(ConsoleLine("name Bob"), "opponent's name is Bob\ntellics say Vexaron is playing Bob\n");
+    EXPECT_EQ(Line("name Bob Fischer"), "tellics say Vexaron is playing Bob Fischer\n");
     Line("ics -");
     EXPECT_EQ(shell.icsMode, 0);
-    EXPECT_EQ(Line("name Bob"), "opponent's name is Bob\n");
+    EXPECT_EQ(ConsoleLine("name Bob"), "opponent's name is Bob\n");
 }
 
 TEST(LoopCommands, ColourAndModeCommands) {
@@ -574,6 +646,7 @@ std::string NextLine() {
 
 TEST(LoopInput, AGameSearchQueuesLinesAndStopsOnlyForMoveNow) {
     FreshLoop();
+    shell.xboardMode = 0;  // at the console only "?" ends a game search
     QueuedInput input("ping 1\n?\nforce\n.\n");
     EXPECT_TRUE(CheckInputWhileSearching());  // "?" is used up: play now
     EXPECT_EQ(inputQueue.count, 1);
@@ -585,6 +658,46 @@ TEST(LoopInput, AGameSearchQueuesLinesAndStopsOnlyForMoveNow) {
     EXPECT_EQ(NextLine(), "force\n");
     EXPECT_EQ(NextLine(), ".\n");
     EXPECT_EQ(NextLine(), "(end)");
+}
+
+TEST(LoopInput, InProtocolModeCommandsThatLeaveTheGameEndItsSearch) {
+    const char* leaving[] = {"result 1-0 {x}", "force", "new", "edit", "undo", "remove", "setboard 8/8/8/8/8/8/8/8 w - - 0 1",
+                             "exit"};
+    for (const char* word : leaving) {
+        FreshLoop();
+        const std::string text = std::string("ping 1\n") + word + "\nping 2\n";
+        QueuedInput input(text.c_str());
+        EXPECT_TRUE(CheckInputWhileSearching()) << word;
+        EXPECT_EQ(shell.searchAbandoned, 1) << word;
+        EXPECT_EQ(NextLine(), "ping 1\n");
+        EXPECT_EQ(NextLine(), std::string(word) + "\n");
+    }
+    // Everything else waits for the move.
+    FreshLoop();
+    QueuedInput input("ping 1\ntime 100\notim 100\nusermove e7e5\n");
+    EXPECT_FALSE(CheckInputWhileSearching());
+    EXPECT_EQ(shell.searchAbandoned, 0);
+    EXPECT_EQ(inputQueue.count, 4);
+}
+
+TEST(LoopInput, ALineTooLongIsRefusedWhole) {
+    FreshLoop();
+    // A name whose tail at the buffer's end would read as "quit".
+    const std::string longLine = "name " + std::string(kLineSize - 6, 'z') + "quit\nping 3\n";
+    QueuedInput input(longLine.c_str());
+    char line[kLineSize];
+    ASSERT_TRUE(ReadLine(line));
+    EXPECT_EQ(line[0], kOverlongLine);
+    const std::string out = CaptureOutput([&] { HandleLine(line); });
+    EXPECT_EQ(out.rfind("Error (line too long): name zzz", 0), 0u) << out;
+    EXPECT_EQ(shell.opponentName[0], '\0');
+    EXPECT_EQ(NextLine(), "ping 3\n");
+    // A line of exactly 255 characters is still read whole.
+    FreshLoop();
+    const std::string full = "ping 4" + std::string(kLineSize - 8, ' ') + "\n";
+    QueuedInput input2(full.c_str());
+    ASSERT_TRUE(ReadLine(line));
+    EXPECT_EQ(std::string(line), full);
 }
 
 TEST(LoopInput, AnyLineButAStatusRequestEndsAnAnalysis) {

@@ -222,3 +222,82 @@ TEST(MoveTextParse, PieceLettersSurviveAnError) {
 }
 
 }  // namespace
+
+// The protocol's two move forms: every legal move's coordinate text names that move and no
+// other, in positions with castling, en passant, promotions and pieces that share a square.
+TEST(ProtocolMoveText, CoordinateTextOfEveryLegalMoveNamesIt) {
+    const char* fens[] = {kInitial, kCastlingWhite, kCastlingBlack, kPromotion,
+                          "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                          "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+                          "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1"};
+    for (const char* fen : fens) {
+        testing_support::SetUpFen(fen);
+        Move* list = nullptr;
+        uint8_t n = 0;
+        GenerateMoves(&list, &n);
+        ASSERT_GT(n, 0) << fen;
+        for (int i = 0; i < n; ++i) {
+            char text[8];
+            CoordinateText(list[i], text);
+            Move found;
+            ASSERT_EQ(MatchMoveText(text, &found), MoveTextMatch::Legal) << fen << " " << text;
+            EXPECT_TRUE(SameMove(found, list[i])) << fen << " " << text;
+        }
+        FreeMoveList(list);
+    }
+}
+
+TEST(ProtocolMoveText, SanAndOtherForms) {
+    struct Case {
+        const char* fen;
+        const char* text;
+        MoveTextMatch match;
+        const char* coordinates;  // the move found, for Legal
+    } cases[] = {
+        {kInitial, "e2e4", MoveTextMatch::Legal, "e2e4"},
+        {kInitial, "e4", MoveTextMatch::Legal, "e2e4"},
+        {kInitial, "Nf3", MoveTextMatch::Legal, "g1f3"},
+        {kInitial, "Ng1f3", MoveTextMatch::Legal, "g1f3"},
+        {kInitial, "g1-f3", MoveTextMatch::Legal, "g1f3"},
+        {kInitial, "e5", MoveTextMatch::Illegal, ""},
+        {kInitial, "e2e5", MoveTextMatch::Illegal, ""},
+        {kInitial, "Ke2", MoveTextMatch::Illegal, ""},
+        {kInitial, "hint", MoveTextMatch::NotAMove, ""},
+        {kInitial, "bk", MoveTextMatch::NotAMove, ""},
+        {kInitial, "Xe4", MoveTextMatch::NotAMove, ""},
+        {kCastlingWhite, "O-O", MoveTextMatch::Legal, "e1g1"},
+        {kCastlingWhite, "0-0-0", MoveTextMatch::Legal, "e1c1"},
+        {kCastlingWhite, "e1g1", MoveTextMatch::Legal, "e1g1"},
+        {kCastlingWhite, "O-O+", MoveTextMatch::Legal, "e1g1"},
+        {kCastlingBlack, "O-O-O", MoveTextMatch::Legal, "e8c8"},
+        {kCastlingBlack, "e1g1", MoveTextMatch::Illegal, ""},
+        {kCastlingWhite, "Rb1", MoveTextMatch::Legal, "a1b1"},
+        {kCastlingWhite, "Rf1", MoveTextMatch::Legal, "h1f1"},
+        {kCastlingWhite, "Rh2", MoveTextMatch::Legal, "h1h2"},
+        {kPawnCapture, "exd5", MoveTextMatch::Legal, "e4d5"},
+        {kPawnCapture, "e4xd5", MoveTextMatch::Legal, "e4d5"},
+        {kPawnCapture, "xd5", MoveTextMatch::Legal, "e4d5"},  // read leniently: the one pawn that takes on d5
+        {kPromotion, "e8=Q", MoveTextMatch::Legal, "e7e8q"},
+        {kPromotion, "e8N", MoveTextMatch::Legal, "e7e8n"},
+        {kPromotion, "exd8=R+", MoveTextMatch::Legal, "e7d8r"},
+        {kPromotion, "e7e8", MoveTextMatch::Legal, "e7e8q"},  // no piece named: a queen
+        {kPromotion, "e7e8b", MoveTextMatch::Legal, "e7e8b"},
+        {kPromotion, "e8=K", MoveTextMatch::NotAMove, ""},
+        // Two knights can reach d2: the SAN must say which.
+        {"4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", "Nd2", MoveTextMatch::Illegal, ""},
+        {"4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", "Nbd2", MoveTextMatch::Legal, "b1d2"},
+        {"4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", "Nfd2", MoveTextMatch::Legal, "f1d2"},
+        {"4k3/8/8/8/R7/8/8/R3K3 w - - 0 1", "R1a2", MoveTextMatch::Legal, "a1a2"},
+        {"4k3/8/8/8/R7/8/8/R3K3 w - - 0 1", "R4a2", MoveTextMatch::Legal, "a4a2"},
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "exf6", MoveTextMatch::Legal, "e5f6"},
+    };
+    for (const Case& c : cases) {
+        testing_support::SetUpFen(c.fen);
+        Move found;
+        EXPECT_EQ(MatchMoveText(c.text, &found), c.match) << c.fen << " " << c.text;
+        if (c.match != MoveTextMatch::Legal) continue;
+        char text[8];
+        CoordinateText(found, text);
+        EXPECT_STREQ(text, c.coordinates) << c.fen << " " << c.text;
+    }
+}
