@@ -463,7 +463,7 @@ void HandleLine(char* line) {
     if (!shell.xboardMode) Print("\n> ");
     if (line[0] == kOverlongLine) {
         // Never executed in part: a tail read as a line of its own could be any command.
-        Print("Error (line too long): %s...\n", line + 1);
+        Print("Error (line too long): %.*s...\n", static_cast<int>(strcspn(line + 1, "\n")), line + 1);
         return;
     }
     char word[kLineSize];

@@ -4,9 +4,9 @@
 #include "shell/output.h"
 #include "shell/shell.h"
 
-void PrintBoard() {
+void PrintBoard(const char* prefix) {
     const int ply = hist.ply;
-    Print("%s\t", pos.sideToMove ? "WTM" : "BTM");
+    Print("%s%s\t", prefix, pos.sideToMove ? "WTM" : "BTM");
     const uint16_t ep = hist.enPassantSquare[ply];
     if (ep != 1) {
         char square[3] = {static_cast<char>((ep & 15) | 96), static_cast<char>('0' + RankOf(ep)), 0};
@@ -22,9 +22,9 @@ void PrintBoard() {
           abs(pos.tableSum[0]));
     Print("\t(%lx,%lx)", static_cast<unsigned long>(hist.hashKeys[ply].indexWord),
           static_cast<unsigned long>(hist.hashKeys[ply].lockWord));
-    Print("\n+--------------------------+\n");
+    Print("\n%s+--------------------------+\n", prefix);
     for (int r = 8; r >= 1; --r) {
-        Print("%d |", r);
+        Print("%s%d |", prefix, r);
         for (int c = 1; c <= 8; ++c) {
             const char m = (c + r) % 2 ? ':' : ' ';
             const PieceCode code = pos.board[MakeSquare(c, r)];
@@ -33,6 +33,6 @@ void PrintBoard() {
         }
         Print("|\n");
     }
-    Print("+--------------------------+\n");
-    Print("    A  B  C  D  E  F  G  H\n");
+    Print("%s+--------------------------+\n", prefix);
+    Print("%s    A  B  C  D  E  F  G  H\n", prefix);
 }

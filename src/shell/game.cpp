@@ -159,11 +159,13 @@ bool EngineMove() {
     char text[kLineSize];
     FormatMove(s.bestMove, false, text);
     if (s.xboardMode) {
-        // The protocol's move line is in coordinate notation; the diagram and the score line
-        // belong to the console.
+        // The protocol's move line is in coordinate notation; the diagram follows as comment
+        // lines, which clients skip (a line that starts with a digit would be read as thinking
+        // output), and the score line belongs to the console.
         char coordinates[8];
         CoordinateText(s.bestMove, coordinates);
         Print("move %s\n", coordinates);
+        PrintBoard("# ");
     } else {
         Print("move %s\n", text);
         PrintBoard();

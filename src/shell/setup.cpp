@@ -29,6 +29,7 @@ void PrepareSetUp() {
 void NewGame() {
     ShellState& s = shell;
     LoadSettings("vexaron.ini");
+    ReapplySettingOptions();  // what the interface's options set outlasts the file's values
     PrepareSetUp();
     SetInitialPosition();
     GrantAllCastlingRights();

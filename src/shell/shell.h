@@ -169,7 +169,8 @@ void SetBoardFromFen(const char* fen);
 void EditPosition();
 void PlacePieceFromText(const char* text);
 void TakeBack(const char* text);
-void PrintBoard();
+// The diagram; every line starts with the prefix ("# " makes it comment lines in protocol mode).
+void PrintBoard(const char* prefix = "");
 
 // Sets up a position from a FEN (pieces, side, castling, en passant) with fresh keys and
 // tables, for tools and tests. Returns false, leaving an empty board, when it cannot be read.

@@ -71,10 +71,12 @@ TEST(Hostile, PositionWithMoreThanTwoHundredMoves) {
 }
 
 TEST(Hostile, GameBeyondThousandPliesAndUndoBeyondTheStart) {
+    // Room for 2,000 moves: the 4,001st ply is refused, and the engine cannot move there.
     std::string input = "xboard\nnew\nforce\n";
-    for (int i = 0; i < 260; ++i) input += "g1f3\ng8f6\nf3g1\nf6g8\n";
+    for (int i = 0; i < kMaxGamePly / 4 + 1; ++i) input += "g1f3\ng8f6\nf3g1\nf6g8\n";
     input += "ping 98\ngo\nforce\nundo 5000\nundo\nundo 40000\nremove\nping 99\n";
     const auto run = RunEngineBinary(input);
+    EXPECT_GE(kMaxGamePly, 2000 * 2);
     EXPECT_NE(run.output.find("Illegal move (game too long): g1f3\n"), std::string::npos);
     EXPECT_NE(run.output.find("Error (game too long): no room for more moves"), std::string::npos);
     EXPECT_NE(run.output.find("Undoing move 1.Ng1-f3 \n"), std::string::npos);
@@ -82,14 +84,19 @@ TEST(Hostile, GameBeyondThousandPliesAndUndoBeyondTheStart) {
     ExpectStillAnswering(run);
 }
 
-TEST(Hostile, VeryLongLinesAreReadInPieces) {
+TEST(Hostile, VeryLongLines) {
     const std::string longWord(10000, 'x');
     const std::string longMove(10000, 'e');
-    const auto run = RunEngineBinary("xboard\nnew\nforce\ne2e4\n" + longWord + "\n" + longMove + "\nping 99\n");
-    // Each 255-character piece is a line of its own: the x pieces are unknown words.
-    EXPECT_NE(run.output.find("Error (unknown command): " + std::string(255, 'x') + "\n"), std::string::npos);
-    EXPECT_NE(run.output.find("Illegal move: " + std::string(255, 'e') + "\n"), std::string::npos);
-    ExpectStillAnswering(run);
+    // A line longer than 255 characters is refused whole, once, in either mode: no piece of it
+    // is ever read as a line of its own.
+    for (const char* mode : {"", "xboard\n"}) {
+        const auto run = RunEngineBinary(std::string(mode) + "new\nforce\ne2e4\n" + longWord + "\n" + longMove + "\nping 99\n");
+        EXPECT_NE(run.output.find("Error (line too long): " + std::string(40, 'x') + "...\n"), std::string::npos);
+        EXPECT_NE(run.output.find("Error (line too long): " + std::string(40, 'e') + "...\n"), std::string::npos);
+        EXPECT_EQ(run.output.find("Illegal move"), std::string::npos);
+        EXPECT_EQ(run.output.find("unknown command"), std::string::npos);
+        ExpectStillAnswering(run);
+    }
 }
 
 TEST(Hostile, MissingNumbersAfterEveryCommandThatTakesOne) {

@@ -2,6 +2,9 @@
 // the new-game printout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,13 +48,6 @@ using protocol_expected::NewGameText;
 
 const char* const kXboard = "\n> \nfeature done=0\n";  // the feature starts a line of its own
 
-std::string Features(const std::string& myname) {
-    return "feature colors=1\n" + myname +
-           "feature time=1\nfeature pause=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=0\n"
-           "feature draw=1\nfeature random=0\nfeature variants=\"normal,nocastle\"\nfeature setboard=0\n"
-           "feature ping=0\nfeature ics=1\nfeature memory=1\nfeature name=1\nfeature analyze=1\n"
-           "feature done=1\n";
-}
 
 }  // namespace
 
@@ -77,20 +73,75 @@ TEST(ProtocolStartup, UnknownArgumentsAreIgnored) {
     EXPECT_EQ(run.exitStatus, 0);
 }
 
-TEST(ProtocolCommands, ProtoverPrintsTheSeventeenFeatureLines) {
+TEST(ProtocolCommands, ProtoverAnnouncesWhatClientsRequire) {
     const auto run = RunEngineBinary("xboard\nprotover 2\n");
-    std::string out = run.output;
-    const std::string prefix = "feature myname=\"Vexaron 1.37wb QN ";
-    const size_t at = out.find(prefix);
-    ASSERT_NE(at, std::string::npos) << out;
-    const size_t end = out.find('\n', at);
-    ASSERT_NE(end, std::string::npos);
-    const std::string myname = out.substr(at, end - at);
-    EXPECT_GT(myname.size(), prefix.size() + 1) << "no author credit";
-    EXPECT_EQ(myname.back(), '"');
-    EXPECT_EQ(myname.find('"', prefix.size()), myname.size() - 1) << myname;
-    out.replace(at, end - at + 1, "MYNAME\n");
-    EXPECT_EQ(out, StartupText() + kXboard + Features("MYNAME\n") + kCleanExit);
+    const std::string start = StartupText() + kXboard;
+    ASSERT_EQ(run.output.substr(0, start.size()), start);
+    // Every line after "xboard"'s is a feature line; the last says done=1.
+    std::map<std::string, std::string> features;
+    std::vector<std::string> options;
+    std::istringstream lines(run.output.substr(start.size()));
+    std::string line, last;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Allocated ", 0) == 0) break;
+        ASSERT_EQ(line.rfind("feature ", 0), 0u) << line;
+        last = line;
+        // name=value pairs, a value in double quotes holding blanks.
+        for (size_t at = 8; at < line.size();) {
+            const size_t eq = line.find('=', at);
+            ASSERT_NE(eq, std::string::npos) << line;
+            const std::string name = line.substr(at, eq - at);
+            size_t end;
+            std::string value;
+            if (line[eq + 1] == '"') {
+                end = line.find('"', eq + 2);
+                ASSERT_NE(end, std::string::npos) << line;
+                value = line.substr(eq + 2, end - eq - 2);
+                ++end;
+            } else {
+                end = line.find(' ', eq);
+                if (end == std::string::npos) end = line.size();
+                value = line.substr(eq + 1, end - eq - 1);
+            }
+            if (name == "option") options.push_back(value);
+            else features[name] = value;
+            at = end + 1;
+        }
+    }
+    EXPECT_EQ(last, "feature done=1");
+    const std::pair<const char*, const char*> required[] = {
+        {"ping", "1"},    {"setboard", "1"}, {"reuse", "1"},   {"usermove", "1"}, {"colors", "0"},
+        {"sigint", "0"},  {"sigterm", "0"},  {"analyze", "1"}, {"exclude", "1"},  {"name", "1"},
+        {"memory", "1"},  {"nps", "0"},      {"time", "1"},    {"draw", "1"},     {"variants", "normal,nocastle"},
+    };
+    for (const auto& r : required) EXPECT_EQ(features[r.first], r.second) << r.first;
+    EXPECT_EQ(features.count("random"), 0u);
+    EXPECT_EQ(features["myname"].rfind("Vexaron 1.37wb QN ", 0), 0u) << features["myname"];
+    // One option for every settings key, with its built-in value, and one to clear the table.
+    EXPECT_EQ(options.size(), 30u);
+    // time_adjust reads 0: every settings load sets it so, and "xboard" made a game.
+    const char* expected[] = {"use_resign -check 0", "pawn_value -spin 80 1 20000", "Use_Big1 -check 1",
+                              "time_adjust -spin 0 0 99", "resign_score -spin 90 0 10000",
+                              "use_fifty_move_rule -check 0", "Clear Hash -button"};
+    for (const char* e : expected)
+        EXPECT_NE(std::find(options.begin(), options.end(), e), options.end()) << e;
+}
+
+TEST(ProtocolCommands, OptionsTakeEffectAndOutlastANewGame) {
+    // time_adjust is set to 0 by every settings load; the option's value comes back after it.
+    const auto run = RunEngineBinary(
+        "xboard\noption time_adjust=50\noption use_three_fold_rep=1\noption pawn_value=0\noption nosuch=3\n"
+        "option Clear Hash\nnew\nprotover 2\n");
+    EXPECT_NE(run.output.find("Error (bad option): pawn_value\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Error (bad option): nosuch\n"), std::string::npos);
+    EXPECT_NE(run.output.find("feature option=\"time_adjust -spin 50 0 99\"\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("feature option=\"use_three_fold_rep -check 1\"\n"), std::string::npos);
+    EXPECT_NE(run.output.find("feature option=\"pawn_value -spin 80 1 20000\"\n"), std::string::npos);
+    // A check box clears its flag too, which the settings file never does.
+    const auto cleared = RunEngineBinary("xboard\noption use_three_fold_rep=0\nnew\nprotover 2\n",
+                                         {{"vexaron.ini", "* use_three_fold_rep 1\n"}});
+    EXPECT_NE(cleared.output.find("feature option=\"use_three_fold_rep -check 0\"\n"), std::string::npos)
+        << cleared.output;
 }
 
 TEST(ProtocolCommands, RepliesToPingAndVariant) {
@@ -106,13 +157,21 @@ TEST(ProtocolCommands, PromptBeforeEveryNonEmptyLineUntilXboard) {
     EXPECT_EQ(run.output, StartupText() + kXboard + "pong 1\npong 2\n" + kCleanExit);
 }
 
-TEST(ProtocolCommands, UnknownWordsAreSilentOnlyBeforeTheFirstMove) {
-    const auto run = RunEngineBinary("xboard\nhint\nexit\nnew\nforce\nhint\ne2e4\nhint\nexit\ne4xd5\n");
-    EXPECT_EQ(run.output, StartupText() + kXboard + NewGameText() +
+TEST(ProtocolCommands, UnknownWordsAreAnsweredFromTheStart) {
+    // In protocol mode every unknown word is answered, also before the first move; a word in
+    // the shape of a move that is not legal is refused as a move; "exit" outside an analysis
+    // does nothing.
+    auto run = RunEngineBinary("xboard\nhint\nexit\nnew\nforce\nhint\ne2e4\nhint\nexit\ne4xd5\nnps 100\n");
+    EXPECT_EQ(run.output, StartupText() + kXboard + "Error (unknown command): hint\n" + NewGameText() +
                               "Error (unknown command): hint\n"
-                              "Error (unknown command): exit\n"
-                              "Error (unknown command): e4xd5\n" +
+                              "Error (unknown command): hint\n"
+                              "Illegal move: e4xd5\n"
+                              "Error (unknown command): nps\n" +
                               kCleanExit);
+    // At the console unknown words are silent until the first move.
+    run = RunEngineBinary("hint\nnew\nforce\ne2e4\nhint\n");
+    EXPECT_EQ(run.output, StartupText() + "\n> " + "\n> " + NewGameText() + "\n> \n> \n> " +
+                              "Error (unknown command): hint\n" + kCleanExit);
 }
 
 TEST(ProtocolNewGame, FullPrintoutWithoutSettingsFile) {
@@ -205,26 +264,35 @@ TEST(ProtocolNewGame, SettingsFileEchoRules) {
     const std::string found = "\nvexaron.ini found. Loading values....   \n\n";
     // The file is read at every new game; at the second, use_resign of the first load already
     // enables resign_score.
-    const auto run = RunEngineBinary("xboard\nnew\nnew\n", {{"vexaron.ini", ini}});
+    const auto run = RunEngineBinary("new\nnew\n", {{"vexaron.ini", ini}});
     EXPECT_EQ(run.output,
-              StartupText() + kXboard +
-                  NewGameText(found + "\n[vexaron] using resign selected\n" + echoes) +
+              StartupText() + "\n> " + NewGameText(found + "\n[vexaron] using resign selected\n" + echoes) + "\n> " +
                   NewGameText(found + "\n[vexaron] resign score = -500\n" + "\n[vexaron] using resign selected\n" +
                               echoes) +
                   kCleanExit);
+    // In protocol mode "xboard" has quietly prepared a game, and read the file, already.
+    const auto quiet = RunEngineBinary("xboard\nnew\n", {{"vexaron.ini", ini}});
+    EXPECT_EQ(quiet.output, StartupText() + kXboard +
+                                NewGameText(found + "\n[vexaron] resign score = -500\n" +
+                                            "\n[vexaron] using resign selected\n" + echoes) +
+                                kCleanExit);
 }
 
-TEST(ProtocolCommands, LongLinesAreReadInPiecesOf255Characters) {
-    std::string first = "ping 5";
-    first.resize(255, ' ');
-    const auto run = RunEngineBinary("xboard\n" + first + "ping 6\n");
-    EXPECT_EQ(run.output, StartupText() + kXboard + "pong 5\npong 6\n" + kCleanExit);
+TEST(ProtocolCommands, LinesTooLongAreRefusedWhole) {
+    // 255 characters are one line; a longer one is refused and no part of it is executed.
+    std::string full = "ping 5";
+    full.resize(254, ' ');
+    std::string tooLong = "name " + std::string(250, 'z') + "quit";
+    const auto run = RunEngineBinary("xboard\n" + full + "\n" + tooLong + "\nping 6\n");
+    EXPECT_EQ(run.output, StartupText() + kXboard + "pong 5\nError (line too long): " + tooLong.substr(0, 40) +
+                              "...\npong 6\n" + kCleanExit);
 }
 
 TEST(ProtocolNewGame, GoBeforeAnyGameStartsOneAndPlaysWhite) {
-    // After "result" the game is over: the engine plays no move for black.
-    const auto run = RunEngineBinary("xboard\ngo\nresult 1-0\nping 3\n");
-    const std::string start = StartupText() + kXboard + NewGameText();
+    // At the console "go" before any game starts one; "result" waits for the move, and the
+    // game is then over: the engine plays no move for black.
+    const auto run = RunEngineBinary("go\nresult 1-0\nping 3\n");
+    const std::string start = StartupText() + "\n> " + NewGameText();
     ASSERT_EQ(run.output.substr(0, start.size()), start);
     size_t moves = 0;
     for (size_t at = run.output.find("\nmove "); at != std::string::npos; at = run.output.find("\nmove ", at + 1)) ++moves;
@@ -234,6 +302,21 @@ TEST(ProtocolNewGame, GoBeforeAnyGameStartsOneAndPlaysWhite) {
     ASSERT_NE(board, std::string::npos);
     EXPECT_EQ(run.output.substr(board - 1, 4), "WTM\t");
     EXPECT_EQ(run.output.find("TM\t", board + 1), std::string::npos);
-    const std::string end = "pong 3\n" + std::string(kCleanExit);
+    const std::string end = "\n> pong 3\n" + std::string(kCleanExit);
+    EXPECT_EQ(run.output.substr(run.output.size() - end.size()), end);
+}
+
+TEST(ProtocolNewGame, ProtocolModeHasAGameAtOnceAndResultEndsTheSearch) {
+    // "xboard" has prepared the game: "go" plays white from the start position, and "result"
+    // sent while it thinks ends the search with no move.
+    auto run = RunEngineBinary("xboard\ngo\nresult 1-0\nping 3\n");
+    EXPECT_EQ(run.output.find("\nmove "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Choosing default"), std::string::npos);  // the game was made quietly
+    std::string end = "pong 3\n" + std::string(kCleanExit);
+    EXPECT_EQ(run.output.substr(run.output.size() - end.size()), end);
+    // gnome-chess's opening: no "protover", "new" or clock; the engine answers as black.
+    run = RunEngineBinary("xboard\nrandom\nhard\ne2e4\nping 4\n");
+    EXPECT_NE(run.output.find("\nmove "), std::string::npos) << run.output;
+    end = "pong 4\n" + std::string(kCleanExit);
     EXPECT_EQ(run.output.substr(run.output.size() - end.size()), end);
 }

@@ -79,7 +79,9 @@ TEST(Responsive, StatusRequestsDoNotDisturbTheAnalysis) {
     for (const auto& l : run.lines) {
         const int d = DepthOf(l.text);
         if (d == 0) continue;
-        EXPECT_EQ(d, lastDepth + 1) << "the analysis started over at " << l.seconds << "\n" << Transcript(run);
+        // A depth may show several lines (each new best move), but never goes back.
+        EXPECT_TRUE(d == lastDepth || d == lastDepth + 1)
+            << "the analysis started over at " << l.seconds << "\n" << Transcript(run);
         lastDepth = d;
     }
     EXPECT_GE(lastDepth, 5) << Transcript(run);
@@ -109,14 +111,29 @@ TEST(Responsive, LinesSentDuringAGameSearchAreHandledAfterTheMoveInOrder) {
     // Sent while the engine thinks (st 2): they wait until its move, and are then handled in
     // the order sent; quit at the end ends the process.
     const std::vector<testing_support::TimedStep> steps = {
-        {0, "xboard"}, {0, "new"}, {0, "st 2"}, {0, "go"}, {300, "ping 1"}, {0, "force"}, {0, "ping 2"}, {3000, "quit"}};
+        {0, "xboard"}, {0, "new"}, {0, "st 2"}, {0, "go"}, {300, "ping 1"}, {0, "otim 100"}, {0, "ping 2"}, {3000, "quit"}};
     const TimedRun run = RunEngineTimed(steps);
     const auto* move = Find(run, "move ");
     const auto* pong1 = Find(run, "pong 1");
     const auto* pong2 = Find(run, "pong 2");
     ASSERT_TRUE(move && pong1 && pong2) << Transcript(run);
+    EXPECT_GT(move->seconds - run.sent[3], 1.0);  // the search was not cut short
     EXPECT_LE(move->seconds, pong1->seconds);
     EXPECT_LE(pong1->seconds, pong2->seconds);
     EXPECT_NE(Find(run, "vexaron terminating!"), nullptr);
     EXPECT_EQ(run.exitStatus, 0);
+}
+
+TEST(Responsive, CommandsThatLeaveTheGameEndItsSearchWithNoMove) {
+    // 30 s a move: "force", "new" or "result" sent after half a second ends the search at once,
+    // no move follows, and the ping after it is answered at once.
+    for (const char* leave : {"force", "new", "result 1-0 {White resigns}"}) {
+        const std::vector<testing_support::TimedStep> steps = {
+            {0, "xboard"}, {0, "new"}, {0, "st 30"}, {0, "go"}, {500, leave}, {0, "ping 1"}, {1500, "quit"}};
+        const TimedRun run = RunEngineTimed(steps);
+        const auto* pong = Find(run, "pong 1");
+        ASSERT_NE(pong, nullptr) << Transcript(run);
+        EXPECT_LT(pong->seconds - run.sent[5], kPrompt) << leave << "\n" << Transcript(run);
+        EXPECT_EQ(Find(run, "move "), nullptr) << leave << "\n" << Transcript(run);
+    }
 }

@@ -156,7 +156,7 @@ TEST(SetupTakeBack, GameBegunByBlackCountsItsMovesFromBlack) {
     // A set-up with black to move (xboard's a2a3 idiom): "go" lets the engine play black, and
     // taking its move back numbers it as black's first.
     const auto run =
-        RunEngineBinary("xboard\nnew\nforce\na2a3\nedit\n#\nKe1\nPe2\nc\nKe8\nPe7\n.\nsd 2\ngo\nforce\nundo\n");
+        RunEngineBinary("new\nforce\na2a3\nedit\n#\nKe1\nPe2\nc\nKe8\nPe7\n.\nsd 2\ngo\nforce\nundo\n");
     const auto moves = EngineMoves(run.output);
     ASSERT_EQ(moves.size(), 1u) << run.output;
     const std::string tail = "Undoing move 1..." + moves[0] + "\n" + kCleanExit;
@@ -165,7 +165,9 @@ TEST(SetupTakeBack, GameBegunByBlackCountsItsMovesFromBlack) {
 }
 
 TEST(SetupTakeBack, UndoOutsideForceModeLetsTheEngineMoveAgain) {
-    const auto run = RunEngineBinary("xboard\nnew\ne2e4\nundo\n");
+    // At the console "undo" waits for the engine's move (in protocol mode it would end the
+    // search instead).
+    const auto run = RunEngineBinary("new\ne2e4\nundo\n");
     const auto moves = EngineMoves(run.output);
     ASSERT_EQ(moves.size(), 2u) << run.output;
     const std::string undo = "Undoing move 1..." + moves[0] + "\n";

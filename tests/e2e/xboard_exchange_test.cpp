@@ -39,23 +39,29 @@ TEST(XboardExchange, StartUpFeaturesEachOnTheirOwnLine) {
     const auto run = RunEngineBinary("xboard\nprotover 2\n");
     EXPECT_TRUE(HasLine(run.output, "feature done=0"));
     EXPECT_TRUE(HasLine(run.output, "feature done=1"));
-    EXPECT_TRUE(HasLine(run.output, "feature colors=1"));
+    EXPECT_NE(run.output.find("\nfeature ping=1 setboard=1 usermove=1 "), std::string::npos) << run.output;
     for (const std::string& line : Lines(run.output)) EXPECT_NE(line.rfind("> feature", 0), 0u) << line;
 }
 
 TEST(XboardExchange, EngineAnswersAsBlackThenAsWhite) {
     // The sequence xboard 4.9 sends in a match: the engine plays black, then takes over white.
-    // A 30-second game, so that the engine's three moves take a second or two in all.
-    const auto run = RunEngineBinary(
-        "xboard\nprotover 2\naccepted done\nnew\nrandom\nlevel 40 0:30 0\npost\nhard\neasy\ncomputer\n"
-        "time 3000\notim 3000\ne2e4\ntime 2990\notim 2980\nd2d4\nforce\nnew\nrandom\nlevel 40 0:30 0\n"
-        "computer\npost\nforce\nwhite\ntime 3000\notim 3000\ngo\n");
-    const auto moves = MoveLines(run.output);
-    ASSERT_EQ(moves.size(), 3u) << run.output;
-    for (const std::string& m : moves) {
-        EXPECT_EQ(m.size(), 12u) << "move text of seven characters: " << m;
-    }
-    EXPECT_EQ(run.exitStatus, 0);
+    // xboard sends the next lines only once the engine has moved: a 6-second game, a second
+    // between the steps.
+    const std::vector<testing_support::TimedStep> steps = {
+        {0, "xboard"}, {0, "protover 2"}, {0, "accepted done"}, {0, "new"}, {0, "random"}, {0, "level 40 0:06 0"},
+        {0, "post"}, {0, "hard"}, {0, "easy"}, {0, "computer"}, {0, "time 600"}, {0, "otim 600"}, {0, "usermove e2e4"},
+        {1000, "time 590"}, {0, "otim 580"}, {0, "usermove d2d4"}, {1000, "force"}, {0, "new"}, {0, "random"},
+        {0, "level 40 0:06 0"}, {0, "computer"}, {0, "post"}, {0, "force"}, {0, "white"}, {0, "time 600"},
+        {0, "otim 600"}, {0, "go"}, {1000, "ping 1"}};
+    const auto run = testing_support::RunEngineTimed(steps);
+    std::string output;
+    for (const auto& l : run.lines) output += l.text + "\n";
+    const auto moves = MoveLines(output);
+    ASSERT_EQ(moves.size(), 3u) << output;
+    // Coordinate notation: two squares.
+    for (const std::string& m : moves) EXPECT_EQ(m.size(), 9u) << m;
+    EXPECT_TRUE(moves[2][6] == '1' || moves[2][6] == '2') << "white's first move starts on rank 1 or 2: " << moves[2];
+    EXPECT_TRUE(HasLine(output, "pong 1")) << output;
 }
 
 TEST(XboardExchange, InterfaceCastlingPromotionAndResultLines) {

@@ -31,6 +31,9 @@ std::vector<std::string> XboardReactions(const std::string& output) {
     for (std::string line; std::getline(in, line);) {
         auto starts = [&](const char* p) { return line.rfind(p, 0) == 0; };
         auto has = [&](const char* p) { return line.find(p) != std::string::npos; };
+        // Feature lines are parsed as features and nothing else (an option named use_draw_offer
+        // is no draw offer).
+        if (starts("feature ")) continue;
         if (starts("move ")) {
             found.push_back("move: " + line);
         } else if ((line.size() > 1 && line.compare(1, 11, "llegal move") == 0) || (starts("Error") && has("llegal"))) {
