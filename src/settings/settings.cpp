@@ -199,6 +199,11 @@ void ApplyOption(const SettingKey& k, int32_t v) {
         s.resignCount = v;
     } else if (!strcmp(k.name, "time_adjust")) {
         s.timeAdjust = v;
+    } else if (k.apply == ApplyHashSize) {
+        // The size applies at the next new game; unlike the file's, it leaves "memory" free to
+        // change it later, and an unsupported size changes nothing.
+        const int bits = HashSizeBits(v);
+        if (bits != 0) s.requestedTtBits = bits;
     } else {
         k.apply(k, v);
     }
@@ -304,6 +309,8 @@ bool SetSettingOption(const char* name, const char* value) {
     const char* digits = (*p == '-' || *p == '+') ? p + 1 : p;
     if (*digits < '0' || *digits > '9') return false;
     const SettingKey& k = settingKeys[i];
+    // A table size fixed by the command line or the settings file stays fixed, as for "memory".
+    if (k.apply == ApplyHashSize && !settings.memoryCommandAllowed) return false;
     const int32_t v = ConvertSettingValue(value);
     int32_t min, max;
     OptionRange(k, &min, &max);

@@ -110,3 +110,61 @@ TEST(ApplySetting, EveryKeyWritesItsOwnValueAndNothingElse) {
         EXPECT_EQ(settings.*c.field, c.value) << c.key;
     }
 }
+
+TEST(SettingOptions, ListTheKeysWithTheirValuesAndRanges) {
+    settings = Settings{};
+    SettingOption options[kSettingsKeyCount];
+    ASSERT_EQ(ListSettingOptions(options), kSettingsKeyCount);
+    const struct {
+        const char* name;
+        bool check;
+        int32_t value, min, max;
+    } expected[] = {{"use_resign", true, 0, 0, 1},          {"pawn_value", false, 80, 1, 20000},
+                    {"Use_Big1", true, 1, 0, 1},           {"castling_incentive", false, 40, 0, 1000},
+                    {"time_adjust", false, 76, 0, 99},     {"resign_score", false, 90, 0, 10000},
+                    {"use_hashsize", false, 0, 0, 164},    {"king_value_endgame", false, 3200, 1, 20000}};
+    for (const auto& e : expected) {
+        const SettingOption* found = nullptr;
+        for (const SettingOption& o : options)
+            if (!strcmp(o.name, e.name)) found = &o;
+        ASSERT_NE(found, nullptr) << e.name;
+        EXPECT_EQ(found->check, e.check) << e.name;
+        EXPECT_EQ(found->value, e.value) << e.name;
+        EXPECT_EQ(found->min, e.min) << e.name;
+        EXPECT_EQ(found->max, e.max) << e.name;
+    }
+}
+
+TEST(SettingOptions, SetValuesWithinTheirRangesAndOutlastALoad) {
+    settings = Settings{};
+    testing_support::CaptureOutput([] {
+        EXPECT_TRUE(SetSettingOption("resign_score", "50"));  // no use_resign needed
+        EXPECT_EQ(settings.concedeScore, 500);
+        EXPECT_TRUE(SetSettingOption("use_three_fold_rep", "1"));
+        EXPECT_TRUE(SetSettingOption("time_adjust", "60"));
+        EXPECT_FALSE(SetSettingOption("pawn_value", "0"));  // the evaluation divides by it
+        EXPECT_FALSE(SetSettingOption("time_adjust", "100"));
+        EXPECT_FALSE(SetSettingOption("Pawn_Value", "90"));  // names are case-sensitive, as in the file
+        EXPECT_FALSE(SetSettingOption("pawn_value", "many"));
+        EXPECT_EQ(settings.pawnValue, 80);
+        // A load sets time_adjust to 0; the options come back after it.
+        ReadSettings(nullptr, "vexaron.ini");
+        EXPECT_EQ(settings.timeAdjust, 0);
+        ReapplySettingOptions();
+        EXPECT_EQ(settings.timeAdjust, 60);
+        EXPECT_EQ(settings.useThreeFoldRep, 1);
+        // A check box clears its flag, which the file never does.
+        EXPECT_TRUE(SetSettingOption("use_three_fold_rep", "0"));
+        EXPECT_EQ(settings.useThreeFoldRep, 0);
+        // The table size follows the file's sizes, and may change again, unless the command
+        // line or the file fixed it.
+        EXPECT_TRUE(SetSettingOption("use_hashsize", "82"));
+        EXPECT_EQ(settings.requestedTtBits, 22);
+        EXPECT_TRUE(SetSettingOption("use_hashsize", "3"));
+        EXPECT_EQ(settings.requestedTtBits, 16);
+        settings.memoryCommandAllowed = 0;
+        EXPECT_FALSE(SetSettingOption("use_hashsize", "82"));
+        EXPECT_EQ(settings.requestedTtBits, 16);
+    });
+    settings = Settings{};
+}
