@@ -73,16 +73,6 @@ void PrintFeatures() {
     Print("feature done=1\n");
 }
 
-// Game model: a move from the interface is played and counted.
-void PlayInterfaceMove(const Move& m) {
-    ShellState& s = shell;
-    MakeMove(m);
-    s.moveCounter += 1;
-    // A move from the interface settles whose turn it is.
-    s.declaredSide = -1;
-    s.awaitingGo = 0;
-}
-
 // The protocol mode's move: coordinate notation or SAN, matched against the legal moves.
 void ProtocolMove(const char* text) {
     ShellState& s = shell;

@@ -1,4 +1,6 @@
-// The engine's turn: material census, search, resignation, draw claims and offers, the move.
+// The game model under both front ends: the engine's turn (material census, search,
+// resignation, draw claims and offers, the move), the interface's move, the clock of protocol
+// mode and the start of the next game.
 #include "eval/eval.h"
 #include "search/search.h"
 #include "settings/settings.h"
@@ -77,6 +79,15 @@ void PrepareEngineSearch() {
     CountMaterial();
     SetProtocolClock();
     search.hardLimitMs = HardLimitMs();
+}
+
+void PlayInterfaceMove(const Move& m) {
+    ShellState& s = shell;
+    MakeMove(m);
+    s.moveCounter += 1;
+    // A move from the interface settles whose turn it is.
+    s.declaredSide = -1;
+    s.awaitingGo = 0;
 }
 
 void StartNextGame() {

@@ -152,11 +152,7 @@ void ParseMove(char* w) {
         while (*t == ' ') ++t;
         if (strncmp(t, w, len) != 0) continue;
         if (promotionType && list[i].promotion && (list[i].promotion & ~1) != promotionType) continue;
-        MakeMove(list[i]);
-        s.moveCounter += 1;
-        // A move from the interface settles whose turn it is.
-        s.declaredSide = -1;
-        s.awaitingGo = 0;
+        PlayInterfaceMove(list[i]);
         played = true;
         break;
     }

@@ -1,4 +1,7 @@
-// Engine shell: command loop, engine's turn, move text, set-up, take-back and board display.
+// Engine shell: the game model (game.cpp: the engine's turn, the interface's move, the clock;
+// setup.cpp: new game, edit, setboard, take-back) under the front ends that read and write the
+// protocol and the console (commands.cpp: the command table; loop.cpp: input and the loop;
+// movetext.cpp, display.cpp: move texts and the diagram).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -157,6 +160,8 @@ enum class MoveTextMatch { NotAMove, Illegal, Legal };
 // for Legal); Illegal also covers a SAN text that fits several moves.
 MoveTextMatch MatchMoveText(const char* text, Move* found);
 
+// Plays a legal move of the interface's and counts it.
+void PlayInterfaceMove(const Move& m);
 void NewGame();
 // After NewGame for a game the interface starts ("new", or the game "xboard" prepares): the
 // engine plays black, the game's counters and clock commands start afresh. In protocol mode,
