@@ -1,6 +1,7 @@
 // The command table: what each protocol and console command does to the game. Both front ends
 // (the protocol mode after "xboard" and the console) read their lines through it; where they
 // differ, the handler asks shell.xboardMode.
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -235,9 +236,17 @@ void CmdResult(char*, char*) {
 
 void CmdSt(char* line, char*) {
     ShellState& s = shell;
-    int n = 0;
-    // Without a number the old value is multiplied, as the command always did; saturated.
-    long long v = ReadNumber(line, &n) ? static_cast<long long>(n) * 1000 : static_cast<long long>(s.moveTimeMs) * 1000;
+    // Seconds, also with a fraction ("st 0.5", as python-chess sends it). Without a number the
+    // old value is multiplied, as the command always did; saturated.
+    char word[kLineSize];
+    long long v = static_cast<long long>(s.moveTimeMs) * 1000;
+    if (sscanf(line, "%*s %255s", word) == 1) {
+        char* end = nullptr;
+        const double seconds = strtod(word, &end);
+        const char* digits = (word[0] == '-' || word[0] == '+') ? word + 1 : word;
+        if (end != word && (isdigit(static_cast<unsigned char>(*digits)) || *digits == '.') && std::isfinite(seconds))
+            v = seconds >= 2.0e9 ? INT32_MAX : seconds <= -2.0e9 ? INT32_MIN : std::llround(seconds * 1000);
+    }
     // Every move gets this time, also when "time" lines follow, until "level" or "new".
     // xboard allows no overrun and starts the clock when it sends the line, so some is kept
     // back for reading it and for the move to reach the interface: a twentieth, between 50

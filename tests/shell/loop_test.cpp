@@ -340,6 +340,12 @@ TEST(LoopCommands, LevelTimeAndSt) {
     EXPECT_EQ(shell.moveTimeMs, 950000 - 500);
     Line("st 3000000");
     EXPECT_EQ(shell.moveTimeMs, INT32_MAX);  // saturated
+    Line("st 0.5");  // fractions of a second, as python-chess sends them
+    EXPECT_EQ(shell.moveTimeMs, 450);
+    Line("st 0.01");  // shorter than the margin: all of it
+    EXPECT_EQ(shell.moveTimeMs, 10);
+    Line("st x");  // no number: the old value times 1000, less the margin
+    EXPECT_EQ(shell.moveTimeMs, 10000 - 500);
     // level ends the fixed move time: time computes the budget again. In sudden death (5 min, no
     // increment) a tenth of the base, at most 3 s, is kept back: (30000 - 300) / 24 * 10.
     Line("level 0 5 0");
