@@ -215,7 +215,11 @@ void CommandLoop() {
         if (!ReadLine(line)) return;
         const PositionMark before = MarkPosition();
         HandleLine(line);
-        if (shell.analyzeMode && !SamePosition(before, MarkPosition())) shell.analysisPending = 1;
+        if (!SamePosition(before, MarkPosition())) {
+            // Excluded moves belong to the position they were excluded in.
+            rootExclusions.count = 0;
+            if (shell.analyzeMode) shell.analysisPending = 1;
+        }
     }
 }
 
