@@ -136,12 +136,12 @@ crlf=$work/vexaron-crlf.ini
 sed -e 's/$/\r/' "$root/vexaron.ini" > "$crlf"
 run startup "$t/startup.txt" - "feature done=1"
 run game_to_mate "$t/game_to_mate.txt" - "1-0 {White mates}"
-run edit "$t/edit.txt" - "move Ra8-f8"
+run edit "$t/edit.txt" - "move a8f8"
 run takeback "$t/takeback.txt" - "Undoing move 1. d2-d4"
 run settings_recommended "$t/settings.txt" "$root/vexaron.ini" "[vexaron] time adjust  = 76"
 run settings_crlf "$t/settings.txt" "$crlf" "[vexaron] time adjust  = 76"
 run settings_example "$t/settings.txt" "$root/vexaron.ini.example" "vexaron.ini found. Loading values"
-run analysis_exit "$t/analysis_exit.txt" - "move Nb1-c3"
+run analysis_exit "$t/analysis_exit.txt" - "move b1c3"
 run move_now "$t/move_now.txt" - "Undoing move 1. d2-d3"
 
 if [ "$failures" -gt 0 ]; then echo "$failures transcript(s) failed"; exit 1; fi
