@@ -102,7 +102,11 @@ void StartNextGame() {
     s.fixedMoveMs = 0;
     s.levelGiven = 0;
     s.depthGiven = 0;
-    if (!s.xboardMode) return;
+    if (s.xboardMode) ForgetLastGame();
+}
+
+void ForgetLastGame() {
+    ShellState& s = shell;
     search.gameOver = 0;
     evalState.endgameReached = 0;
     s.insufficientMaterial = s.futilePosition = s.drawOffered = s.futileOfferMade = 0;

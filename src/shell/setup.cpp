@@ -403,7 +403,5 @@ void SetBoardFromFen(const char* fen) {
     s.awaitingGo = 0;
     s.moveCounter = 0;
     s.skipEmptyMove = 1;
-    search.gameOver = 0;
-    evalState.endgameReached = 0;
-    rootExclusions.count = 0;
+    ForgetLastGame();
 }

@@ -168,6 +168,9 @@ void NewGame();
 // where one process plays game after game, what the last game left (its result, endgame phase,
 // draw and resignation counts, excluded moves) is cleared as well.
 void StartNextGame();
+// What a game leaves that the next must not inherit: its end (mate found, endgame phase, draw
+// and resignation counts, the last search's move and score) and its excluded moves.
+void ForgetLastGame();
 // "setboard": the position of a FEN of six fields (the two counters may be missing). A FEN
 // that is no legal position is refused with one line, and the game stays as it was.
 void SetBoardFromFen(const char* fen);
