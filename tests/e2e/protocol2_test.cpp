@@ -194,3 +194,13 @@ TEST(Protocol2Analysis, ExcludedMovesAreLeftOut) {
     for (const auto& l : run.lines) pong = pong || l.text == "pong 1";
     EXPECT_TRUE(pong);
 }
+
+TEST(Protocol2Names, ANameIsNeverEchoedWhereAClientCouldMisreadIt) {
+    const auto run = RunEngineBinary(std::string(kStart) + "name DrawMaster offers a draw\nname resign\nping 1\n");
+    for (const std::string& line : Lines(run.output)) {
+        EXPECT_EQ(line.find("DrawMaster"), std::string::npos) << line;
+        EXPECT_NE(line, "resign");
+    }
+    EXPECT_EQ(testing_support::XboardReactions(run.output), std::vector<std::string>{}) << run.output;
+    EXPECT_TRUE(HasLine(run.output, "pong 1"));
+}
