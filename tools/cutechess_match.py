@@ -1,0 +1,314 @@
+#!/usr/bin/env python3
+"""Vexaron against another xboard engine under cutechess-cli.
+
+Plays GAMES games (an even number: each opening twice, colours swapped) from positions picked at
+random from the shared opening file, half of them with Black to move, at TC (default 40 moves
+in 10 s), with cutechess's draw and resign adjudication to keep games short, and checks how
+every game ended. A game must end by mate, a draw rule (stalemate, repetition, fifty moves, no
+mating material), agreement, resignation or cutechess's own adjudication. Anything else fails
+the match: an illegal move, a false result claim, a crash or disconnection, a stalled engine, a
+move out of turn, a game without result, or a loss on time by Vexaron. The opponent's losses on
+time are counted but tolerated: on a loaded machine an engine can be kept from the processor
+past its flag.
+
+Usage:
+  tools/cutechess_match.py --opponent fairymax|phalanx|COMMAND [--games 8] [--tc 40/10]
+      [--engine build/vexaron] [--openings FILE] [--out DIR] [--cutechess PATH] [--seed N]
+
+cutechess-cli is PATH from --cutechess or $CUTECHESS_CLI, else built (once, then reused) by
+../shared/clients/build-cutechess.sh beside the repository. Writes DIR/games.pgn and
+DIR/cutechess.log (every line between cutechess and the engines).
+
+Exit status: 0 when every game ended normally, 1 when any did not, 2 when the match could not
+be run.
+"""
+import argparse
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
+SHARED = os.path.join(os.path.dirname(REPO), "shared")
+BUILD_SCRIPT = os.path.join(SHARED, "clients", "build-cutechess.sh")
+DEFAULT_OPENINGS = os.path.join(SHARED, "openings", "balanced-240.epd")
+DEFAULT_ENGINE = os.path.join(REPO, "build", "vexaron")
+NAME = "Vexaron"
+
+# Debian's engines, as cutechess must start them. Phalanx learns into a file in its folder
+# unless told not to (-l-).
+OPPONENTS = {
+    "fairymax": ("Fairy-Max", "/usr/games/fairymax", []),
+    "phalanx": ("Phalanx", "/usr/games/phalanx", ["-l-"]),
+}
+
+FINISHED = re.compile(r"^Finished game (\d+) \((.+) vs (.+)\): (1-0|0-1|1/2-1/2|\*) \{(.*)\}\s*$")
+
+# Endings that are a game's normal end, by cutechess's wording of the result.
+NORMAL = [
+    (re.compile(r"^(White|Black) mates$"), "mate"),
+    (re.compile(r"^Draw by stalemate$"), "stalemate"),
+    (re.compile(r"^Draw by 3-fold repetition$"), "repetition"),
+    (re.compile(r"^Draw by fifty moves rule$"), "fifty moves"),
+    (re.compile(r"^Draw by insufficient mating material$"), "no mating material"),
+    (re.compile(r"^Draw by agreement$"), "agreement"),
+    (re.compile(r"^(White|Black) resigns$"), "resignation"),
+    # -draw, -resign and -maxmoves; a forfeit that cutechess words as an adjudication (a false
+    # claim, an engine saying "Illegal move") has more after the colon and is not normal.
+    (re.compile(r"^Draw by adjudication$"), "draw adjudication"),
+    (re.compile(r"^(White|Black) wins by adjudication$"), "win adjudication"),
+    (re.compile(r"^Draw by adjudication: maximal game length$"), "length adjudication"),
+]
+TIME = re.compile(r"^((White|Black) loses on time|Draw by timeout)$")
+
+# cutechess warnings that mean Vexaron broke the protocol, whatever the game's result says
+# (the opponents are old programs: Fairy-Max, for one, has no setboard).
+BAD_WARNINGS = re.compile(r"tried to make a move on the opponent's turn|Unexpected move from|"
+                          r"forfeits by invalid result claim|Unexpected result claim|"
+                          r"no response to ping|not started in time|Writing to engine|"
+                          r"Invalid Xboard option|does not support the setboard")
+
+
+def classify(description, result, white, black, side_to_move):
+    """How one game ended: (kind, fault) where fault is None for a normal end, else the name of
+    the engine at fault or "?" when cutechess does not say. side_to_move ("White"/"Black") is
+    the side to move when the game stopped: the one whose clock ran out in a loss on time."""
+    if result == "*":
+        return "unfinished: " + description, "?"
+    for pattern, kind in NORMAL:
+        if pattern.match(description):
+            if kind == "mate" and result != ("1-0" if description.startswith("White") else "0-1"):
+                return "mate with the wrong result " + result, "?"
+            return kind, None
+    if TIME.match(description):
+        loser = description.split()[0] if description.endswith("on time") else side_to_move
+        return "time", white if loser == "White" else black
+    colour = re.match(r"^(White|Black)\b", description)
+    culprit = "?"
+    if colour:
+        loser_colour = colour.group(1)
+        # "X wins by adjudication: ..." names the winner; the other side is at fault.
+        if " wins " in description:
+            loser_colour = "Black" if loser_colour == "White" else "White"
+        culprit = white if loser_colour == "White" else black
+    return description, culprit
+
+
+def read_pgn_games(path):
+    """The tag pairs and the number of plies of each game in a PGN file written by cutechess."""
+    games = []
+    if not os.path.exists(path):
+        return games
+    with open(path, errors="replace") as f:
+        text = f.read()
+    # A game is its tag lines, a blank line and its moves; a blank line before the next tags.
+    for chunk in re.split(r"\n\s*\n(?=\[)", text.strip()):
+        if not chunk.strip():
+            continue
+        tags = dict(re.findall(r'^\[(\w+) "(.*)"\]\s*$', chunk, re.M))
+        body = re.sub(r"^\[.*\]\s*$", "", chunk, flags=re.M)
+        body = re.sub(r"\{[^}]*\}", " ", body)
+        body = re.sub(r"\d+\.(\.\.)?", " ", body)
+        moves = [t for t in body.split() if t not in ("1-0", "0-1", "1/2-1/2", "*")]
+        games.append((tags, len(moves)))
+    return games
+
+
+def side_to_move(tags, plies):
+    first = "White"
+    fen = tags.get("FEN")
+    if fen and len(fen.split()) > 1 and fen.split()[1] == "b":
+        first = "Black"
+    if plies % 2 == 0:
+        return first
+    return "Black" if first == "White" else "White"
+
+
+def pick_openings(path, count, seed):
+    """count positions from an EPD file, at random but half of them (rounded down) with Black to
+    move, White and Black to move in turn."""
+    with open(path) as f:
+        lines = [l.strip() for l in f if l.strip() and not l.startswith("#")]
+    by_side = {"w": [], "b": []}
+    for line in lines:
+        fields = line.split()
+        if len(fields) > 1 and fields[1] in by_side:
+            by_side[fields[1]].append(line)
+    rng = random.Random(seed)
+    want = {"w": count - count // 2, "b": count // 2}
+    picked = {}
+    for side in "wb":
+        if len(by_side[side]) < want[side]:
+            raise ValueError("%s has %d positions with %s to move, %d wanted" % (
+                path, len(by_side[side]), "White" if side == "w" else "Black", want[side]))
+        picked[side] = rng.sample(by_side[side], want[side])
+    chosen = []
+    for i in range(count):
+        side = "wb"[i % 2]
+        chosen.append(picked[side].pop())
+    return chosen
+
+
+def find_cutechess(given):
+    if given:
+        return given
+    if os.environ.get("CUTECHESS_CLI"):
+        return os.environ["CUTECHESS_CLI"]
+    if not os.path.exists(BUILD_SCRIPT):
+        print("cutechess_match: no cutechess-cli: give --cutechess or $CUTECHESS_CLI, or put the "
+              "shared clients at %s" % os.path.dirname(BUILD_SCRIPT), file=sys.stderr)
+        return None
+    print("cutechess_match: building or finding cutechess-cli with %s" % BUILD_SCRIPT, flush=True)
+    run = subprocess.run(["bash", BUILD_SCRIPT], stdout=subprocess.PIPE, text=True)
+    if run.returncode != 0 or not run.stdout.strip():
+        print("cutechess_match: build-cutechess.sh failed (%d)" % run.returncode, file=sys.stderr)
+        return None
+    return run.stdout.strip().splitlines()[-1]
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--opponent", required=True, help="fairymax, phalanx, or a command line")
+    parser.add_argument("--games", type=int, default=8)
+    parser.add_argument("--tc", default="40/10")
+    parser.add_argument("--engine", default=DEFAULT_ENGINE)
+    parser.add_argument("--openings", default=DEFAULT_OPENINGS)
+    parser.add_argument("--out", default=None,
+                        help="folder for the PGN and the log (default: a new temporary one)")
+    parser.add_argument("--cutechess", default=None)
+    parser.add_argument("--timemargin", type=int, default=50,
+                        help="milliseconds an engine may go over its clock (both engines)")
+    parser.add_argument("--seed", dest="srand", type=int, default=None,
+                        help="seed for the choice of openings (default: a random one, printed)")
+    args = parser.parse_args(argv)
+
+    if args.games < 2 or args.games % 2:
+        parser.error("--games must be even: each opening is played with both colours")
+    engine = os.path.abspath(args.engine)
+    if not os.access(engine, os.X_OK):
+        print("cutechess_match: no engine at %s" % engine, file=sys.stderr)
+        return 2
+    if not os.path.exists(args.openings):
+        print("cutechess_match: no opening file %s" % args.openings, file=sys.stderr)
+        return 2
+    if args.opponent in OPPONENTS:
+        opponent_name, opponent_cmd, opponent_args = OPPONENTS[args.opponent]
+    else:
+        words = args.opponent.split()
+        opponent_name, opponent_cmd, opponent_args = os.path.basename(words[0]), words[0], words[1:]
+    if not shutil.which(opponent_cmd):
+        print("cutechess_match: %s is not installed (%s)" % (opponent_name, opponent_cmd), file=sys.stderr)
+        return 2
+    cutechess = find_cutechess(args.cutechess)
+    if not cutechess:
+        return 2
+
+    out = os.path.abspath(args.out or tempfile.mkdtemp(prefix="vexaron-cutechess-"))
+    os.makedirs(out, exist_ok=True)
+    pgn = os.path.join(out, "games.pgn")
+    log_path = os.path.join(out, "cutechess.log")
+    if os.path.exists(pgn):
+        os.remove(pgn)
+    # The openings, each played twice with colours swapped: half with White to move, half with
+    # Black, so that both kinds of set-up reach both engines as either colour.
+    seed = args.srand if args.srand is not None else random.randrange(1 << 30)
+    try:
+        openings = pick_openings(args.openings, args.games // 2, seed)
+    except (OSError, ValueError) as error:
+        print("cutechess_match: %s" % error, file=sys.stderr)
+        return 2
+    openings_path = os.path.join(out, "openings.epd")
+    with open(openings_path, "w") as f:
+        f.write("\n".join(openings) + "\n")
+    # Each engine in its own folder; Vexaron with the recommended settings file.
+    folders = {}
+    for who in (NAME, opponent_name):
+        folders[who] = os.path.join(out, who.lower())
+        os.makedirs(folders[who], exist_ok=True)
+    shutil.copy(os.path.join(REPO, "vexaron.ini"), folders[NAME])
+
+    cmd = [cutechess,
+           "-engine", "name=" + NAME, "cmd=" + engine, "dir=" + folders[NAME], "proto=xboard",
+           "stderr=" + os.path.join(out, "vexaron-stderr.txt"),
+           "-engine", "name=" + opponent_name, "cmd=" + opponent_cmd, "dir=" + folders[opponent_name],
+           "proto=xboard"] + ["arg=" + a for a in opponent_args] + [
+           "-each", "tc=" + args.tc, "timemargin=%d" % args.timemargin,
+           "-games", "2", "-rounds", str(args.games // 2), "-repeat",
+           "-openings", "file=" + openings_path, "format=epd", "order=sequential",
+           "-draw", "movenumber=40", "movecount=8", "score=15",
+           "-resign", "movecount=4", "score=800",
+           "-maxmoves", "150",
+           "-concurrency", "1",
+           "-pgnout", pgn, "-debug", "all"]
+    print("cutechess_match: %d games, %s against %s at %s, openings from %s (seed %d); log %s" % (
+        args.games, NAME, opponent_name, args.tc, args.openings, seed, log_path), flush=True)
+
+    finished = []
+    warnings = []
+    with open(log_path, "w") as log:
+        log.write(" ".join(cmd) + "\n")
+        proc = subprocess.Popen(cmd, cwd=out, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                stdin=subprocess.DEVNULL, text=True, errors="replace")
+        for line in proc.stdout:
+            log.write(line)
+            found = FINISHED.match(line)
+            if found:
+                finished.append(found.groups())
+                print("  " + line.strip(), flush=True)
+            elif line.startswith(("Warning:", "Critical:", "Fatal:")):
+                warnings.append(line.strip())
+                print("  " + line.strip(), flush=True)
+            elif line.startswith(("Score of ", "Elo difference")):
+                print("  " + line.strip(), flush=True)
+        code = proc.wait()
+
+    pgn_games = read_pgn_games(pgn)
+    problems = []
+    if code != 0:
+        problems.append("cutechess-cli exited with %d" % code)
+    if len(finished) != args.games:
+        problems.append("%d games finished of %d" % (len(finished), args.games))
+    if len(pgn_games) != len(finished):
+        problems.append("%d games in %s, %d finished" % (len(pgn_games), pgn, len(finished)))
+    for warning in warnings:
+        if BAD_WARNINGS.search(warning) and NAME in warning:
+            problems.append(warning)
+
+    endings = {}
+    points = 0.0
+    time_losses = {NAME: 0, opponent_name: 0}
+    for index, (number, white, black, result, description) in enumerate(finished):
+        tags, plies = pgn_games[index] if index < len(pgn_games) else ({}, 0)
+        kind, fault = classify(description, result, white, black, side_to_move(tags, plies))
+        endings[kind] = endings.get(kind, 0) + 1
+        if kind == "time":
+            time_losses[fault] = time_losses.get(fault, 0) + 1
+        if result == "1/2-1/2":
+            points += 0.5
+        elif (result == "1-0") == (white == NAME) and result != "*":
+            points += 1
+        if fault == opponent_name and kind == "time":
+            continue
+        if fault is not None:
+            problems.append("game %s (%s vs %s): %s {%s}, fault: %s, termination tag %r" % (
+                number, white, black, result, description, fault, tags.get("Termination", "")))
+
+    print("%s vs %s: %d games, score %.1f/%d; endings: %s; losses on time: %s %d, %s %d" % (
+        NAME, opponent_name, len(finished), points, len(finished),
+        ", ".join("%s %d" % item for item in sorted(endings.items())) or "none",
+        NAME, time_losses[NAME], opponent_name, time_losses[opponent_name]))
+    if problems:
+        print("cutechess_match: FAILED (games and log in %s):" % out)
+        for problem in problems:
+            print("  " + problem)
+        return 1
+    print("cutechess_match: every game ended normally (games in %s)" % pgn)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
