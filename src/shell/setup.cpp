@@ -375,7 +375,9 @@ void SetBoardFromFen(const char* fen) {
     ShellState& s = shell;
     FenPosition f;
     if (!ReadFenPosition(fen, &f)) {
-        Print("tellusererror Illegal position\n");
+        // The FEN is named: pychess sends an empty board to park an analysis engine and
+        // ignores the refusal only when it shows that board.
+        Print("tellusererror Illegal position: %s\n", fen);
         return;
     }
     s.positionEdited = 1;

@@ -80,7 +80,7 @@ TEST(Protocol2Setboard, LegalPositionsAreSetUpAndOthersRefused) {
         {"4k3/8/8/8/8/8/4P3/4K3 b - -", true, "e8d7", true},
         {"4k3/8/8/8/8/8/4P3/4K3 b - -", true, "e2e4", false},
         // Not positions of chess: the old game (the start position) stays.
-        {"8/8/8/8/8/8/8/8 w - - 0 1", false, "e2e4", true},
+        {"8/8/8/8/8/8/8/8 w - - 0 1", false, "e2e4", true},  // how pychess parks an analysis engine
         {"4k3/8/8/8/8/8/8/4KK2 w - - 0 1", false, "e2e4", true},
         {"4k2P/8/8/8/8/8/8/4K3 w - - 0 1", false, "e2e4", true},
         {"4k2R/8/8/8/8/8/8/4K3 w - - 0 1", false, "e2e4", true},  // white on move could take the king
@@ -93,7 +93,8 @@ TEST(Protocol2Setboard, LegalPositionsAreSetUpAndOthersRefused) {
     };
     for (const Case& c : cases) {
         const auto run = RunEngineBinary(std::string(kStart) + "setboard " + c.fen + "\nusermove " + c.move + "\nping 1\n");
-        EXPECT_EQ(HasLine(run.output, "tellusererror Illegal position"), !c.legal) << c.fen << "\n" << run.output;
+        EXPECT_EQ(HasLine(run.output, std::string("tellusererror Illegal position: ") + c.fen), !c.legal)
+            << c.fen << "\n" << run.output;
         EXPECT_EQ(HasLine(run.output, std::string("Illegal move: ") + c.move), !c.moveLegal) << c.fen << " " << c.move;
         EXPECT_TRUE(HasLine(run.output, "pong 1"));
     }
