@@ -34,6 +34,11 @@ void SetUpConsoleStreams() {
     setvbuf(stdout, nullptr, _IONBF, 0);
     setvbuf(stdin, nullptr, _IONBF, 0);
     signal(SIGINT, IgnoreInterrupt);
+#ifdef SIGPIPE
+    // An interface that has closed its end of the pipe would otherwise end the engine by the
+    // signal at its next line; ignored, the write fails and the engine ends when its input does.
+    signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 #ifdef _WIN32

@@ -10,7 +10,8 @@ void ReadWallClock(long* seconds, int* millis);
 // Makes standard input and output unbuffered and ignores the interrupt signal. Output must reach
 // the interface the moment it is written; input must not be read ahead, so that a line still in
 // the pipe is what InputWaiting sees (stdio never holds more than the line being read). xboard
-// sends the interrupt signal to its engines; it must not end the engine.
+// sends the interrupt signal to its engines; it must not end the engine. Where there is a
+// broken-pipe signal it is ignored too.
 void SetUpConsoleStreams();
 
 // Writes len bytes to standard output at once, bypassing stdio. On Windows the descriptor is in

@@ -124,3 +124,18 @@ TEST(Hostile, HugeSettingsValuesAndOddSettingsFiles) {
     EXPECT_NE(run.output.find("\nNo vexaron.ini file found - setting internal default values.\n\n"), std::string::npos);
     ExpectStillAnswering(run);
 }
+
+TEST(Hostile, AClosedOutputPipeEndsTheEngineQuietly) {
+    // The reader of the engine's output is gone before its pong is written: the engine must
+    // not die of the broken pipe but end normally when its input ends.
+    const std::string command = "bash -c '(sleep 0.3; printf \"xboard\\nping 1\\nnew\\nsd 1\\ngo\\n\") | \"$0\" | true; "
+                                "echo \"status ${PIPESTATUS[1]}\"' " +
+                                std::string(testing_support::EngineBinaryPath());
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[64] = "";
+    const bool read = fgets(buf, sizeof buf, p) != nullptr;
+    pclose(p);
+    ASSERT_TRUE(read);
+    EXPECT_STREQ(buf, "status 0\n");
+}

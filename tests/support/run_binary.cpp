@@ -19,6 +19,8 @@
 
 namespace testing_support {
 
+const char* EngineBinaryPath() { return VEXARON_BINARY; }
+
 EngineRun RunEngineBinary(const std::string& input, const std::vector<std::pair<std::string, std::string>>& files,
                           const std::vector<std::string>& args) {
     EngineRun run;

@@ -38,6 +38,8 @@ struct EngineRun {
     std::string output;
     int exitStatus = -1;
 };
+// The path of the real vexaron binary.
+const char* EngineBinaryPath();
 // Runs the real vexaron binary in a fresh temporary folder holding the given files, feeding
 // input on standard input; args are extra command-line arguments.
 EngineRun RunEngineBinary(const std::string& input,
