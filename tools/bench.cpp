@@ -77,8 +77,12 @@ Result SearchPosition(const char* fen, int depth) {
     shell.postThinking = 0;
     shell.moveTimeMs = INT32_MAX;
     PrepareEngineSearch();
+    SearchLimits limits = ShellSearchLimits();
+    limits.depth = static_cast<int8_t>(depth);
+    limits.hardLimitMs = 0;
     const auto start = std::chrono::steady_clock::now();
-    Think(static_cast<int8_t>(depth), &shell.bestMove, &shell.searchScore);
+    SearchResult result;
+    Think(limits, &result);
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.nodes = search.nodeCount;
     output::capture = nullptr;

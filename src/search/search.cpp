@@ -67,7 +67,7 @@ double NowSeconds() {
 
 bool DeadlineReached() {
     const int32_t elapsed = static_cast<int32_t>(NowMs() - search.startMs);
-    return elapsed >= shell.moveTimeMs;
+    return elapsed >= search.moveTimeMs;
 }
 
 namespace {
@@ -692,11 +692,12 @@ void PrintProtocolThinkingLine(int d, int score, int cs) {
 }
 
 void PrintThinkingLine(int d, int score) {
-    if (!shell.postThinking) return;
+    const SearchLimits& limits = search.limits;
+    if (!limits.post) return;
     const int cs = ElapsedCentiseconds();
-    if (shell.xboardMode) {
+    if (limits.protocolLines) {
         PrintProtocolThinkingLine(d, score, cs);
-        if (shell.icsMode) {
+        if (limits.icsWhisper) {
             Print("tellics whisper kibitz ");
             PrintProtocolThinkingLine(d, score, cs);
         }
@@ -707,9 +708,9 @@ void PrintThinkingLine(int d, int score) {
     Print("%d ", cs);
     Print("%lu ", static_cast<unsigned long>(search.nodeCount));
     PrintPath(search.rootPaths[0]);
-    if (shell.positionEdited && search.mateFound) Print(" (%s)", "--> Shortest mate found!");
+    if (limits.noteShortestMate && search.mateFound) Print(" (%s)", "--> Shortest mate found!");
     Print("\n");
-    if (shell.icsMode) {
+    if (limits.icsWhisper) {
         Print("tellics whisper kibitz %2d ", d);
         Print("%d ", score);
         Print("%d ", cs);
@@ -731,8 +732,14 @@ void MoveToFront(Move* list, int i) {
 }
 }  // namespace
 
-void Think(int8_t depthLimit, Move* result, int16_t* score) {
+void Think(const SearchLimits& limits, SearchResult* out) {
     SearchState& st = search;
+    st.limits = limits;
+    st.moveTimeMs = limits.moveTimeMs;
+    st.hardLimitMs = limits.hardLimitMs;
+    *out = SearchResult{};
+    out->score = limits.previousScore;
+    const int depthLimit = limits.depth;
     // Start, steps 1-3.
     st.startMs = NowMs();
     moveStats.generatorCalls = 0;
@@ -748,12 +755,10 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
     }
     st.startTime = NowSeconds();
     st.lastIterationSeconds = 0.0;
-    roles.engineColour = pos.sideToMove;
     for (auto& p : st.rootPaths) EmptySlot(&p);
     st.nodeCount = st.interiorNodes = st.leafNodes = st.quiesNodes = st.creditedNodes = 0;
     tt.ttReads = tt.ttHits = tt.ttWrites = tt.ttCollisions = tt.ttIllegalMoves = 0;
     st.rootPly = hist.ply;
-    *result = Move{};
 
     // Step 4: iteration limit 0.
     if (depthLimit == 0) {
@@ -775,13 +780,18 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
     Move* list = nullptr;
     uint8_t n = 0;
     GenerateMoves(&list, &n);
-    if (rootExclusions.count > 0 && shell.analyzeMode && n > 0) {
+    const RootExclusions* excluded = limits.analysis ? limits.excluded : nullptr;
+    if (excluded != nullptr && excluded->count > 0 && n > 0) {
         int kept = 0;
-        for (int i = 0; i < n; ++i)
-            if (!IsExcludedRootMove(list[i])) list[kept++] = list[i];
+        for (int i = 0; i < n; ++i) {
+            bool out = false;
+            for (int j = 0; j < excluded->count && !out; ++j) out = SameMove(excluded->moves[j], list[i]);
+            if (!out) list[kept++] = list[i];
+        }
         if (kept == 0) {
             // Every move is excluded: there is nothing to analyse, and the position is no mate.
             FreeMoveList(list);
+            out->end = SearchEnd::AllExcluded;
             return;
         }
         n = static_cast<uint8_t>(kept);
@@ -790,21 +800,9 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
     // Step 9: no legal move.
     if (n == 0) {
         const int side = pos.sideToMove;
-        // An analysis in protocol mode names no result: the interface judges the position.
-        const bool quiet = shell.xboardMode && shell.analyzeMode;
-        if (!quiet && IsSquareAttacked(pos.kingSquare[side], 1 - side) && !st.gameOver) {
-            // The side to move is mated, so the other side mates: with engineColour now the side
-            // to move, white is mated when it is 1.
-            if (shell.shownScore == 9999.0f)
-                Print(roles.engineColour == 1 ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
-            else if (shell.shownScore == -9999.0f && settings.useResign)
-                Print(roles.engineColour == 1 ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
-        } else if (!quiet && !st.gameOver && !IsSquareAttacked(pos.kingSquare[side], 1 - side)) {
-            Print("1/2-1/2 {Stalemate}\n");
-        }
-        roles.engineColour = 0;
+        out->end = SearchEnd::NoLegalMove;
+        out->inCheck = IsSquareAttacked(pos.kingSquare[side], 1 - side);
         st.gameOver = 1;
-        roles.forceMode = 1;
         return;
     }
 
@@ -839,7 +837,7 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
 
     // Iterations.
     const int pawn = evalState.pieceValue[3];
-    int16_t& best = *score;
+    int16_t& best = out->score;
     int d = 1;
     for (; d <= limit; ++d) {
         ++st.nodeCount;
@@ -893,16 +891,17 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
                 MoveToFront(list, i);
                 // In protocol mode every change of the best move is shown, so that the last line
                 // the interface shows is the move played.
-                if (shell.xboardMode) PrintThinkingLine(d, best);
+                if (limits.protocolLines) PrintThinkingLine(d, best);
             }
             if (st.aborted) break;
             if (DeadlineReached()) st.stopSearch = 1;
             if (st.stopSearch) break;
             if (best == kMateScore - d) {
-                if (shell.analyzeMode) {
+                if (limits.analysis) {
                     st.mateFound = 1;
                 } else {
-                    if (shell.postThinking) Print("--> Shortest mate found, stop searching\n");
+                    if (limits.post) Print("--> Shortest mate found, stop searching\n");
+                    out->end = SearchEnd::MateFound;
                     st.stopSearch = 1;
                     break;
                 }
@@ -914,8 +913,9 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
             uint16_t& h = historyTable[pos.sideToMove][list[0].from][list[0].to];
             h = static_cast<uint16_t>(h + (d < 16 ? (1u << d) : 0u));
         }
-        if (!shell.analyzeMode && best <= -9900) {
-            if (shell.postThinking) Print("--> Best value loses, stop searching\n");
+        if (!limits.analysis && best <= -9900) {
+            if (limits.post) Print("--> Best value loses, stop searching\n");
+            out->end = SearchEnd::Lost;
             st.stopSearch = 1;
             break;
         }
@@ -924,11 +924,16 @@ void Think(int8_t depthLimit, Move* result, int16_t* score) {
     }
 
     // End.
+    Move* const result = &out->move;
     *result = list[0];
+    out->depth = d > limit ? limit : d;
+    if (st.aborted) out->end = SearchEnd::Stopped;
+    else if (out->end == SearchEnd::DepthReached && d <= limit) out->end = SearchEnd::Budget;
     FreeMoveList(list);
     for (auto& p : st.rootPaths) EmptySlot(&p);
     const uint32_t totalNodes = st.nodeCount;
     st.nodeCount -= st.creditedNodes;
+    out->nodes = st.nodeCount;
     if (settings.showHashStats) {
         const double secs = st.lastIterationSeconds;
         const unsigned long nps =

@@ -10,6 +10,52 @@ constexpr int kRootSlots = 256;  // one path per root move; a list holds at most
 constexpr int kInfinity = 16000;
 constexpr int kMateScore = 10000;
 
+// Root moves that an analysis leaves out (the protocol's "exclude"); empty in a game.
+struct RootExclusions {
+    Move moves[kMoveBufferSize];
+    int count = 0;
+};
+extern RootExclusions rootExclusions;
+
+// What a search is asked to do. The shell fills it in from the game, the clock and the mode;
+// the search reads nothing else of the shell's.
+struct SearchLimits {
+    int depth = 96;            // deepest iteration (at most 96); 0: one quiescence search at the root
+    int32_t moveTimeMs = 0;    // budget: after it no root move or iteration is begun
+    int32_t hardLimitMs = 0;   // the search is stopped at once after it (0: never)
+    bool analysis = false;     // a mate found or a lost position does not end the search
+    // Root moves left out, in analysis only (nullptr: none).
+    const RootExclusions* excluded = nullptr;
+    int16_t previousScore = 0;  // the last search's score: the result until an iteration gives one
+    // Thinking output: whether lines are printed, in the protocol mode's form (coordinate
+    // moves, mates as 100000 + N) or the console's, whether each is also whispered to an ICS,
+    // and whether the console line notes a shortest mate found (in analysis of a set-up).
+    bool post = true;
+    bool protocolLines = false;
+    bool icsWhisper = false;
+    bool noteShortestMate = false;
+};
+
+// Why a search ended.
+enum class SearchEnd : uint8_t {
+    DepthReached,  // its last iteration was done
+    Budget,        // the budget ran out between root moves
+    Stopped,       // the hard limit or the interface stopped it in the middle of an iteration
+    MateFound,     // the shortest mate was found (in a game)
+    Lost,          // every move loses (in a game)
+    NoLegalMove,   // mate or stalemate on the board: no move
+    AllExcluded,   // an analysis with every root move excluded: no move
+};
+
+// What a search gives back; the shell decides what it means for the game.
+struct SearchResult {
+    Move move;                 // the best root move; from = 0 when there is none
+    int16_t score = 0;         // its score, from the side to move's point of view
+    int depth = 0;             // the last iteration begun
+    uint32_t nodes = 0;
+    SearchEnd end = SearchEnd::DepthReached;
+    bool inCheck = false;      // for NoLegalMove: mate (in check) or stalemate
+};
 // Per-search state and counters.
 struct SearchState {
     int gameOver = 0;
@@ -30,6 +76,8 @@ struct SearchState {
     int aborted = 0;
     int32_t hardLimitMs = 0;
     uint32_t pollCountdown = 0;
+    int32_t moveTimeMs = 0;  // the budget of the running search (DeadlineReached)
+    SearchLimits limits;     // what the running search was asked for
 };
 extern SearchState search;
 
@@ -42,12 +90,6 @@ struct SearchCaps {
 };
 extern SearchCaps searchCaps;
 
-// Root moves that an analysis leaves out (the protocol's "exclude"); empty in a game.
-struct RootExclusions {
-    Move moves[kMoveBufferSize];
-    int count = 0;
-};
-extern RootExclusions rootExclusions;
 // True when the move is one of the excluded root moves.
 bool IsExcludedRootMove(const Move& m);
 
@@ -125,5 +167,5 @@ int16_t StaticScore();
 // Deepest quiescence line, counted from the horizon node where the quiescence search began.
 constexpr int kMaxQuiescePly = 16;
 int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot);
-void Think(int8_t depthLimit, Move* result, int16_t* score);
+void Think(const SearchLimits& limits, SearchResult* result);
 void PrintPath(const PathMove* path);

@@ -78,7 +78,49 @@ void PrepareEngineSearch() {
     }
     CountMaterial();
     SetProtocolClock();
-    search.hardLimitMs = HardLimitMs();
+}
+
+SearchLimits ShellSearchLimits() {
+    const ShellState& s = shell;
+    SearchLimits limits;
+    limits.depth = s.maxDepth;
+    limits.moveTimeMs = s.moveTimeMs;
+    limits.hardLimitMs = HardLimitMs();
+    limits.analysis = s.analyzeMode != 0;
+    limits.excluded = &rootExclusions;
+    limits.previousScore = s.searchScore;
+    limits.post = s.postThinking != 0;
+    limits.protocolLines = s.xboardMode != 0;
+    limits.icsWhisper = s.icsMode != 0;
+    limits.noteShortestMate = s.positionEdited != 0;
+    return limits;
+}
+
+void SearchFromShell() {
+    ShellState& s = shell;
+    // The engine's colour is the side it thinks for: move texts and the castling award of the
+    // evaluation depend on it.
+    roles.engineColour = pos.sideToMove;
+    SearchResult r;
+    Think(ShellSearchLimits(), &r);
+    s.bestMove = r.move;
+    s.searchScore = r.score;
+    s.lastSearch = r;
+    if (r.end != SearchEnd::NoLegalMove) return;
+    // The side to move is mated or stalemated. At the console, and in a game, the engine names
+    // the result (a mate only when its last move's score said so); an analysis in protocol
+    // mode names none: the interface judges the position.
+    const bool quiet = s.xboardMode && s.analyzeMode;
+    if (!quiet) {
+        if (!r.inCheck) {
+            Print("1/2-1/2 {Stalemate}\n");
+        } else if (s.shownScore == 9999.0f || (s.shownScore == -9999.0f && settings.useResign)) {
+            // White is mated when white is on move.
+            Print(pos.sideToMove == kWhite ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
+        }
+    }
+    roles.engineColour = 0;
+    roles.forceMode = 1;
 }
 
 void PlayInterfaceMove(const Move& m) {
@@ -130,7 +172,7 @@ bool EngineMove() {
         return true;
     }
     s.searchAbandoned = 0;
-    Think(s.maxDepth, &s.bestMove, &s.searchScore);
+    SearchFromShell();
     // The interface left this position while the engine thought: its move would be stale.
     if (s.searchAbandoned) {
         s.searchAbandoned = 0;

@@ -187,9 +187,8 @@ void RunAnalysis() {
     s.maxDepth = 96;
     if (s.analysisPending) search.gameOver = 0;  // a restart analyses the position afresh
     s.analysisPending = 0;
-    search.hardLimitMs = 0;
     RescaleBonusTables();
-    Think(s.maxDepth, &s.bestMove, &s.searchScore);
+    SearchFromShell();
     // Interrupted by a line from the interface: once the lines are handled it goes on.
     if (search.aborted) s.analysisPending = 1;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "board/board.h"
+#include "search/search.h"
 
 constexpr int kLineSize = 256;  // at most 255 characters per line read, plus the terminator
 // The first character of what ReadLine gives for a line too long for its buffer, followed by
@@ -48,6 +49,7 @@ struct ShellState {
     int lastMemory = 0;  // the last number "memory" read; "memory" without one maps it again
     Move bestMove;
     int16_t searchScore = 0;
+    SearchResult lastSearch;  // what the last search gave back
     // Engine's turn and game end.
     int insufficientMaterial = 0;
     int futilePosition = 0;
@@ -115,8 +117,15 @@ bool EnginesTurn();
 void RemoveCastlingRights();
 
 // What the engine's turn does before its search (the endgame switch and its message, the
-// material census, the hard time limit); the bench calls it too.
+// material census, the clock of protocol mode); the bench calls it too.
 void PrepareEngineSearch();
+// The limits of a search for the shell's game and mode: depth, clock, analysis, exclusions,
+// the previous score and the form of the thinking output.
+SearchLimits ShellSearchLimits();
+// Searches the current position for the side to move with ShellSearchLimits and keeps the
+// result (bestMove, searchScore, lastSearch); a mate or stalemate on the board is announced
+// as the game and mode call for, and the engine then plays neither side.
+void SearchFromShell();
 // The engine's turn; returns false when the game has ended and the loop must return.
 bool EngineMove();
 void CountMaterial();

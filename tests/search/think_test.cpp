@@ -36,10 +36,16 @@ struct SearchRun {
     int16_t score = 0;
 };
 
+// A search of the current position as the shell starts one (its limits from the shell's state,
+// the result and any announcement of mate or stalemate back to it), to the given depth and
+// with the given previous score.
 SearchRun RunThink(int8_t limit, int16_t scoreBefore = 0) {
     SearchRun run;
-    run.score = scoreBefore;
-    run.output = CaptureOutput([&] { Think(limit, &run.move, &run.score); });
+    shell.maxDepth = limit;
+    shell.searchScore = scoreBefore;
+    run.output = CaptureOutput([&] { SearchFromShell(); });
+    run.move = shell.bestMove;
+    run.score = shell.searchScore;
     return run;
 }
 
@@ -351,10 +357,11 @@ TEST(ThinkInterrupt, HardLimitEndsASearchInsideItsFirstRootMove) {
     const int ply = hist.ply;
     fakeClockMs = 5000000;
     readClock = FakeClock;
-    search.hardLimitMs = 40;
+    shell.fixedMoveMs = 40;  // the hard limit of a fixed time per move
     const SearchRun run = RunThink(30, 0);
     readClock = ReadWallClock;
     EXPECT_EQ(search.aborted, 1);
+    EXPECT_EQ(shell.lastSearch.end, SearchEnd::Stopped);
     EXPECT_LT(search.nodeCount, 200000u);
     EXPECT_TRUE(IsLegal(run.move)) << run.output;
     // Unwound cleanly: every list and path released, the position as it was.
@@ -415,4 +422,75 @@ TEST(ThinkLimits, AGameOverSearchReturnsTheFirstMoveWithScoreZero) {
     EXPECT_EQ(run.score, 0);
     EXPECT_EQ(Iterations(run.output), std::vector<int>{1});
     EXPECT_EQ(search.gameOver, 0);
+}
+
+// The search as a routine with inputs and outputs: limits in, result out, no game result
+// printed and no shell state read.
+TEST(ThinkResult, TellsWhatWasFoundAndWhyTheSearchEnded) {
+    struct Case {
+        const char* title;
+        const char* fen;
+        int depth;
+        int32_t moveTimeMs;
+        bool analysis;
+        const char* exclude;  // a root move to leave out, or nullptr
+        SearchEnd end;
+        int resultDepth;      // the last iteration begun (-1: not checked)
+        const char* move;     // the move found, or "none"
+    } cases[] = {
+        {"depth reached", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 3, 100000000, false, nullptr,
+         SearchEnd::DepthReached, 3, nullptr},
+        {"budget spent", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 30, 0, false, nullptr,
+         SearchEnd::Budget, 1, nullptr},
+        {"mate in one ends a game search", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 8, 100000000, false, nullptr,
+         SearchEnd::MateFound, 1, "a1a8"},
+        {"but not an analysis", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3, 100000000, true, nullptr,
+         SearchEnd::DepthReached, 3, "a1a8"},
+        {"an excluded mate is not played", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 2, 100000000, true, "a1a8",
+         SearchEnd::DepthReached, 2, nullptr},
+        {"lost: Kg8 allows Ra8 mate", "7k/8/6K1/8/8/8/8/R7 b - - 0 1", 6, 100000000, false, nullptr, SearchEnd::Lost,
+         -1, "h8g8"},
+        {"mated: no move", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 4, 100000000, false,
+         nullptr, SearchEnd::NoLegalMove, 0, "none"},
+        {"stalemated: no move", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 4, 100000000, false, nullptr,
+         SearchEnd::NoLegalMove, 0, "none"},
+        {"everything excluded", "7k/8/5QK1/8/8/8/8/8 b - - 0 1", 4, 100000000, true, "h8g8",
+         SearchEnd::AllExcluded, 0, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        SetUpFen(c.fen);
+        RootExclusions excluded;
+        if (c.exclude) excluded.moves[excluded.count++] = FindMove(c.exclude);
+        SearchLimits limits;
+        limits.depth = c.depth;
+        limits.moveTimeMs = c.moveTimeMs;
+        limits.analysis = c.analysis;
+        limits.excluded = &excluded;
+        limits.previousScore = 55;
+        limits.post = false;
+        SearchResult r;
+        const std::string output = CaptureOutput([&] { Think(limits, &r); });
+        EXPECT_EQ(r.end, c.end);
+        if (c.resultDepth >= 0) {
+            EXPECT_EQ(r.depth, c.resultDepth);
+        }
+        if (c.move) {
+            EXPECT_EQ(Coordinates(r.move), c.move);
+        }
+        if (c.exclude && r.move.from != 0) {
+            EXPECT_NE(Coordinates(r.move), c.exclude);
+        }
+        if (r.end == SearchEnd::NoLegalMove || r.end == SearchEnd::AllExcluded) {
+            EXPECT_EQ(r.score, 55);  // no iteration: the previous score stands
+        } else {
+            EXPECT_TRUE(IsLegal(r.move));
+            EXPECT_GT(r.nodes, 0u);
+        }
+        if (r.end == SearchEnd::NoLegalMove) {
+            EXPECT_EQ(r.inCheck, c.fen[0] == 'r');
+        }
+        // The search names no result: that is the shell's.
+        for (const char* result : {"1-0", "0-1", "1/2-1/2"}) EXPECT_EQ(output.find(result), std::string::npos) << output;
+    }
 }

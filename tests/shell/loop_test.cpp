@@ -391,30 +391,30 @@ TEST(LoopCommands, ProtocolModeAlwaysHasAClock) {
     // No clock command at all: the default time per move, as budget and as limit.
     PrepareEngineSearch();
     EXPECT_EQ(shell.moveTimeMs, kDefaultMoveMs);
-    EXPECT_EQ(search.hardLimitMs, kDefaultMoveMs);
+    EXPECT_EQ(HardLimitMs(), kDefaultMoveMs);
     // "level" without "time": the base time stands for the clock.
     settings.timeAdjust = 76;
     Line("level 40 5 0");
     PrepareEngineSearch();
     EXPECT_EQ(shell.moveTimeMs, TimeBudget(30000));
-    EXPECT_EQ(search.hardLimitMs, 30000 * 10 / kHardClockShare);
+    EXPECT_EQ(HardLimitMs(), 30000 * 10 / kHardClockShare);
     // "sd" alone limits the depth only.
     Line("new");
     Line("sd 4");
     PrepareEngineSearch();
     EXPECT_EQ(shell.maxDepth, 4);
-    EXPECT_EQ(search.hardLimitMs, 0);
+    EXPECT_EQ(HardLimitMs(), 0);
     EXPECT_GT(shell.moveTimeMs, 1000000);
     // "sd" and "st" are separate limits, in either order.
     Line("st 2");
     PrepareEngineSearch();
     EXPECT_EQ(shell.maxDepth, 4);
-    EXPECT_EQ(search.hardLimitMs, 1900);
+    EXPECT_EQ(HardLimitMs(), 1900);
     Line("sd 6");
     PrepareEngineSearch();
     EXPECT_EQ(shell.maxDepth, 6);
     EXPECT_EQ(shell.moveTimeMs, 1900);
-    EXPECT_EQ(search.hardLimitMs, 1900);
+    EXPECT_EQ(HardLimitMs(), 1900);
     // "level" after "st" replaces it, and "st" after "level" replaces that.
     Line("level 0 1 0");
     Line("time 6000");
