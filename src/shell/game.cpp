@@ -178,7 +178,13 @@ bool EngineMove() {
         s.searchAbandoned = 0;
         return true;
     }
-    if (s.bestMove.from == 0) return true;
+    if (s.bestMove.from == 0) {
+        // No move to play (mate or stalemate, or every move excluded by an analysis that "go"
+        // turned into a game search): the engine plays neither side rather than search again.
+        roles.engineColour = 0;
+        roles.forceMode = 1;
+        return true;
+    }
 
     if (cfg.useResign && !s.analyzeMode) {
         const int score = s.searchScore;

@@ -205,3 +205,11 @@ TEST(Protocol2Names, ANameIsNeverEchoedWhereAClientCouldMisreadIt) {
     EXPECT_EQ(testing_support::XboardReactions(run.output), std::vector<std::string>{}) << run.output;
     EXPECT_TRUE(HasLine(run.output, "pong 1"));
 }
+
+TEST(Protocol2Analysis, GoWithEveryMoveExcludedLeavesTheEngineAnswering) {
+    // Found by the command-loop fuzzer: the engine, told to move with every move excluded, has
+    // nothing to play; it must not search again and again.
+    const auto run = RunEngineBinary("xboard\nnew\nforce\nanalyze\nexclude all\ngo\nping 1\n");
+    EXPECT_TRUE(HasLine(run.output, "pong 1")) << run.output;
+    EXPECT_EQ(run.exitStatus, 0);
+}
