@@ -50,9 +50,9 @@ constexpr int kMaxSearchPly = 128;  // deepest line below a root, quiescence inc
 constexpr int kHistorySize = kMaxGamePly + kMaxSearchPly + 8;
 constexpr int kMoveTextSize = 10;   // up to 9 characters and the terminator
 
-inline int FileOf(Square s) { return s & 15; }
-inline int RankOf(Square s) { return s / 16 - 1; }
-inline Square MakeSquare(int file, int rank) { return static_cast<Square>(file + 16 * (rank + 1)); }
+constexpr int FileOf(Square s) { return s & 15; }
+constexpr int RankOf(Square s) { return s / 16 - 1; }
+constexpr Square MakeSquare(int file, int rank) { return static_cast<Square>(file + 16 * (rank + 1)); }
 // Two small lookup tables, read on every move made and every attack test: the bit of each board
 // index (below) and the type index of each piece code.
 struct BoardIndexTables {

@@ -20,7 +20,7 @@ using testing_support::FindMove;
 
 namespace {
 
-constexpr Square Sq(const char* name) { return static_cast<Square>((name[0] - 'a' + 1) + 16 * (name[1] - '0' + 1)); }
+using testing_support::Sq;
 
 // Everything that make followed by unmake must give back.
 struct Snapshot {

@@ -11,7 +11,7 @@ using testing_support::CaptureOutput;
 
 namespace {
 
-constexpr Square Sq(const char* name) { return static_cast<Square>((name[0] - 'a' + 1) + 16 * (name[1] - '0' + 1)); }
+using testing_support::Sq;
 
 void PrepareEmptyBoard() {
     testing_support::ResetEngineState();

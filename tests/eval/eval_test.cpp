@@ -10,7 +10,7 @@ using testing_support::CaptureOutput;
 
 namespace {
 
-constexpr Square Sq(const char* name) { return static_cast<Square>((name[0] - 'a' + 1) + 16 * (name[1] - '0' + 1)); }
+using testing_support::Sq;
 
 // The initial position built as a new game does, in the current phase.
 void BuildInitialPosition() {

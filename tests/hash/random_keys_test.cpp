@@ -14,7 +14,7 @@ using testing_support::CaptureOutput;
 
 namespace {
 
-constexpr Square Sq(const char* name) { return static_cast<Square>((name[0] - 'a' + 1) + 16 * (name[1] - '0' + 1)); }
+using testing_support::Sq;
 
 constexpr uint64_t kMask48 = (uint64_t{1} << 48) - 1;
 constexpr uint64_t kMultiplier = 0x5DEECE66DULL;

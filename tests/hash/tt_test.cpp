@@ -43,7 +43,7 @@ void SetUpSmallTable() {
 constexpr PieceCode W(PieceCode type) { return static_cast<PieceCode>(type | 1); }
 constexpr PieceCode B(PieceCode type) { return type; }
 
-Square Sq(const char* name) { return MakeSquare(name[0] - 'a' + 1, name[1] - '0'); }
+using testing_support::Sq;
 
 Move MakeTestMove(const char* from, const char* to, uint8_t kind, PieceCode promotion = 0) {
     Move m;

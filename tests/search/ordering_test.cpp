@@ -11,7 +11,7 @@
 
 namespace {
 
-Square Sq(const char* name) { return MakeSquare(name[0] - 'a' + 1, name[1] - '0'); }
+using testing_support::Sq;
 
 Move M(const char* from, const char* to, PieceCode captured = 0, PieceCode promotion = 0) {
     Move m;

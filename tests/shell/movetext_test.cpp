@@ -14,7 +14,7 @@ using testing_support::FindMove;
 
 namespace {
 
-constexpr Square Sq(const char* name) { return static_cast<Square>((name[0] - 'a' + 1) + 16 * (name[1] - '0' + 1)); }
+using testing_support::Sq;
 
 const char* kInitial = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const char* kCastlingWhite = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
