@@ -9,6 +9,8 @@
 
 #include "support/support.h"
 
+using testing_support::HasLine;
+using testing_support::Lines;
 using testing_support::RunEngineBinary;
 using testing_support::RunEngineTimed;
 using testing_support::TimedStep;
@@ -16,19 +18,6 @@ using testing_support::TimedStep;
 namespace {
 
 const char* const kStart = "xboard\nprotover 2\nnew\nforce\n";
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-bool HasLine(const std::string& text, const std::string& wanted) {
-    for (const std::string& line : Lines(text))
-        if (line == wanted) return true;
-    return false;
-}
 
 // Thinking lines: depth, score, centiseconds, nodes and the moves, one blank apart.
 struct Thinking {

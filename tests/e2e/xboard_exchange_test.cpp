@@ -8,22 +8,11 @@
 
 #include "support/support.h"
 
+using testing_support::HasLine;
+using testing_support::Lines;
 using testing_support::RunEngineBinary;
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::stringstream ss(text);
-    for (std::string line; std::getline(ss, line);) lines.push_back(line);
-    return lines;
-}
-
-bool HasLine(const std::string& text, const std::string& wanted) {
-    for (const std::string& line : Lines(text))
-        if (line == wanted) return true;
-    return false;
-}
 
 std::vector<std::string> MoveLines(const std::string& text) {
     std::vector<std::string> moves;

@@ -49,6 +49,19 @@ std::vector<std::string> XboardReactions(const std::string& output) {
     return found;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool HasLine(const std::string& text, const std::string& wanted) {
+    for (const std::string& line : Lines(text))
+        if (line == wanted) return true;
+    return false;
+}
+
 std::string CaptureOutput(const std::function<void()>& fn) {
     std::string text;
     std::string* previous = output::capture;

@@ -75,6 +75,10 @@ struct TimedRun {
 // end (it is killed after killAfterMs more).
 TimedRun RunEngineTimed(const std::vector<TimedStep>& steps, int killAfterMs = 10000);
 
+// The lines of a text, without their ends; and whether one of them is exactly the wanted one.
+std::vector<std::string> Lines(const std::string& text);
+bool HasLine(const std::string& text, const std::string& wanted);
+
 // The text of the engine's start-up (banner and first prompt).
 std::string StartupText();
 // The exact lines printed at exit when both counters are 0.
