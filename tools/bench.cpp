@@ -112,11 +112,13 @@ int main(int argc, char** argv) {
     double seconds = 0;
     for (size_t i = 0; i < fens.size(); ++i) {
         const Result r = SearchPosition(fens[i], depth);
-        printf("Position %2zu: %12llu nodes %8.3f s\n", i + 1, static_cast<unsigned long long>(r.nodes), r.seconds);
+        printf("Position %2zu: %12llu nodes %8.3f s\n", i + 1,
+               static_cast<unsigned long long>(r.nodes), r.seconds);
         total += r.nodes;
         seconds += r.seconds;
     }
     printf("Nodes searched: %llu\n", static_cast<unsigned long long>(total));
-    printf("Nodes/second: %llu\n", static_cast<unsigned long long>(seconds > 0 ? total / seconds : 0));
+    printf("Nodes/second: %llu\n",
+           static_cast<unsigned long long>(seconds > 0 ? total / seconds : 0));
     return 0;
 }

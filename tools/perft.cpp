@@ -100,12 +100,16 @@ int main(int argc, char** argv) {
     std::string epd;
     int maxDepth = 99;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--bulk") bulk = true;
-        else if (args[i] == "--divide") divide = true;
-        else if (args[i] == "--epd" && i + 1 < args.size()) epd = args[++i];
+        if (args[i] == "--bulk")
+            bulk = true;
+        else if (args[i] == "--divide")
+            divide = true;
+        else if (args[i] == "--epd" && i + 1 < args.size())
+            epd = args[++i];
         else if (args[i] == "--max-depth" && i + 1 < args.size()) {
             if (!ParseDepth(args[++i].c_str(), &maxDepth)) return Usage();
-        } else rest.push_back(args[i]);
+        } else
+            rest.push_back(args[i]);
     }
     if (!epd.empty()) return RunEpd(epd.c_str(), maxDepth, bulk);
     if (rest.size() < 2) return Usage();

@@ -84,7 +84,8 @@ void SetInitialPosition() {
         const int backRank = colour ? 1 : 8;
         const int pawnRank = colour ? 2 : 7;
         for (int i = 0; i < 8; ++i)
-            PlacePiece(static_cast<PieceCode>(officers[i] | colour), MakeSquare(files[i], backRank));
+            PlacePiece(static_cast<PieceCode>(officers[i] | colour),
+                       MakeSquare(files[i], backRank));
         for (int f = 1; f <= 8; ++f)
             PlacePiece(static_cast<PieceCode>(kPawn | colour), MakeSquare(f, pawnRank));
     }
@@ -120,7 +121,8 @@ void FillRays(Square (&rays)[kSquares][4][N], const int16_t* offsets) {
         if (!IsPlayingSquare(s)) continue;
         for (int d = 0; d < 4; ++d) {
             int n = 0;
-            for (int t = s + offsets[d]; t >= 0 && t < kBoardCells && pos.board[t] == 0; t += offsets[d])
+            for (int t = s + offsets[d]; t >= 0 && t < kBoardCells && pos.board[t] == 0;
+                 t += offsets[d])
                 rays[s][d][n++] = static_cast<Square>(t);
         }
     }
@@ -169,11 +171,18 @@ namespace {
 
 // The lowest type bit (KindIndex) selects the table, as GetHashTable and GetEvalTable do; a code
 // without a type bit goes through them for their error line.
-EvalTable* const evalTableByKind[7] = {nullptr, &evalTables.pawnTable, &evalTables.knightTable, &evalTables.bishopTable,
-                                       &evalTables.rookTable, &evalTables.queenTable, &evalTables.kingTable};
+EvalTable* const evalTableByKind[7] = {nullptr,
+                                       &evalTables.pawnTable,
+                                       &evalTables.knightTable,
+                                       &evalTables.bishopTable,
+                                       &evalTables.rookTable,
+                                       &evalTables.queenTable,
+                                       &evalTables.kingTable};
 
 // A kind with value and key tables (1 to 6): its rows are read directly.
-inline bool HasTables(int kind) { return static_cast<unsigned>(kind - 1) < 6u; }
+inline bool HasTables(int kind) {
+    return static_cast<unsigned>(kind - 1) < 6u;
+}
 
 inline void XorPieceKey(HashKey& k, PieceCode code, int colour, Square s) {
     const int kind = KindIndex(code);
@@ -259,12 +268,14 @@ void MakeMove(const Move& m) {
     if (rights) {
         // A move from or to a rook's home square ends that rook's right; a king move ends both
         // of its side's rights. Each right lost leaves the key.
-        uint8_t lost = static_cast<uint8_t>(rights & ~(rightsKept.bySquare[m.from] & rightsKept.bySquare[m.to]));
+        uint8_t lost = static_cast<uint8_t>(
+            rights & ~(rightsKept.bySquare[m.from] & rightsKept.bySquare[m.to]));
         if (piece & kKing) lost = static_cast<uint8_t>(lost | (rights & (s ? 3 : 12)));
         if (lost) {
             rights = static_cast<uint8_t>(rights & ~lost);
-            const HashKey* rightKeys[4] = {&keys.castlingHashTable[1][0], &keys.castlingHashTable[1][1],
-                                           &keys.castlingHashTable[0][0], &keys.castlingHashTable[0][1]};
+            const HashKey* rightKeys[4] = {
+                &keys.castlingHashTable[1][0], &keys.castlingHashTable[1][1],
+                &keys.castlingHashTable[0][0], &keys.castlingHashTable[0][1]};
             for (int i = 0; i < 4; ++i)
                 if (lost & (1u << i)) XorKey(key, *rightKeys[i]);
         }
@@ -318,7 +329,8 @@ void MakeMove(const Move& m) {
     pos.board[m.to] = pos.board[m.from];
     pos.board[m.from] = 0;
     pos.occupied[s] ^= SquareBit(m.from) | SquareBit(m.to);
-    pos.kinds[s][(m.kind & Promotion) ? KindIndex(m.promotion) : kind] ^= SquareBit(m.from) | SquareBit(m.to);
+    pos.kinds[s][(m.kind & Promotion) ? KindIndex(m.promotion) : kind] ^=
+        SquareBit(m.from) | SquareBit(m.to);
     pos.pieceList[s][pos.pieceIndex[m.from]].square = m.to;
     pos.pieceIndex[m.to] = pos.pieceIndex[m.from];
     pos.pieceIndex[m.from] = 0;
@@ -329,7 +341,8 @@ void MakeMove(const Move& m) {
     } else {
         hist.enPassantSquare[n] = 1;
     }
-    if (hist.enPassantSquare[p] != 1) XorKey(key, keys.enPassantHashTable[FileOf(hist.enPassantSquare[p])]);
+    if (hist.enPassantSquare[p] != 1)
+        XorKey(key, keys.enPassantHashTable[FileOf(hist.enPassantSquare[p])]);
     XorKey(key, keys.movedHash);
     PrefetchTransTable(key);
     pos.sideToMove = static_cast<uint8_t>(o);
@@ -374,7 +387,8 @@ void UnmakeMove() {
         const Square rookHome = static_cast<Square>(16 * row + (isShort ? 8 : 1));
         const Square rookNow = static_cast<Square>(16 * row + (isShort ? 6 : 4));
         MoveRook(rookNow, rookHome);
-        AddTableSum(s, et.rookTable[s][rookHome] - et.rookTable[s][rookNow] - CastlingAward(isShort));
+        AddTableSum(s,
+                    et.rookTable[s][rookHome] - et.rookTable[s][rookNow] - CastlingAward(isShort));
     }
 
     if (m.kind & EnPassant) {
@@ -403,22 +417,26 @@ const char* PositionProblem() {
         for (int i = 0; i < pos.pieceCount[c]; ++i) {
             const PieceEntry& p = pos.pieceList[c][i];
             if (!IsPlayingSquare(p.square) || pos.board[p.square] != p.code || (p.code & 1) != c) {
-                snprintf(problem, sizeof problem, "list entry %d/%d does not match the board", c, i);
+                snprintf(problem, sizeof problem, "list entry %d/%d does not match the board", c,
+                         i);
                 return problem;
             }
             if (pos.pieceIndex[p.square] != i) {
                 snprintf(problem, sizeof problem, "pieceIndex of square %d is not %d", p.square, i);
                 return problem;
             }
-            if ((p.code & kKing) && pos.kingSquare[c] != p.square) return "king square does not match";
+            if ((p.code & kKing) && pos.kingSquare[c] != p.square)
+                return "king square does not match";
             material[c] += evalState.pieceValue[p.code & 127];
             ++seen;
         }
     }
     int occupied = 0;
     for (int s = 0; s < kBoardCells; ++s) {
-        if (IsPlayingSquare(s)) occupied += pos.board[s] != 0;
-        else if (pos.board[s] != kOffBoard) return "guard cell changed";
+        if (IsPlayingSquare(s))
+            occupied += pos.board[s] != 0;
+        else if (pos.board[s] != kOffBoard)
+            return "guard cell changed";
     }
     if (occupied != seen) return "board holds pieces that are not in the lists";
     for (int c = 0; c < 2; ++c) {
@@ -428,10 +446,12 @@ const char* PositionProblem() {
         uint64_t kinds[8] = {};
         for (int i = 0; i < pos.pieceCount[c]; ++i)
             kinds[KindIndex(pos.pieceList[c][i].code)] |= SquareBit(pos.pieceList[c][i].square);
-        if (memcmp(kinds, pos.kinds[c], sizeof kinds) != 0) return "type boards do not match the lists";
+        if (memcmp(kinds, pos.kinds[c], sizeof kinds) != 0)
+            return "type boards do not match the lists";
     }
     if (material[0] != pos.material[0] || material[1] != pos.material[1]) return "material differs";
     const HashKey k = ComputeKeyFromScratch(hist.ply);
-    if (!SameKey(k, hist.hashKeys[hist.ply])) return "key differs from the key computed from scratch";
+    if (!SameKey(k, hist.hashKeys[hist.ply]))
+        return "key differs from the key computed from scratch";
     return "";
 }

@@ -9,11 +9,22 @@ using PieceCode = uint8_t;
 
 enum : uint8_t { kBlack = 0, kWhite = 1 };
 enum : uint8_t {
-    kPawn = 2, kKnight = 4, kBishop = 8, kRook = 16, kQueen = 32, kKing = 64, kOffBoard = 128
+    kPawn = 2,
+    kKnight = 4,
+    kBishop = 8,
+    kRook = 16,
+    kQueen = 32,
+    kKing = 64,
+    kOffBoard = 128
 };
 // MoveKind flags.
 enum : uint8_t {
-    DoublePush = 1, CastleShort = 2, CastleLong = 4, EnPassant = 8, Capture = 16, Promotion = 32
+    DoublePush = 1,
+    CastleShort = 2,
+    CastleLong = 4,
+    EnPassant = 8,
+    Capture = 16,
+    Promotion = 32
 };
 
 struct Move {
@@ -42,17 +53,23 @@ inline bool SameKey(const HashKey& a, const HashKey& b) {
 }
 
 constexpr int kBoardCells = 192;
-constexpr int kSquares = 153;      // indexes 0..152 cover every playing square
-constexpr int kListSize = 16;      // piece-list entries per colour
+constexpr int kSquares = 153;  // indexes 0..152 cover every playing square
+constexpr int kListSize = 16;  // piece-list entries per colour
 // The game may reach kMaxGamePly plies; the search needs room beyond that for its own lines.
-constexpr int kMaxGamePly = 4000;  // 2,000 moves
+constexpr int kMaxGamePly = 4000;   // 2,000 moves
 constexpr int kMaxSearchPly = 128;  // deepest line below a root, quiescence included
 constexpr int kHistorySize = kMaxGamePly + kMaxSearchPly + 8;
-constexpr int kMoveTextSize = 10;   // up to 9 characters and the terminator
+constexpr int kMoveTextSize = 10;  // up to 9 characters and the terminator
 
-constexpr int FileOf(Square s) { return s & 15; }
-constexpr int RankOf(Square s) { return s / 16 - 1; }
-constexpr Square MakeSquare(int file, int rank) { return static_cast<Square>(file + 16 * (rank + 1)); }
+constexpr int FileOf(Square s) {
+    return s & 15;
+}
+constexpr int RankOf(Square s) {
+    return s / 16 - 1;
+}
+constexpr Square MakeSquare(int file, int rank) {
+    return static_cast<Square>(file + 16 * (rank + 1));
+}
 // Two small lookup tables, read on every move made and every attack test: the bit of each board
 // index (below) and the type index of each piece code.
 struct BoardIndexTables {
@@ -60,7 +77,8 @@ struct BoardIndexTables {
     uint8_t kind[256];
     constexpr BoardIndexTables() : bit(), kind() {
         // Indexes off the playing area get some bit below 64, so that a shift stays defined.
-        for (int s = 0; s < kSquares; ++s) bit[s] = static_cast<uint8_t>((((s >> 4) << 3) + (s & 15) - 17) & 63);
+        for (int s = 0; s < kSquares; ++s)
+            bit[s] = static_cast<uint8_t>((((s >> 4) << 3) + (s & 15) - 17) & 63);
         for (int c = 0; c < 256; ++c) {
             int k = 0;
             while (k < 7 && !(((c & 0xFE) | 128) & (1 << k))) ++k;
@@ -71,11 +89,17 @@ struct BoardIndexTables {
 inline constexpr BoardIndexTables boardIndex{};
 // The bit of a playing square in a 64-bit board: 8 * (rank - 1) + (file - 1), so a1 = 0, h1 = 7,
 // h8 = 63, and a step up the 16-wide board by k cells is a step up the bit order.
-inline int BitIndex(Square s) { return boardIndex.bit[s]; }
-inline uint64_t SquareBit(Square s) { return uint64_t{1} << BitIndex(s); }
+inline int BitIndex(Square s) {
+    return boardIndex.bit[s];
+}
+inline uint64_t SquareBit(Square s) {
+    return uint64_t{1} << BitIndex(s);
+}
 // 1 pawn, 2 knight, 3 bishop, 4 rook, 5 queen, 6 king: the place of the code's type bit; 7 for
 // a code without one.
-inline int KindIndex(PieceCode code) { return boardIndex.kind[code]; }
+inline int KindIndex(PieceCode code) {
+    return boardIndex.kind[code];
+}
 inline bool IsPlayingSquare(int s) {
     return s >= 0 && s < kSquares && (s & 15) >= 1 && (s & 15) <= 8 && s / 16 >= 2 && s / 16 <= 9;
 }
@@ -134,7 +158,8 @@ struct GameHistory {
     Square lastMoveTo;
     Move moveHistory[kHistorySize];
     MoveTextContext moveContext[kHistorySize];
-    uint8_t castlingRights[kHistorySize];  // 1 white short, 2 white long, 4 black short, 8 black long
+    uint8_t
+        castlingRights[kHistorySize];  // 1 white short, 2 white long, 4 black short, 8 black long
     HashKey hashKeys[kHistorySize];
     uint16_t enPassantSquare[kHistorySize];  // 1 when none
     uint16_t lastIrreversiblePly[kHistorySize];

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -68,9 +68,8 @@ HashKey DrawKey() {
     return k;
 }
 
-KeyTable* const pieceTables[6] = {&keys.pawnHashTable,   &keys.knightHashTable,
-                                  &keys.bishopHashTable, &keys.rookHashTable,
-                                  &keys.queenHashTable,  &keys.kingHashTable};
+KeyTable* const pieceTables[6] = {&keys.pawnHashTable, &keys.knightHashTable, &keys.bishopHashTable,
+                                  &keys.rookHashTable, &keys.queenHashTable,  &keys.kingHashTable};
 const char* const pieceTableNames[6] = {"pawn", "knight", "bishop", "rook", "queen", "king"};
 
 }  // namespace
@@ -111,7 +110,9 @@ void ForEachKey(Visit visit) {
         for (auto& x : row) visit(x);
 }
 
-inline uint64_t KeyValue(const HashKey& k) { return (static_cast<uint64_t>(k.indexWord) << 32) | k.lockWord; }
+inline uint64_t KeyValue(const HashKey& k) {
+    return (static_cast<uint64_t>(k.indexWord) << 32) | k.lockWord;
+}
 
 // The keys of the tables, sorted, for counting copies by binary search.
 uint64_t sortedKeys[781];
@@ -144,9 +145,11 @@ void CheckHashKeys() {
             char name[3] = {static_cast<char>('a' + f - 1), static_cast<char>('0' + r), 0};
             for (int t = 0; t < 6; ++t) {
                 if (!UniqueInSorted((*pieceTables[t])[1][s]))
-                    Print("ERROR: %sHashTable[ White ][ %s ] not unique\n", pieceTableNames[t], name);
+                    Print("ERROR: %sHashTable[ White ][ %s ] not unique\n", pieceTableNames[t],
+                          name);
                 if (!UniqueInSorted((*pieceTables[t])[0][s]))
-                    Print("ERROR: %sHashTable[ Black ][ %s ] not unique\n", pieceTableNames[t], name);
+                    Print("ERROR: %sHashTable[ Black ][ %s ] not unique\n", pieceTableNames[t],
+                          name);
             }
         }
         if (!UniqueInSorted(keys.enPassantHashTable[f]))
@@ -161,8 +164,14 @@ void CheckHashKeys() {
     }
 }
 
-KeyTable* const keyTableByKind[8] = {nullptr, &keys.pawnHashTable, &keys.knightHashTable, &keys.bishopHashTable,
-                                     &keys.rookHashTable, &keys.queenHashTable, &keys.kingHashTable, nullptr};
+KeyTable* const keyTableByKind[8] = {nullptr,
+                                     &keys.pawnHashTable,
+                                     &keys.knightHashTable,
+                                     &keys.bishopHashTable,
+                                     &keys.rookHashTable,
+                                     &keys.queenHashTable,
+                                     &keys.kingHashTable,
+                                     nullptr};
 
 KeyTable* GetHashTable(PieceCode code) {
     if (code & kPawn) return &keys.pawnHashTable;
@@ -221,33 +230,48 @@ struct PackingInit {
 } packingInit;
 }  // namespace
 
-int SquareIndex(Square s) { return s < kSquares ? squareToIndex[s] : 0; }
-Square IndexSquare(int index) { return indexToSquare[index & 63]; }
-int KindCode(uint8_t kind) { return kindToCode[kind]; }
-uint8_t CodeKind(int code) { return codeToKind[code & 7]; }
+int SquareIndex(Square s) {
+    return s < kSquares ? squareToIndex[s] : 0;
+}
+Square IndexSquare(int index) {
+    return indexToSquare[index & 63];
+}
+int KindCode(uint8_t kind) {
+    return kindToCode[kind];
+}
+uint8_t CodeKind(int code) {
+    return codeToKind[code & 7];
+}
 
 // ---- Transposition table ----
 
 namespace {
 const char* const keepNames[5] = {"New", "Old", "Deep", "Big1", "BigAll"};
-const char* Bool(int v) { return v ? "true" : "false"; }
+const char* Bool(int v) {
+    return v ? "true" : "false";
+}
 }  // namespace
 
 namespace {
 // Table memory: a table of a mebibyte or more gets a block of its own (huge pages where the
 // system offers them: every probe lands on a random slot, and with small pages nearly each one
 // also misses the address cache); a smaller one comes from calloc. Both arrive zeroed.
-bool IsLargeTable(size_t bytes) { return bytes >= (size_t{1} << 20); }
+bool IsLargeTable(size_t bytes) {
+    return bytes >= (size_t{1} << 20);
+}
 
 TtEntry* AllocateTableBlock(size_t bytes) {
-    return static_cast<TtEntry*>(IsLargeTable(bytes) ? AllocateLargeBlock(bytes) : calloc(bytes, 1));
+    return static_cast<TtEntry*>(IsLargeTable(bytes) ? AllocateLargeBlock(bytes)
+                                                     : calloc(bytes, 1));
 }
 
 void ReleaseTableBlock(TtEntry* table, uint32_t slots) {
     if (table == nullptr) return;
     const size_t bytes = static_cast<size_t>(slots) * sizeof(TtEntry);
-    if (IsLargeTable(bytes)) ReleaseLargeBlock(table, bytes);
-    else free(table);
+    if (IsLargeTable(bytes))
+        ReleaseLargeBlock(table, bytes);
+    else
+        free(table);
 }
 }  // namespace
 
@@ -259,11 +283,16 @@ void InitTransTable() {
     // Only the sizes of the option tables reach here; anything else is kept within a byte.
     if (bits < 0 || bits > 30) bits = 19;
     t.nrTtBits = static_cast<uint8_t>(bits);
-    if (s.useNew) t.keepMethod = kKeepNew;
-    else if (s.useBig1) t.keepMethod = kKeepBig1;
-    else if (s.useBigAll) t.keepMethod = kKeepBigAll;
-    else if (s.useDeep) t.keepMethod = kKeepDeep;
-    else if (s.useOld) t.keepMethod = kKeepOld;
+    if (s.useNew)
+        t.keepMethod = kKeepNew;
+    else if (s.useBig1)
+        t.keepMethod = kKeepBig1;
+    else if (s.useBigAll)
+        t.keepMethod = kKeepBigAll;
+    else if (s.useDeep)
+        t.keepMethod = kKeepDeep;
+    else if (s.useOld)
+        t.keepMethod = kKeepOld;
 
     Print("Choosing default transpo %d\n", t.transpo);
     Print("Choosing default ref %d\n", t.ref);
@@ -356,8 +385,10 @@ TtResult ProbeTransTable(const HashKey& key, int ply, int startPly) {
     r.nodes = e->nodes;
     const uint32_t mv = e->moveAndValue;
     int value = static_cast<int>(mv & 0x7FFF) - 16000;
-    if (value >= 9900) value -= ply - startPly;
-    else if (value <= -9900) value += ply - startPly;
+    if (value >= 9900)
+        value -= ply - startPly;
+    else if (value <= -9900)
+        value += ply - startPly;
     r.value = static_cast<int16_t>(value);
     Move& m = r.move;
     m.from = IndexSquare(static_cast<int>(mv >> 26) & 63);
@@ -391,8 +422,10 @@ void StoreTransTable(const HashKey& key, int depth, int flag, int value, const M
                      uint32_t nodes, int ply, int startPly) {
     TransTable& t = tt;
     t.ttWrites += 1;
-    if (value >= 9900) value += ply - startPly;
-    else if (value <= -9900) value -= ply - startPly;
+    if (value >= 9900)
+        value += ply - startPly;
+    else if (value <= -9900)
+        value -= ply - startPly;
     const int b = t.nrTtBits;
     const uint32_t mask = (1u << b) - 1;
     const uint32_t i = key.indexWord & mask;
@@ -400,10 +433,18 @@ void StoreTransTable(const HashKey& key, int depth, int flag, int value, const M
     if (depth < 0) depth = 0;
     int promotionIndex = 0;
     switch (m.promotion & ~1) {
-        case kBishop: promotionIndex = 1; break;
-        case kRook: promotionIndex = 2; break;
-        case kQueen: promotionIndex = 3; break;
-        default: promotionIndex = 0; break;
+        case kBishop:
+            promotionIndex = 1;
+            break;
+        case kRook:
+            promotionIndex = 2;
+            break;
+        case kQueen:
+            promotionIndex = 3;
+            break;
+        default:
+            promotionIndex = 0;
+            break;
     }
     TtEntry n;
     n.header = (key.indexWord & ~mask) | (static_cast<uint32_t>(depth) << 2) |
@@ -431,10 +472,16 @@ void StoreTransTable(const HashKey& key, int depth, int flag, int value, const M
     t.ttCollisions += 1;
     bool replaceFirst = false;
     switch (t.keepMethod) {
-        case kKeepDeep: replaceFirst = depth >= static_cast<int>((s1.header >> 2) & 31); break;
+        case kKeepDeep:
+            replaceFirst = depth >= static_cast<int>((s1.header >> 2) & 31);
+            break;
         case kKeepBig1:
-        case kKeepBigAll: replaceFirst = nodes >= s1.nodes; break;
-        default: replaceFirst = false; break;
+        case kKeepBigAll:
+            replaceFirst = nodes >= s1.nodes;
+            break;
+        default:
+            replaceFirst = false;
+            break;
     }
     if (replaceFirst) {
         s2 = s1;

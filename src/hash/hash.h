@@ -16,7 +16,7 @@ using KeyTable = HashKey[2][kSquares];
 struct HashKeys {
     KeyTable pawnHashTable, knightHashTable, bishopHashTable, rookHashTable, queenHashTable,
         kingHashTable;
-    HashKey enPassantHashTable[9];  // by file 1..8
+    HashKey enPassantHashTable[9];    // by file 1..8
     HashKey castlingHashTable[2][2];  // [colour][0 king side, 1 queen side]
     HashKey movedHash;
 };
@@ -58,7 +58,13 @@ struct TtResult {
     Move move;
 };
 
-enum KeepMethod : uint8_t { kKeepNew = 0, kKeepOld = 1, kKeepDeep = 2, kKeepBig1 = 3, kKeepBigAll = 4 };
+enum KeepMethod : uint8_t {
+    kKeepNew = 0,
+    kKeepOld = 1,
+    kKeepDeep = 2,
+    kKeepBig1 = 3,
+    kKeepBigAll = 4
+};
 
 struct TransTable {
     uint8_t transpo = 0, ref = 0, twoLevelTable = 0, ttValue = 0, ttMove = 0, timeStamp = 0,

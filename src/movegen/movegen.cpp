@@ -123,16 +123,24 @@ struct Generation {
 };
 Generation gen;
 
-inline bool IsOpp(PieceCode code) { return code != 0 && !(code & kOffBoard) && (code & 1) == gen.opp; }
-inline Square EnPassantTarget() { return hist.enPassantSquare[hist.ply]; }
-inline bool OnPromotionRow(Square q) { return RankOf(q) == (gen.side ? 7 : 2); }
+inline bool IsOpp(PieceCode code) {
+    return code != 0 && !(code & kOffBoard) && (code & 1) == gen.opp;
+}
+inline Square EnPassantTarget() {
+    return hist.enPassantSquare[hist.ply];
+}
+inline bool OnPromotionRow(Square q) {
+    return RankOf(q) == (gen.side ? 7 : 2);
+}
 
 // Every rule below is written once and runs in three modes: List writes the moves in the
 // buffer; Any only notes that one exists and returns as soon as it does (Stop), which is the
 // legal-move test of every quiescence leaf; Count only counts them (the leaves of a perft).
 enum class Mode : uint8_t { List, Any, Count };
 template <Mode kMode>
-inline bool Stop() { return kMode == Mode::Any && gen.found; }
+inline bool Stop() {
+    return kMode == Mode::Any && gen.found;
+}
 
 template <Mode kMode = Mode::List>
 inline void Add(Square from, Square to, PieceCode captured, PieceCode promotion, uint8_t kind);
@@ -140,7 +148,8 @@ inline void Add(Square from, Square to, PieceCode captured, PieceCode promotion,
 // A king move, also kept for the second listing.
 template <Mode kMode>
 inline void AddKingMove(Square from, Square to, PieceCode captured, uint8_t kind) {
-    if constexpr (kMode == Mode::List) gen.kingMoves[gen.kingCount] = Move{from, to, captured, 0, kind};
+    if constexpr (kMode == Mode::List)
+        gen.kingMoves[gen.kingCount] = Move{from, to, captured, 0, kind};
     if constexpr (kMode != Mode::Any) ++gen.kingCount;
     Add<kMode>(from, to, captured, 0, kind);
 }
@@ -178,8 +187,12 @@ inline void AddPromotions(Square from, Square to, PieceCode captured, uint8_t ki
     Add(from, to, captured, static_cast<PieceCode>(gen.side | kBishop), kind);
 }
 
-inline bool DirectionAllowed(int pin, int offset) { return pin == 0 || pin == offset || pin == -offset; }
-inline bool PushAllowed(int pin) { return pin == 0 || pin == 16 || pin == -16; }
+inline bool DirectionAllowed(int pin, int offset) {
+    return pin == 0 || pin == offset || pin == -offset;
+}
+inline bool PushAllowed(int pin) {
+    return pin == 0 || pin == 16 || pin == -16;
+}
 
 // Walks a ray list to its first occupied square; 0 when the ray is empty.
 template <int N>
@@ -206,7 +219,6 @@ bool EnPassantAllowed(Square from, Square target) {
     return !exposed;
 }
 
-
 // The order in which the king's steps are listed: straight ones first.
 const int16_t kingOffsetsStraightFirst[8] = {16, -16, 1, -1, 17, 15, -15, -17};
 
@@ -220,12 +232,13 @@ struct RayTable {
     uint8_t distance[64][64];
     bool rising[8];  // the direction climbs the bit order, so its nearest square is the lowest bit
     uint64_t kingSteps[64];
-    uint64_t kingStep[64][8];  // each king step as a one-bit board, in kingOffsetsStraightFirst order; 0 off the board
+    uint64_t kingStep[64][8];  // each king step as a one-bit board, in kingOffsetsStraightFirst
+                               // order; 0 off the board
     uint64_t diagonalLines[64], straightLines[64];  // the four rays of each kind from the square
     uint64_t knightSteps[64];
     uint64_t pawnCaptures[2][64];  // the squares a pawn of the colour attacks
-    Square square[64];  // the board index of each bit
-    int8_t direction[64][64];  // the direction from the first bit to the second; -1 off a line
+    Square square[64];             // the board index of each bit
+    int8_t direction[64][64];      // the direction from the first bit to the second; -1 off a line
     RayTable() {
         for (int b = 0; b < 64; ++b) {
             square[b] = MakeSquare(b % 8 + 1, b / 8 + 1);
@@ -246,7 +259,8 @@ struct RayTable {
             for (int dr = -1; dr <= 1; ++dr)
                 for (int df = -1; df <= 1; ++df) {
                     const int r = b / 8 + dr, f = b % 8 + df;
-                    if ((dr || df) && r >= 0 && r < 8 && f >= 0 && f < 8) kingSteps[b] |= uint64_t{1} << (8 * r + f);
+                    if ((dr || df) && r >= 0 && r < 8 && f >= 0 && f < 8)
+                        kingSteps[b] |= uint64_t{1} << (8 * r + f);
                 }
         }
         for (int i = 0; i < 8; ++i) {
@@ -254,7 +268,8 @@ struct RayTable {
             const int dr = (offset + 8) >> 4, df = offset - 16 * dr;
             for (int b = 0; b < 64; ++b) {
                 const int r = b / 8 + dr, f = b % 8 + df;
-                kingStep[b][i] = r >= 0 && r < 8 && f >= 0 && f < 8 ? uint64_t{1} << (8 * r + f) : 0;
+                kingStep[b][i] =
+                    r >= 0 && r < 8 && f >= 0 && f < 8 ? uint64_t{1} << (8 * r + f) : 0;
             }
         }
         for (int d = 0; d < 8; ++d) {
@@ -264,7 +279,8 @@ struct RayTable {
             for (int b = 0; b < 64; ++b) {
                 ray[b][d] = 0;
                 length[b][d] = 0;
-                for (int r = b / 8 + dr, f = b % 8 + df; r >= 0 && r < 8 && f >= 0 && f < 8; r += dr, f += df) {
+                for (int r = b / 8 + dr, f = b % 8 + df; r >= 0 && r < 8 && f >= 0 && f < 8;
+                     r += dr, f += df) {
                     ray[b][d] |= uint64_t{1} << (8 * r + f);
                     ++length[b][d];
                 }
@@ -317,7 +333,8 @@ inline void AddSliderCaptures(Square q, PieceCode code, int pin) {
     for (; targets != 0; targets &= targets - 1) {
         const int bt = __builtin_ctzll(targets);
         const int d = rays.direction[b][bt];
-        if (pin != 0 && !DirectionAllowed(pin, d < 4 ? diagonalOffsets[d] : straightOffsets[d - 4])) continue;
+        if (pin != 0 && !DirectionAllowed(pin, d < 4 ? diagonalOffsets[d] : straightOffsets[d - 4]))
+            continue;
         if (((rays.ray[b][d] ^ rays.ray[bt][d] ^ (uint64_t{1} << bt)) & occupied) == 0) {
             found |= 1u << d;
             at[d] = static_cast<uint8_t>(bt);
@@ -340,7 +357,8 @@ inline int CountSlides(Square q, PieceCode code, int pin) {
             if (DirectionAllowed(pin, diagonalOffsets[d])) n += CountRay(b, d, occupied, opponent);
     if (code & (kRook | kQueen))
         for (int d = 0; d < 4; ++d)
-            if (DirectionAllowed(pin, straightOffsets[d])) n += CountRay(b, d + 4, occupied, opponent);
+            if (DirectionAllowed(pin, straightOffsets[d]))
+                n += CountRay(b, d + 4, occupied, opponent);
     return n;
 }
 
@@ -350,7 +368,9 @@ inline int CountSlides(Square q, PieceCode code, int pin) {
 // holds the squares already tested, memoAttacked those of them found attacked.
 uint64_t memoKnown = 0, memoAttacked = 0;
 
-inline void ForgetAttackTests() { memoKnown = 0; }
+inline void ForgetAttackTests() {
+    memoKnown = 0;
+}
 
 // The squares of the pins the latest analysis recorded.
 uint64_t pinnedBoard = 0;
@@ -361,7 +381,8 @@ uint64_t pinnedBoard = 0;
 bool AttackedAfterAnalysis(int bt) {
     const int c = gen.opp;
     const uint64_t* enemy = pos.kinds[c];
-    if ((rays.pawnCaptures[1 - c][bt] & enemy[KindIndex(kPawn)]) || (rays.knightSteps[bt] & enemy[KindIndex(kKnight)]) ||
+    if ((rays.pawnCaptures[1 - c][bt] & enemy[KindIndex(kPawn)]) ||
+        (rays.knightSteps[bt] & enemy[KindIndex(kKnight)]) ||
         (rays.kingSteps[bt] & enemy[KindIndex(kKing)]))
         return true;
     const uint64_t queens = enemy[KindIndex(kQueen)];
@@ -373,7 +394,8 @@ bool AttackedAfterAnalysis(int bt) {
     for (; sliders != 0; sliders &= sliders - 1) {
         const int bq = __builtin_ctzll(sliders);
         const int d = rays.direction[bt][bq];
-        if (((rays.ray[bt][d] ^ rays.ray[bq][d] ^ (uint64_t{1} << bq)) & occupied) == 0) return true;
+        if (((rays.ray[bt][d] ^ rays.ray[bq][d] ^ (uint64_t{1} << bq)) & occupied) == 0)
+            return true;
     }
     return false;
 }
@@ -383,12 +405,16 @@ inline bool AttackedAroundKingAt(int bt) {
     const uint64_t bit = uint64_t{1} << bt;
     if (!(memoKnown & bit)) {
         memoKnown |= bit;
-        if (AttackedAfterAnalysis(bt)) memoAttacked |= bit;
-        else memoAttacked &= ~bit;
+        if (AttackedAfterAnalysis(bt))
+            memoAttacked |= bit;
+        else
+            memoAttacked &= ~bit;
     }
     return (memoAttacked & bit) != 0;
 }
-inline bool AttackedAroundKing(Square t) { return AttackedAroundKingAt(BitIndex(t)); }
+inline bool AttackedAroundKing(Square t) {
+    return AttackedAroundKingAt(BitIndex(t));
+}
 
 // King-step rule with the king lifted, for a step by offset to the square of bit bt, which the
 // side's own pieces do not hold.
@@ -435,7 +461,6 @@ bool CastlingAllowed(bool isShort) {
            !AttackedAroundKing(static_cast<Square>(base + 3));
 }
 
-
 // The king's steps (with the king lifted from its square) and castling.
 template <Mode kMode = Mode::List>
 void GenerateKingMoves() {
@@ -452,8 +477,10 @@ void GenerateKingMoves() {
     });
     // Most positions have no castling right left for the side, and then neither rule is asked.
     if (hist.castlingRights[hist.ply] & (gen.side ? 3 : 12)) {
-        if (!Stop<kMode>() && CastlingAllowed(true)) AddKingMove<kMode>(k, static_cast<Square>(k + 2), 0, CastleShort);
-        if (!Stop<kMode>() && CastlingAllowed(false)) AddKingMove<kMode>(k, static_cast<Square>(k - 2), 0, CastleLong);
+        if (!Stop<kMode>() && CastlingAllowed(true))
+            AddKingMove<kMode>(k, static_cast<Square>(k + 2), 0, CastleShort);
+        if (!Stop<kMode>() && CastlingAllowed(false))
+            AddKingMove<kMode>(k, static_cast<Square>(k - 2), 0, CastleLong);
     }
     pos.board[k] = static_cast<PieceCode>(gen.side | kKing);
 }
@@ -484,12 +511,14 @@ inline uint64_t PawnTargets() {
 inline uint64_t PawnsThatMayCapture(uint64_t targets) {
     constexpr uint64_t kFileA = 0x0101010101010101ULL, kFileH = kFileA << 7;
     const uint64_t pawns = pos.kinds[gen.side][KindIndex(kPawn)];
-    if (gen.side == kWhite) return pawns & (((targets & ~kFileH) >> 7) | ((targets & ~kFileA) >> 9));
+    if (gen.side == kWhite)
+        return pawns & (((targets & ~kFileH) >> 7) | ((targets & ~kFileA) >> 9));
     return pawns & (((targets & ~kFileA) << 7) | ((targets & ~kFileH) << 9));
 }
 // The side's pawns one step from promotion.
 inline uint64_t PawnsBeforePromotion() {
-    return pos.kinds[gen.side][KindIndex(kPawn)] & (gen.side == kWhite ? 0x00FF000000000000ULL : 0x000000000000FF00ULL);
+    return pos.kinds[gen.side][KindIndex(kPawn)] &
+           (gen.side == kWhite ? 0x00FF000000000000ULL : 0x000000000000FF00ULL);
 }
 // Most pawns have nothing to take: one look at the boards settles it.
 inline bool PawnMayCapture(Square q, uint64_t targets) {
@@ -505,10 +534,13 @@ void GeneratePawnCapturesOnly(Square q, int pin) {
         if (pos.board[t] == 0 && t != ep) continue;  // the usual case: nothing to take there
         if (!DirectionAllowed(pin, pawnCaptureOffsets[side][i])) continue;
         if (t == ep) {
-            if (EnPassantAllowed(q, t)) Add<kMode>(q, t, static_cast<PieceCode>(gen.opp | kPawn), 0, EnPassant | Capture);
+            if (EnPassantAllowed(q, t))
+                Add<kMode>(q, t, static_cast<PieceCode>(gen.opp | kPawn), 0, EnPassant | Capture);
         } else if (IsOpp(pos.board[t])) {
-            if (OnPromotionRow(q)) AddPromotions<kMode>(q, t, pos.board[t], Capture | Promotion);
-            else Add<kMode>(q, t, pos.board[t], 0, Capture);
+            if (OnPromotionRow(q))
+                AddPromotions<kMode>(q, t, pos.board[t], Capture | Promotion);
+            else
+                Add<kMode>(q, t, pos.board[t], 0, Capture);
         }
     }
 }
@@ -523,7 +555,8 @@ void GeneratePawnMoves(Square q, int pin) {
             } else {
                 Add<kMode>(q, t, 0, 0, 0);
                 const Square t2 = geo.pawnPushTable[gen.side][q].doubleStep;
-                if (kMode != Mode::Any && t2 != 0 && pos.board[t2] == 0) Add<kMode>(q, t2, 0, 0, DoublePush);
+                if (kMode != Mode::Any && t2 != 0 && pos.board[t2] == 0)
+                    Add<kMode>(q, t2, 0, 0, DoublePush);
             }
             if (Stop<kMode>()) return;
         }
@@ -558,19 +591,23 @@ inline Square OwnSliderReaching(Square target, int d, bool diagonal) {
     const int rd = diagonal ? d : d + 4;
     const uint64_t blockers = rays.ray[BitIndex(target)][rd] & (pos.occupied[0] | pos.occupied[1]);
     if (blockers == 0) return 0;
-    const int nearest = rays.rising[rd] ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+    const int nearest =
+        rays.rising[rd] ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
     const uint64_t* own = pos.kinds[gen.side];
     const uint64_t sliders = own[KindIndex(diagonal ? kBishop : kRook)] | own[KindIndex(kQueen)];
     if (!((sliders >> nearest) & 1)) return 0;
     const Square q = rays.square[nearest];
-    return DirectionAllowed(chk.pinDirection[q], diagonal ? diagonalOffsets[d] : straightOffsets[d]) ? q : 0;
+    return DirectionAllowed(chk.pinDirection[q], diagonal ? diagonalOffsets[d] : straightOffsets[d])
+               ? q
+               : 0;
 }
 // Whether an own slider of the kind stands anywhere on the target's lines of that kind.
 inline bool OwnSliderOnLines(Square target, bool diagonal) {
     const uint64_t* own = pos.kinds[gen.side];
     const int bt = BitIndex(target);
-    return diagonal ? (rays.diagonalLines[bt] & (own[KindIndex(kBishop)] | own[KindIndex(kQueen)])) != 0
-                    : (rays.straightLines[bt] & (own[KindIndex(kRook)] | own[KindIndex(kQueen)])) != 0;
+    return diagonal
+               ? (rays.diagonalLines[bt] & (own[KindIndex(kBishop)] | own[KindIndex(kQueen)])) != 0
+               : (rays.straightLines[bt] & (own[KindIndex(kRook)] | own[KindIndex(kQueen)])) != 0;
 }
 // Whether an own knight stands a knight's step from the target.
 inline bool OwnKnightNear(Square target) {
@@ -588,8 +625,10 @@ void GenerateCheckerCaptures(Square c, int dir) {
         const Square p = geo.pawnCaptureTable[gen.opp][c][i];
         if (p == 0 || pos.board[p] != (gen.side | kPawn)) continue;
         if (!DirectionAllowed(chk.pinDirection[p], o)) continue;
-        if (OnPromotionRow(p)) AddPromotions<kMode>(p, c, victim, Capture | Promotion);
-        else Add<kMode>(p, c, victim, 0, Capture);
+        if (OnPromotionRow(p))
+            AddPromotions<kMode>(p, c, victim, Capture | Promotion);
+        else
+            Add<kMode>(p, c, victim, 0, Capture);
         if (Stop<kMode>()) return;
     }
     const Square ep = EnPassantTarget();
@@ -611,7 +650,8 @@ void GenerateCheckerCaptures(Square c, int dir) {
             }
         }
     }
-    const bool diagonalSliders = OwnSliderOnLines(c, true), straightSliders = OwnSliderOnLines(c, false);
+    const bool diagonalSliders = OwnSliderOnLines(c, true),
+               straightSliders = OwnSliderOnLines(c, false);
     for (int d = 0; d < 4 && diagonalSliders; ++d) {
         if (diagonalOffsets[d] == -dir) continue;
         if (const Square q = OwnSliderReaching(c, d, true)) {
@@ -638,8 +678,10 @@ void GenerateInterpositions(Square s) {
         isDouble = true;
     }
     if (pos.board[b] == (gen.side | kPawn) && PushAllowed(chk.pinDirection[b])) {
-        if (OnPromotionRow(b)) AddPromotions<kMode>(b, s, 0, Promotion);
-        else Add<kMode>(b, s, 0, 0, isDouble ? DoublePush : 0);
+        if (OnPromotionRow(b))
+            AddPromotions<kMode>(b, s, 0, Promotion);
+        else
+            Add<kMode>(b, s, 0, 0, isDouble ? DoublePush : 0);
         if (Stop<kMode>()) return;
     }
     if (OwnKnightNear(s)) {
@@ -651,7 +693,8 @@ void GenerateInterpositions(Square s) {
             }
         }
     }
-    const bool diagonalSliders = OwnSliderOnLines(s, true), straightSliders = OwnSliderOnLines(s, false);
+    const bool diagonalSliders = OwnSliderOnLines(s, true),
+               straightSliders = OwnSliderOnLines(s, false);
     for (int d = 0; d < 4 && diagonalSliders; ++d)
         if (const Square q = OwnSliderReaching(s, d, true)) {
             Add<kMode>(q, s, 0, 0, 0);
@@ -702,7 +745,6 @@ void FinishGeneration(Move** list, uint8_t* count) {
 
 }  // namespace
 
-
 void FindChecksAndPins() {
     ForgetAttackTests();
     chk.key = hist.hashKeys[hist.ply];
@@ -716,7 +758,8 @@ void FindChecksAndPins() {
     };
     // Only the squares pinned at the previous analysis can hold a direction: clearing them
     // leaves every entry 0 but this analysis's pins.
-    for (uint64_t p = pinnedBoard; p != 0; p &= p - 1) chk.pinDirection[rays.square[__builtin_ctzll(p)]] = 0;
+    for (uint64_t p = pinnedBoard; p != 0; p &= p - 1)
+        chk.pinDirection[rays.square[__builtin_ctzll(p)]] = 0;
     pinnedBoard = 0;
     const Square k = pos.kingSquare[s];
     // Only lines on which an enemy slider of the matching kind stands can hold a check or a pin,
@@ -728,7 +771,8 @@ void FindChecksAndPins() {
     const uint64_t straightSliders = enemyKinds[KindIndex(kRook)] | queens;
     unsigned lineMask = 0;
     if (k != 0) {
-        for (uint64_t q = (rays.diagonalLines[bk] & diagonalSliders) | (rays.straightLines[bk] & straightSliders);
+        for (uint64_t q = (rays.diagonalLines[bk] & diagonalSliders) |
+                          (rays.straightLines[bk] & straightSliders);
              q != 0; q &= q - 1)
             lineMask |= 1u << rays.direction[bk][__builtin_ctzll(q)];
     }
@@ -738,7 +782,8 @@ void FindChecksAndPins() {
     auto walkLine = [&](int d, int offset, uint64_t sliders) {
         uint64_t blockers = rays.ray[bk][d] & occupied;
         if (blockers == 0) return;
-        const int first = rays.rising[d] ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+        const int first =
+            rays.rising[d] ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
         const uint64_t firstBit = uint64_t{1} << first;
         if (sliders & firstBit) {
             addChecker(rays.square[first], static_cast<int16_t>(offset));
@@ -746,7 +791,8 @@ void FindChecksAndPins() {
         }
         blockers &= ~firstBit;
         if (!(pos.occupied[s] & firstBit) || blockers == 0) return;
-        const int second = rays.rising[d] ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+        const int second =
+            rays.rising[d] ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
         if (sliders & (uint64_t{1} << second)) {
             const Square q = rays.square[first];
             chk.pinDirection[q] = static_cast<int16_t>(offset);
@@ -781,7 +827,8 @@ bool IsSquareAttacked(Square s, int c) {
     for (Square t : geo.pawnCaptureTable[1 - c][s]) {
         if (t != 0 && b[t] == (c | kPawn)) return true;
     }
-    const PieceCode knight = static_cast<PieceCode>(c | kKnight), king = static_cast<PieceCode>(c | kKing);
+    const PieceCode knight = static_cast<PieceCode>(c | kKnight),
+                    king = static_cast<PieceCode>(c | kKing);
     for (Square t : geo.knightSteps[s]) {
         if (t == 0) break;
         if (b[t] == knight) return true;
@@ -790,7 +837,8 @@ bool IsSquareAttacked(Square s, int c) {
         const Square t1 = geo.diagonalRays[s][d][0], t2 = geo.straightRays[s][d][0];
         if ((t1 && b[t1] == king) || (t2 && b[t2] == king)) return true;
     }
-    const unsigned bishop = static_cast<unsigned>(c) | kBishop, queen = static_cast<unsigned>(c) | kQueen;
+    const unsigned bishop = static_cast<unsigned>(c) | kBishop,
+                   queen = static_cast<unsigned>(c) | kQueen;
     const unsigned rook = static_cast<unsigned>(c) | kRook;
     for (int d = 0; d < 4; ++d) {
         Square q = FirstOccupied(geo.diagonalRays[s][d]);
@@ -800,7 +848,6 @@ bool IsSquareAttacked(Square s, int c) {
     }
     return false;
 }
-
 
 namespace {
 // The number of set bits.
@@ -842,7 +889,8 @@ void CountPawnMoves() {
     }
     gen.count += CountBits(single) + CountBits(doubles) + CountBits(left) + CountBits(right);
     if ((single | left | right) & lastRank)
-        gen.count += 3 * (CountBits(single & lastRank) + CountBits(left & lastRank) + CountBits(right & lastRank));
+        gen.count += 3 * (CountBits(single & lastRank) + CountBits(left & lastRank) +
+                          CountBits(right & lastRank));
     const Square ep = EnPassantTarget();
     if (ep == 1) return;
     for (Square q : geo.pawnCaptureTable[gen.opp][ep])
@@ -892,10 +940,12 @@ void CountUnchecked() {
     int n = 0;
     for (uint64_t k = own[KindIndex(kKnight)] & ~pinned; k != 0; k &= k - 1)
         n += CountBits(rays.knightSteps[__builtin_ctzll(k)] & notOwn);
-    for (uint64_t q = own[KindIndex(kBishop)] | own[KindIndex(kRook)] | own[KindIndex(kQueen)]; q != 0; q &= q - 1) {
+    for (uint64_t q = own[KindIndex(kBishop)] | own[KindIndex(kRook)] | own[KindIndex(kQueen)];
+         q != 0; q &= q - 1) {
         const int b = __builtin_ctzll(q);
         const Square square = rays.square[b];
-        n += CountSlides(square, pos.board[square], (pinned >> b) & 1 ? chk.pinDirection[square] : 0);
+        n += CountSlides(square, pos.board[square],
+                         (pinned >> b) & 1 ? chk.pinDirection[square] : 0);
     }
     gen.count += n;
     // Like the list, every king of the side counts the moves of its recorded king.
@@ -922,15 +972,19 @@ void GenerateLegal() {
                 for (Square t : geo.knightSteps[q]) {
                     if (t == 0) break;
                     const PieceCode x = pos.board[t];
-                    if (x == 0) Add<kMode>(q, t, 0, 0, 0);
-                    else if (IsOpp(x)) Add<kMode>(q, t, x, 0, Capture);
+                    if (x == 0)
+                        Add<kMode>(q, t, 0, 0, 0);
+                    else if (IsOpp(x))
+                        Add<kMode>(q, t, x, 0, Capture);
                     if (Stop<kMode>()) break;
                 }
             } else if (code & kKing) {
                 GenerateKingMoves<kMode>();
             } else {
-                if (code & (kBishop | kQueen)) GenerateSlides<kMode>(q, geo.diagonalRays[q], diagonalOffsets, pin, false);
-                if (code & (kRook | kQueen)) GenerateSlides<kMode>(q, geo.straightRays[q], straightOffsets, pin, false);
+                if (code & (kBishop | kQueen))
+                    GenerateSlides<kMode>(q, geo.diagonalRays[q], diagonalOffsets, pin, false);
+                if (code & (kRook | kQueen))
+                    GenerateSlides<kMode>(q, geo.straightRays[q], straightOffsets, pin, false);
             }
         }
     } else if (chk.checkCount == 1) {
@@ -993,10 +1047,13 @@ void GenerateCaptures(Move** list, uint8_t* count) {
         // The pieces are taken in list order, but most pawns can neither take nor promote: the
         // list places of the other pieces and of the pawns that can are marked, and only those
         // are visited.
-        const uint64_t pieces = (pos.occupied[gen.side] & ~pos.kinds[gen.side][KindIndex(kPawn)]) | activePawns;
-        static_assert(kListSize <= 32 && (kListSize & (kListSize - 1)) == 0, "list places fit the mask");
+        const uint64_t pieces =
+            (pos.occupied[gen.side] & ~pos.kinds[gen.side][KindIndex(kPawn)]) | activePawns;
+        static_assert(kListSize <= 32 && (kListSize & (kListSize - 1)) == 0,
+                      "list places fit the mask");
         uint32_t visit = 0;
-        for (uint64_t b = pieces; b != 0; b &= b - 1) visit |= 1u << (pos.pieceIndex[rays.square[__builtin_ctzll(b)]] & (kListSize - 1));
+        for (uint64_t b = pieces; b != 0; b &= b - 1)
+            visit |= 1u << (pos.pieceIndex[rays.square[__builtin_ctzll(b)]] & (kListSize - 1));
         for (; visit != 0; visit &= visit - 1) {
             const int i = __builtin_ctz(visit);
             const Square q = pos.pieceList[gen.side][i].square;
@@ -1012,12 +1069,14 @@ void GenerateCaptures(Move** list, uint8_t* count) {
             }
             const int pin = chk.pinDirection[q];
             if (code & kKnight) {
-                if (pin != 0 || (rays.knightSteps[BitIndex(q)] & pos.occupied[gen.opp]) == 0) continue;
+                if (pin != 0 || (rays.knightSteps[BitIndex(q)] & pos.occupied[gen.opp]) == 0)
+                    continue;
                 for (Square t : geo.knightSteps[q]) {
                     if (t == 0) break;
                     if (IsOpp(pos.board[t])) Add(q, t, pos.board[t], 0, Capture);
                 }
-            } else if ((code & kKing) && !evalState.endgameReached && q == pos.kingSquare[gen.side]) {
+            } else if ((code & kKing) && !evalState.endgameReached &&
+                       q == pos.kingSquare[gen.side]) {
                 // The whole list is made for the second listing at the end; here only its
                 // captures are kept, in the same order as the captures-only pass below.
                 const int first = gen.count;
@@ -1030,8 +1089,9 @@ void GenerateCaptures(Move** list, uint8_t* count) {
             } else if (code & kKing) {
                 const Square k = q;
                 pos.board[k] = 0;
-                ForAllowedKingSteps<Mode::List>(BitIndex(k), pos.occupied[gen.opp],
-                                                [k](Square t) { Add(k, t, pos.board[t], 0, Capture); });
+                ForAllowedKingSteps<Mode::List>(BitIndex(k), pos.occupied[gen.opp], [k](Square t) {
+                    Add(k, t, pos.board[t], 0, Capture);
+                });
                 pos.board[k] = static_cast<PieceCode>(gen.side | kKing);
             } else {
                 AddSliderCaptures(q, code, pin);

@@ -27,7 +27,9 @@
 
 namespace {
 // The handler puts itself back: some systems reset a handler to the default once it has run.
-void IgnoreInterrupt(int signalNumber) { signal(signalNumber, IgnoreInterrupt); }
+void IgnoreInterrupt(int signalNumber) {
+    signal(signalNumber, IgnoreInterrupt);
+}
 }  // namespace
 
 void SetUpConsoleStreams() {
@@ -47,7 +49,8 @@ void ReadWallClock(long* seconds, int* millis) {
     // 100-nanosecond intervals since 1601; 11644473600 seconds lie between 1601 and 1970.
     FILETIME ft;
     GetSystemTimePreciseAsFileTime(&ft);
-    const unsigned long long ticks = (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
     const unsigned long long ms = ticks / 10000ULL - 11644473600000ULL;
     *seconds = static_cast<long>(ms / 1000ULL);
     *millis = static_cast<int>(ms % 1000ULL);
@@ -74,7 +77,8 @@ bool ConsoleLineWaiting(HANDLE console, DWORD events) {
     for (DWORD i = 0; i < read; ++i) {
         const INPUT_RECORD& r = records[i];
         if (r.EventType == KEY_EVENT && r.Event.KeyEvent.bKeyDown &&
-            (r.Event.KeyEvent.wVirtualKeyCode == VK_RETURN || r.Event.KeyEvent.uChar.AsciiChar == '\r')) {
+            (r.Event.KeyEvent.wVirtualKeyCode == VK_RETURN ||
+             r.Event.KeyEvent.uChar.AsciiChar == '\r')) {
             return true;
         }
     }
@@ -151,13 +155,16 @@ bool IsRegularFile(FILE* stream) {
 #if defined(__linux__)
 namespace {
 constexpr size_t kHugePage = size_t{1} << 21;
-size_t MappedSize(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+size_t MappedSize(size_t bytes) {
+    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
+}
 }  // namespace
 
 void* AllocateLargeBlock(size_t bytes) {
     const size_t size = MappedSize(bytes);
     // Map one huge page more than needed and trim both ends to the aligned block.
-    void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* raw =
+        mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
     const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
     const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
@@ -173,6 +180,10 @@ void ReleaseLargeBlock(void* block, size_t bytes) {
     if (block != nullptr) munmap(block, MappedSize(bytes));
 }
 #else
-void* AllocateLargeBlock(size_t bytes) { return calloc(bytes, 1); }
-void ReleaseLargeBlock(void* block, size_t) { free(block); }
+void* AllocateLargeBlock(size_t bytes) {
+    return calloc(bytes, 1);
+}
+void ReleaseLargeBlock(void* block, size_t) {
+    free(block);
+}
 #endif

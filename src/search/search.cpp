@@ -26,16 +26,22 @@ int ProtocolScore(int score) {
 }
 uint16_t historyTable[2][kSquares][kSquares];
 
-void ClearHistoryTable() { memset(historyTable, 0, sizeof historyTable); }
+void ClearHistoryTable() {
+    memset(historyTable, 0, sizeof historyTable);
+}
 
 // ---- Clock ----
 
 void (*readClock)(long* seconds, int* millis) = ReadWallClock;
 
 namespace {
-void GetTime(long* seconds, int* millis) { readClock(seconds, millis); }
+void GetTime(long* seconds, int* millis) {
+    readClock(seconds, millis);
+}
 
-bool NoInterrupt() { return false; }
+bool NoInterrupt() {
+    return false;
+}
 }  // namespace
 
 bool (*interruptCheck)() = NoInterrupt;
@@ -71,7 +77,9 @@ bool DeadlineReached() {
 }
 
 namespace {
-int ElapsedCentiseconds() { return static_cast<int>((NowSeconds() - search.startTime) * 100); }
+int ElapsedCentiseconds() {
+    return static_cast<int>((NowSeconds() - search.startTime) * 100);
+}
 }  // namespace
 
 // ---- Move ordering ----
@@ -133,12 +141,20 @@ inline T PeekFirst(const T* h, int left, Rises rises) {
     return rises(h[c], h[0]) ? h[c] : h[0];
 }
 
-inline bool TriedFirst(const Move& a, const Move& b) { return CompareMoves(a, b) > 0; }
-inline bool TriedLast(const Move& a, const Move& b) { return CompareMoves(a, b) < 0; }
+inline bool TriedFirst(const Move& a, const Move& b) {
+    return CompareMoves(a, b) > 0;
+}
+inline bool TriedLast(const Move& a, const Move& b) {
+    return CompareMoves(a, b) < 0;
+}
 }  // namespace
 
-void SiftMoveHeap(Move* list, int start, int last) { SiftDown(list, start, last, TriedFirst); }
-void SiftRootHeap(Move* list, int start, int last) { SiftDown(list, start, last, TriedLast); }
+void SiftMoveHeap(Move* list, int start, int last) {
+    SiftDown(list, start, last, TriedFirst);
+}
+void SiftRootHeap(Move* list, int start, int last) {
+    SiftDown(list, start, last, TriedLast);
+}
 
 void BuildMoveHeap(Move* list, int n) {
     for (int k = n / 2 - 1; k >= 1; --k) SiftMoveHeap(list, k, n - 1);
@@ -190,7 +206,8 @@ bool PeekNextMove(const MovePicker& picker, Move* move) {
     XorKey(key, (*from)[s][m.from]);
     XorKey(key, (*to)[s][m.to]);
     if (m.captured != 0 && !(m.kind & EnPassant))
-        if (KeyTable* victim = keyTableByKind[KindIndex(m.captured)]) XorKey(key, (*victim)[1 - s][m.to]);
+        if (KeyTable* victim = keyTableByKind[KindIndex(m.captured)])
+            XorKey(key, (*victim)[1 - s][m.to]);
     XorKey(key, keys.movedHash);
     PrefetchTransTable(key);
 }
@@ -214,13 +231,16 @@ inline uint64_t OrderKey(const Move& m, Square last, const uint16_t (*history)[k
     return key | history[m.from][m.to];
 }
 
-inline bool TriedBefore(uint64_t a, uint64_t b) { return (a >> 8) > (b >> 8); }
+inline bool TriedBefore(uint64_t a, uint64_t b) {
+    return (a >> 8) > (b >> 8);
+}
 
 // The bodies of the three functions below, inlined into the quiescence loop.
 inline void StartKeyed(KeyedPicker& picker, const Move* list, int n) {
     const Square last = hist.lastMoveTo;
     const uint16_t(*history)[kSquares] = historyTable[pos.sideToMove];
-    for (int i = 0; i < n; ++i) picker.entries[i] = OrderKey(list[i], last, history) << 8 | static_cast<uint64_t>(i);
+    for (int i = 0; i < n; ++i)
+        picker.entries[i] = OrderKey(list[i], last, history) << 8 | static_cast<uint64_t>(i);
     for (int k = n / 2 - 1; k >= 1; --k) SiftDown(picker.entries, k, n - 1, TriedBefore);
     picker.list = list;
     picker.left = n;
@@ -244,9 +264,15 @@ inline bool PeekKeyed(const KeyedPicker& picker, Move* move) {
 }
 }  // namespace
 
-void StartKeyedPicking(KeyedPicker& picker, const Move* list, int n) { StartKeyed(picker, list, n); }
-bool NextKeyedMove(KeyedPicker& picker, Move* move) { return NextKeyed(picker, move); }
-bool PeekKeyedMove(const KeyedPicker& picker, Move* move) { return PeekKeyed(picker, move); }
+void StartKeyedPicking(KeyedPicker& picker, const Move* list, int n) {
+    StartKeyed(picker, list, n);
+}
+bool NextKeyedMove(KeyedPicker& picker, Move* move) {
+    return NextKeyed(picker, move);
+}
+bool PeekKeyedMove(const KeyedPicker& picker, Move* move) {
+    return PeekKeyed(picker, move);
+}
 
 // ---- Leaf evaluation and quiescence ----
 
@@ -257,7 +283,9 @@ TtResult NotProbed() {
 }
 
 namespace {
-inline int16_t MatedScore() { return static_cast<int16_t>((hist.ply - search.startPly) - kMateScore); }
+inline int16_t MatedScore() {
+    return static_cast<int16_t>((hist.ply - search.startPly) - kMateScore);
+}
 
 inline void AddHistory(const Move& m, int depth) {
     if (m.kind & Capture) return;
@@ -294,7 +322,8 @@ void SetSingleNode(PathMove** slot, const Move& m) {
 
 int16_t StaticScore() {
     const int s = pos.sideToMove, o = 1 - s;
-    return static_cast<int16_t>((pos.material[s] - pos.material[o]) + (pos.tableSum[s] - pos.tableSum[o]));
+    return static_cast<int16_t>((pos.material[s] - pos.material[o]) +
+                                (pos.tableSum[s] - pos.tableSum[o]));
 }
 
 int16_t EvaluateLeaf(TtResult& probe) {
@@ -316,9 +345,12 @@ int16_t EvaluateLeaf(TtResult& probe) {
             search.creditedNodes += probe.nodes;
             search.nodeCount += probe.nodes;
         }
-        if (probe.flag == 2 && probe.value < score) score = probe.value;
-        else if (probe.flag == 3 && probe.value > score) score = probe.value;
-        else if (probe.flag == 1) score = probe.value;
+        if (probe.flag == 2 && probe.value < score)
+            score = probe.value;
+        else if (probe.flag == 3 && probe.value > score)
+            score = probe.value;
+        else if (probe.flag == 1)
+            score = probe.value;
     }
     return static_cast<int16_t>(score);
 }
@@ -450,15 +482,19 @@ void UnmarkQuiescence(PathMove* p) {
 }  // namespace
 
 namespace {
-inline bool Pick(MovePicker& picker, Move* move) { return NextMove(picker, move); }
-inline bool Pick(KeyedPicker& picker, Move* move) { return NextKeyed(picker, move); }
+inline bool Pick(MovePicker& picker, Move* move) {
+    return NextMove(picker, move);
+}
+inline bool Pick(KeyedPicker& picker, Move* move) {
+    return NextKeyed(picker, move);
+}
 
 // The move loop of a node over either picker: the moves already searched (the previous line's,
 // the stored one) are skipped, and while a move is searched the next one's slots start loading.
 // True on a cut-off.
 template <typename Picker, typename SearchMove>
-[[gnu::always_inline]] inline bool SearchPicked(Picker& picker, const Move* skip1, const Move* skip2,
-                                                SearchMove& searchMove) {
+[[gnu::always_inline]] inline bool SearchPicked(Picker& picker, const Move* skip1,
+                                                const Move* skip2, SearchMove& searchMove) {
     Move x;
     while (Pick(picker, &x)) {
         if ((skip1 && SameMove(x, *skip1)) || (skip2 && SameMove(x, *skip2))) continue;
@@ -473,7 +509,8 @@ template <typename Picker, typename SearchMove>
 // nodes belong to the opponent. So the keyed selection gives the heap's order. Its own frame
 // keeps the keyed heap off the stack of deeper nodes.
 template <typename SearchMove>
-[[gnu::noinline]] bool SearchKeyed(const Move* list, int n, const Move* skip1, const Move* skip2, SearchMove& searchMove) {
+[[gnu::noinline]] bool SearchKeyed(const Move* list, int n, const Move* skip1, const Move* skip2,
+                                   SearchMove& searchMove) {
     KeyedPicker picker;
     StartKeyed(picker, list, n);
     return SearchPicked(picker, skip1, skip2, searchMove);
@@ -580,8 +617,10 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
             if (score > best) {
                 FreePath((*slot)->next);
                 (*slot)->next = child;
-                if (score >= beta) best = score;
-                else best = -AlphaBeta(depth - 1, -kInfinity, -score, &(*slot)->next);
+                if (score >= beta)
+                    best = score;
+                else
+                    best = -AlphaBeta(depth - 1, -kInfinity, -score, &(*slot)->next);
                 newBest = true;
             } else {
                 ReleasePath(child);
@@ -616,8 +655,10 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         if (st.aborted) return 0;
         bestMove = r;
         first = false;
-        if (best >= beta) cut = true;
-        else if (best > alpha) alpha = best;
+        if (best >= beta)
+            cut = true;
+        else if (best > alpha)
+            alpha = best;
     } else {
         EmptySlot(slot);
     }
@@ -638,7 +679,9 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         if (n == 0) {
             ++st.leafNodes;
             --st.interiorNodes;
-            return IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove) ? MatedScore() : 0;
+            return IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove)
+                       ? MatedScore()
+                       : 0;
         }
         const Move* skip1 = haveR ? &r : nullptr;
         const Move* skip2 = haveT ? &t : nullptr;
@@ -657,8 +700,8 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     AddHistory(bestMove, depth);
     if (tt.transpo) {
         const int flag = best <= alpha0 ? 2 : best >= beta ? 3 : 1;
-        StoreTransTable(hist.hashKeys[ply], depth, flag, best, bestMove, st.nodeCount - nodeStart, ply,
-                        st.startPly);
+        StoreTransTable(hist.hashKeys[ply], depth, flag, best, bestMove, st.nodeCount - nodeStart,
+                        ply, st.startPly);
     }
     return static_cast<int16_t>(best);
 }
@@ -683,7 +726,8 @@ void PrintProtocolThinkingLine(int d, int score, int cs) {
     int n = snprintf(line, sizeof line, "%d %d %d %lu", d, ProtocolScore(score), cs,
                      static_cast<unsigned long>(search.nodeCount));
     int shown = 0;
-    for (const PathMove* p = search.rootPaths[0]; p != nullptr && shown < kMaxSearchPly; p = p->next, ++shown) {
+    for (const PathMove* p = search.rootPaths[0]; p != nullptr && shown < kMaxSearchPly;
+         p = p->next, ++shown) {
         char text[8];
         CoordinateText(p->move, text);
         n += snprintf(line + n, sizeof line - static_cast<size_t>(n), " %s", text);
@@ -774,7 +818,8 @@ void Think(const SearchLimits& limits, SearchResult* out) {
     int limit = depthLimit > 96 ? 96 : depthLimit;
     if (searchCaps.depthCap > 0 && limit > searchCaps.depthCap) limit = searchCaps.depthCap;
     if (tt.transpo && settings.showHashStats && !st.gameOver)
-        Print("[%lu positions remaining in transposition table]\n", static_cast<unsigned long>(CountFilledSlots()));
+        Print("[%lu positions remaining in transposition table]\n",
+              static_cast<unsigned long>(CountFilledSlots()));
     ClearHistoryTable();
     PrepareEvalTables();
     Move* list = nullptr;
@@ -785,7 +830,8 @@ void Think(const SearchLimits& limits, SearchResult* out) {
         int kept = 0;
         for (int i = 0; i < n; ++i) {
             bool out = false;
-            for (int j = 0; j < excluded->count && !out; ++j) out = SameMove(excluded->moves[j], list[i]);
+            for (int j = 0; j < excluded->count && !out; ++j)
+                out = SameMove(excluded->moves[j], list[i]);
             if (!out) list[kept++] = list[i];
         }
         if (kept == 0) {
@@ -927,8 +973,10 @@ void Think(const SearchLimits& limits, SearchResult* out) {
     Move* const result = &out->move;
     *result = list[0];
     out->depth = d > limit ? limit : d;
-    if (st.aborted) out->end = SearchEnd::Stopped;
-    else if (out->end == SearchEnd::DepthReached && d <= limit) out->end = SearchEnd::Budget;
+    if (st.aborted)
+        out->end = SearchEnd::Stopped;
+    else if (out->end == SearchEnd::DepthReached && d <= limit)
+        out->end = SearchEnd::Budget;
     FreeMoveList(list);
     for (auto& p : st.rootPaths) EmptySlot(&p);
     const uint32_t totalNodes = st.nodeCount;
@@ -936,31 +984,39 @@ void Think(const SearchLimits& limits, SearchResult* out) {
     out->nodes = st.nodeCount;
     if (settings.showHashStats) {
         const double secs = st.lastIterationSeconds;
-        const unsigned long nps =
-            (st.nodeCount == 0 || secs <= 0.0) ? 0 : static_cast<unsigned long>(st.nodeCount / secs);
-        Print("%lu nodes (int:%lu, leaf:%lu, quies:%lu), %lu n/s\n", static_cast<unsigned long>(st.nodeCount),
-              static_cast<unsigned long>(st.interiorNodes), static_cast<unsigned long>(st.leafNodes),
-              static_cast<unsigned long>(st.quiesNodes), nps);
+        const unsigned long nps = (st.nodeCount == 0 || secs <= 0.0)
+                                      ? 0
+                                      : static_cast<unsigned long>(st.nodeCount / secs);
+        Print("%lu nodes (int:%lu, leaf:%lu, quies:%lu), %lu n/s\n",
+              static_cast<unsigned long>(st.nodeCount),
+              static_cast<unsigned long>(st.interiorNodes),
+              static_cast<unsigned long>(st.leafNodes), static_cast<unsigned long>(st.quiesNodes),
+              nps);
     }
     if (tt.transpo) {
-        StoreTransTable(hist.hashKeys[hist.ply], d - 1, 1, best, *result, totalNodes, hist.ply, st.startPly);
+        StoreTransTable(hist.hashKeys[hist.ply], d - 1, 1, best, *result, totalNodes, hist.ply,
+                        st.startPly);
         if (settings.showHashStats) {
             const uint32_t filled = CountFilledSlots();
             const double slots = static_cast<double>(2UL << tt.nrTtBits);
             const double hitRate = tt.ttReads ? tt.ttHits * 100.0 / tt.ttReads : 0.0;
             Print("%lu filled (%5.2f%%), %lu reads, %lu hits (%5.2f%%) %lu writes\n",
                   static_cast<unsigned long>(filled), filled * 100.0 / slots,
-                  static_cast<unsigned long>(tt.ttReads), static_cast<unsigned long>(tt.ttHits), hitRate,
-                  static_cast<unsigned long>(tt.ttWrites));
+                  static_cast<unsigned long>(tt.ttReads), static_cast<unsigned long>(tt.ttHits),
+                  hitRate, static_cast<unsigned long>(tt.ttWrites));
             Print("%lu collisions, %lu expected\n", static_cast<unsigned long>(tt.ttCollisions),
                   ExpectedCollisions(filled + tt.ttCollisions));
         }
-        if (tt.ttIllegalMoves != 0) Print("# Error (illegal moves): %d\n", static_cast<int>(tt.ttIllegalMoves));
+        if (tt.ttIllegalMoves != 0)
+            Print("# Error (illegal moves): %d\n", static_cast<int>(tt.ttIllegalMoves));
     }
     if (settings.showHashStats) {
         const double perCall =
-            moveStats.generatorCalls ? static_cast<double>(moveStats.generatedMoves) / moveStats.generatorCalls : 0.0;
-        Print("%lu moves in %lu times (%5.2f)\n", static_cast<unsigned long>(moveStats.generatedMoves),
+            moveStats.generatorCalls
+                ? static_cast<double>(moveStats.generatedMoves) / moveStats.generatorCalls
+                : 0.0;
+        Print("%lu moves in %lu times (%5.2f)\n",
+              static_cast<unsigned long>(moveStats.generatedMoves),
               static_cast<unsigned long>(moveStats.generatorCalls), perCall);
     }
 }

@@ -20,10 +20,10 @@ extern RootExclusions rootExclusions;
 // What a search is asked to do. The shell fills it in from the game, the clock and the mode;
 // the search reads nothing else of the shell's.
 struct SearchLimits {
-    int depth = 96;            // deepest iteration (at most 96); 0: one quiescence search at the root
-    int32_t moveTimeMs = 0;    // budget: after it no root move or iteration is begun
-    int32_t hardLimitMs = 0;   // the search is stopped at once after it (0: never)
-    bool analysis = false;     // a mate found or a lost position does not end the search
+    int depth = 96;          // deepest iteration (at most 96); 0: one quiescence search at the root
+    int32_t moveTimeMs = 0;  // budget: after it no root move or iteration is begun
+    int32_t hardLimitMs = 0;  // the search is stopped at once after it (0: never)
+    bool analysis = false;    // a mate found or a lost position does not end the search
     // Root moves left out, in analysis only (nullptr: none).
     const RootExclusions* excluded = nullptr;
     int16_t previousScore = 0;  // the last search's score: the result until an iteration gives one
@@ -49,21 +49,21 @@ enum class SearchEnd : uint8_t {
 
 // What a search gives back; the shell decides what it means for the game.
 struct SearchResult {
-    Move move;                 // the best root move; from = 0 when there is none
-    int16_t score = 0;         // its score, from the side to move's point of view
-    int depth = 0;             // the last iteration begun
+    Move move;          // the best root move; from = 0 when there is none
+    int16_t score = 0;  // its score, from the side to move's point of view
+    int depth = 0;      // the last iteration begun
     uint32_t nodes = 0;
     SearchEnd end = SearchEnd::DepthReached;
-    bool inCheck = false;      // for NoLegalMove: mate (in check) or stalemate
+    bool inCheck = false;  // for NoLegalMove: mate (in check) or stalemate
 };
 // Per-search state and counters.
 struct SearchState {
     int gameOver = 0;
     int stopSearch = 0;
     int mateFound = 0;
-    uint16_t startPly = 0;  // root ply, from which mate distances are counted
-    int rootPly = 0;        // actual root ply, for the depth bound of the quiescence search
-    int quiesceRootPly = 0; // ply at which the current quiescence search began
+    uint16_t startPly = 0;   // root ply, from which mate distances are counted
+    int rootPly = 0;         // actual root ply, for the depth bound of the quiescence search
+    int quiesceRootPly = 0;  // ply at which the current quiescence search began
     uint32_t nodeCount = 0, interiorNodes = 0, leafNodes = 0, quiesNodes = 0, creditedNodes = 0;
     int threeFoldSeen = 0, fiftyMoveSeen = 0;
     uint32_t startMs = 0;
@@ -103,7 +103,8 @@ constexpr uint32_t kPollNodes = 4096;
 // Asked during a search whether it must end now (input that calls for it); the shell installs
 // it, tests replace it. Never null.
 extern bool (*interruptCheck)();
-// Checks the hard limit and interruptCheck and restarts the countdown; true once the search must end.
+// Checks the hard limit and interruptCheck and restarts the countdown; true once the search must
+// end.
 bool PollInterrupt();
 // Counts a node and, every kPollNodes nodes, checks the hard limit and interruptCheck; true
 // once the search must end. Inline: it runs at every node and nearly always only counts.

@@ -29,14 +29,22 @@ int32_t ConvertSettingValue(const char* text) {
 
 int HashSizeBits(long megabytes) {
     switch (megabytes) {
-        case 3: return 16;
-        case 6: return 17;
-        case 12: return 18;
-        case 22: return 20;
-        case 32: return 19;
-        case 82: return 22;
-        case 164: return 23;
-        default: return 0;
+        case 3:
+            return 16;
+        case 6:
+            return 17;
+        case 12:
+            return 18;
+        case 22:
+            return 20;
+        case 32:
+            return 19;
+        case 82:
+            return 22;
+        case 164:
+            return 23;
+        default:
+            return 0;
     }
 }
 
@@ -80,7 +88,9 @@ void ApplyResignScore(const SettingKey&, int32_t v) {
     Settings& s = settings;
     if (v == 0 || s.lastUseResign == 0) return;
     const long long t = 10LL * v;
-    s.concedeScore = static_cast<int32_t>(t > INT32_MAX ? INT32_MAX : t < INT32_MIN ? INT32_MIN : t);
+    s.concedeScore = static_cast<int32_t>(t > INT32_MAX   ? INT32_MAX
+                                          : t < INT32_MIN ? INT32_MIN
+                                                          : t);
     Print("\n[vexaron] resign score = -%d", v);
     Print(v == 900 ? " (default)\n" : "\n");
 }
@@ -116,7 +126,8 @@ void ApplyHashSize(const SettingKey&, int32_t v) {
 
 // Every key, in the order in which a load that did not find them would name them.
 const SettingKey settingKeys[] = {
-    {"use_bookthinker", ApplyFlag, &Settings::useBookthinker, "\n[vexaron] using bookthinker selected\n"},
+    {"use_bookthinker", ApplyFlag, &Settings::useBookthinker,
+     "\n[vexaron] using bookthinker selected\n"},
     {"use_resign", ApplyUseResign, &Settings::useResign, "\n[vexaron] using resign selected\n"},
     {"pawn_value", ApplyValue, &Settings::pawnValue, "\n[vexaron] pawn value   = %d\n"},
     {"knight_value", ApplyValue, &Settings::knightValue, "\n[vexaron] knight value = %d\n"},
@@ -126,25 +137,38 @@ const SettingKey settingKeys[] = {
     {"king_value", ApplyValue, &Settings::kingValue, "\n[vexaron] king value   = %d\n"},
     {"Use_New", ApplyQuietValue, &Settings::useNew, "\n[vexaron] hashtable keep method = new\n"},
     {"Use_Big1", ApplyQuietValue, &Settings::useBig1, "\n[vexaron] hashtable keep method = big1\n"},
-    {"Use_BigAll", ApplyQuietValue, &Settings::useBigAll, "\n[vexaron] hashtable keep method = bigall\n"},
+    {"Use_BigAll", ApplyQuietValue, &Settings::useBigAll,
+     "\n[vexaron] hashtable keep method = bigall\n"},
     {"Use_Deep", ApplyQuietValue, &Settings::useDeep, "\n[vexaron] hashtable keep method = deep\n"},
     {"Use_Old", ApplyQuietValue, &Settings::useOld, "\n[vexaron] hashtable keep method = old\n"},
-    {"show_hash_stats", ApplyQuietValue, &Settings::showHashStats, "\n[vexaron] show hash stats       = yes\n"},
-    {"castling_incentive", ApplyValue, &Settings::castlingIncentive, "\n[vexaron] castle bonus = %d\n"},
-    {"use_draw_offer", ApplyFlag, &Settings::useDrawOffer, "\n[vexaron] using offer-drw selected\n"},
+    {"show_hash_stats", ApplyQuietValue, &Settings::showHashStats,
+     "\n[vexaron] show hash stats       = yes\n"},
+    {"castling_incentive", ApplyValue, &Settings::castlingIncentive,
+     "\n[vexaron] castle bonus = %d\n"},
+    {"use_draw_offer", ApplyFlag, &Settings::useDrawOffer,
+     "\n[vexaron] using offer-drw selected\n"},
     {"use_hashsize", ApplyHashSize, nullptr, nullptr},
     {"time_adjust", ApplyTimeAdjust, nullptr, nullptr},
     {"resign_count", ApplyResignCount, nullptr, nullptr},
     {"resign_score", ApplyResignScore, nullptr, nullptr},
-    {"pawn_value_endgame", ApplyValue, &Settings::pawnValueEndgame, "\n[vexaron] end pawn val   = %d\n"},
-    {"knight_value_endgame", ApplyValue, &Settings::knightValueEndgame, "\n[vexaron] end knight val = %d\n"},
-    {"bishop_value_endgame", ApplyValue, &Settings::bishopValueEndgame, "\n[vexaron] end bishop val = %d\n"},
-    {"rook_value_endgame", ApplyValue, &Settings::rookValueEndgame, "\n[vexaron] end rook val   = %d\n"},
-    {"queen_value_endgame", ApplyValue, &Settings::queenValueEndgame, "\n[vexaron] end queen val  = %d\n"},
-    {"king_value_endgame", ApplyValue, &Settings::kingValueEndgame, "\n[vexaron] end king val   = %d\n"},
-    {"use_insuf_draw", ApplyFlag, &Settings::useInsufDraw, "\n[vexaron] using insuf-drw selected\n"},
-    {"use_three_fold_rep", ApplyFlag, &Settings::useThreeFoldRep, "\n[vexaron] using 3-fold rep selected\n"},
-    {"use_fifty_move_rule", ApplyFlag, &Settings::useFiftyMoveRule, "\n[vexaron] using 50 move rule selected\n"},
+    {"pawn_value_endgame", ApplyValue, &Settings::pawnValueEndgame,
+     "\n[vexaron] end pawn val   = %d\n"},
+    {"knight_value_endgame", ApplyValue, &Settings::knightValueEndgame,
+     "\n[vexaron] end knight val = %d\n"},
+    {"bishop_value_endgame", ApplyValue, &Settings::bishopValueEndgame,
+     "\n[vexaron] end bishop val = %d\n"},
+    {"rook_value_endgame", ApplyValue, &Settings::rookValueEndgame,
+     "\n[vexaron] end rook val   = %d\n"},
+    {"queen_value_endgame", ApplyValue, &Settings::queenValueEndgame,
+     "\n[vexaron] end queen val  = %d\n"},
+    {"king_value_endgame", ApplyValue, &Settings::kingValueEndgame,
+     "\n[vexaron] end king val   = %d\n"},
+    {"use_insuf_draw", ApplyFlag, &Settings::useInsufDraw,
+     "\n[vexaron] using insuf-drw selected\n"},
+    {"use_three_fold_rep", ApplyFlag, &Settings::useThreeFoldRep,
+     "\n[vexaron] using 3-fold rep selected\n"},
+    {"use_fifty_move_rule", ApplyFlag, &Settings::useFiftyMoveRule,
+     "\n[vexaron] using 50 move rule selected\n"},
 };
 static_assert(sizeof settingKeys / sizeof settingKeys[0] == kSettingsKeyCount, "one entry per key");
 
@@ -154,7 +178,9 @@ int KeyIndex(const char* name) {
     return -1;
 }
 
-bool IsFlagKey(const SettingKey& k) { return k.apply == ApplyFlag || k.apply == ApplyUseResign; }
+bool IsFlagKey(const SettingKey& k) {
+    return k.apply == ApplyFlag || k.apply == ApplyUseResign;
+}
 
 // The range an option's value may take; piece values start at 1, since the evaluation divides
 // by the pawn's value.

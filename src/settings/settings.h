@@ -11,8 +11,8 @@ struct Settings {
     int32_t concedeScore = 900;
     int32_t resignCount = 3;
     int32_t timeAdjust = 76;
-    int32_t pawnValue = 80, knightValue = 310, bishopValue = 320, rookValue = 500,
-            queenValue = 900, kingValue = 3200;
+    int32_t pawnValue = 80, knightValue = 310, bishopValue = 320, rookValue = 500, queenValue = 900,
+            kingValue = 3200;
     int32_t pawnValueEndgame = 100, knightValueEndgame = 320, bishopValueEndgame = 330,
             rookValueEndgame = 500, queenValueEndgame = 1000, kingValueEndgame = 3200;
     int32_t castlingIncentive = 40;

@@ -54,21 +54,26 @@ int32_t Saturate(long long v) {
     return static_cast<int32_t>(v);
 }
 
-bool IsMoveLine(const char* line) { return strpbrk(line, "ijklmopstuvwxyz90") == nullptr; }
+bool IsMoveLine(const char* line) {
+    return strpbrk(line, "ijklmopstuvwxyz90") == nullptr;
+}
 
 void PrintFeatures() {
     Print("feature myname=\"Vexaron %s by the Vexaron developers\"\n", kVersion);
     // Moves come as "usermove e2e4" (bare moves are read too); the engine's own go out as
     // "move e2e4". reuse=1: one process plays game after game.
-    Print("feature ping=1 setboard=1 usermove=1 time=1 draw=1 reuse=1 analyze=1 exclude=1 colors=0 "
-          "sigint=0 sigterm=0 pause=0 name=1 memory=1 nps=0 ics=1\n");
+    Print(
+        "feature ping=1 setboard=1 usermove=1 time=1 draw=1 reuse=1 analyze=1 exclude=1 colors=0 "
+        "sigint=0 sigterm=0 pause=0 name=1 memory=1 nps=0 ics=1\n");
     Print("feature variants=\"normal,nocastle\"\n");
     SettingOption options[kSettingsKeyCount];
     const int n = ListSettingOptions(options);
     for (int i = 0; i < n; ++i) {
         const SettingOption& o = options[i];
-        if (o.check) Print("feature option=\"%s -check %d\"\n", o.name, o.value);
-        else Print("feature option=\"%s -spin %d %d %d\"\n", o.name, o.value, o.min, o.max);
+        if (o.check)
+            Print("feature option=\"%s -check %d\"\n", o.name, o.value);
+        else
+            Print("feature option=\"%s -spin %d %d %d\"\n", o.name, o.value, o.min, o.max);
     }
     Print("feature option=\"Clear Hash -button\"\n");
     Print("feature done=1\n");
@@ -172,7 +177,9 @@ void CmdSd(char* line, char*) {
     Print("\ndepth set to %d\n", n);
 }
 
-void CmdProtover(char*, char*) { PrintFeatures(); }
+void CmdProtover(char*, char*) {
+    PrintFeatures();
+}
 
 void CmdVariant(char* line, char*) {
     char name[kLineSize] = "";
@@ -196,14 +203,18 @@ void CmdMemory(char* line, char*) {
     if (bits > 0) settings.requestedTtBits = bits;
 }
 
-void CmdIcs(char* line, char*) { shell.icsMode = line[4] == '-' ? 0 : 1; }
+void CmdIcs(char* line, char*) {
+    shell.icsMode = line[4] == '-' ? 0 : 1;
+}
 
 void CmdTold(char* line, char*) {
     Print("tellics kibitz %s\n", TextAfter(line, 4));
     Print("tellics draw\n");
 }
 
-void CmdEdit(char*, char*) { EditPosition(); }
+void CmdEdit(char*, char*) {
+    EditPosition();
+}
 
 void CmdWhite(char*, char*) {
     ShellState& s = shell;
@@ -225,7 +236,9 @@ void CmdForce(char*, char*) {
     roles.forceMode = 1;
 }
 
-void CmdDraw(char*, char*) { AnswerDrawOffer(); }
+void CmdDraw(char*, char*) {
+    AnswerDrawOffer();
+}
 
 // The game is over: the engine makes no further move until it is given a new game (or an
 // explicit "go").
@@ -244,8 +257,11 @@ void CmdSt(char* line, char*) {
         char* end = nullptr;
         const double seconds = strtod(word, &end);
         const char* digits = (word[0] == '-' || word[0] == '+') ? word + 1 : word;
-        if (end != word && (isdigit(static_cast<unsigned char>(*digits)) || *digits == '.') && std::isfinite(seconds))
-            v = seconds >= 2.0e9 ? INT32_MAX : seconds <= -2.0e9 ? INT32_MIN : std::llround(seconds * 1000);
+        if (end != word && (isdigit(static_cast<unsigned char>(*digits)) || *digits == '.') &&
+            std::isfinite(seconds))
+            v = seconds >= 2.0e9    ? INT32_MAX
+                : seconds <= -2.0e9 ? INT32_MIN
+                                    : std::llround(seconds * 1000);
     }
     // Every move gets this time, also when "time" lines follow, until "level" or "new".
     // xboard allows no overrun and starts the clock when it sends the line, so some is kept
@@ -259,9 +275,13 @@ void CmdSt(char* line, char*) {
     s.levelGiven = 0;  // a fixed time per move replaces a time control
 }
 
-void CmdUndo(char* line, char*) { TakeBack(TextAfter(line, 4)); }
+void CmdUndo(char* line, char*) {
+    TakeBack(TextAfter(line, 4));
+}
 
-void CmdRemove(char*, char*) { TakeBack("2"); }
+void CmdRemove(char*, char*) {
+    TakeBack("2");
+}
 
 // A ping without a number gets no answer rather than a made-up one.
 void CmdPing(char* line, char*) {
@@ -314,7 +334,9 @@ void CmdLevel(char* line, char*) {
     const long minutes = strtol(base, &end, 10);
     if (end == base) return;
     s.clockTime = static_cast<int>(minutes);  // the base in minutes, as the loop always kept it
-    long baseSeconds = minutes < 0 ? 0 : minutes > 10000 ? 10000 * 60 : minutes * 60;  // fits in 32 bits as ms
+    long baseSeconds = minutes < 0       ? 0
+                       : minutes > 10000 ? 10000 * 60
+                                         : minutes * 60;  // fits in 32 bits as ms
     if (*end == ':') baseSeconds += strtol(end + 1, nullptr, 10) % 60;
     s.baseMs = static_cast<int32_t>(baseSeconds * 1000);
     if (words < 3) return;
@@ -421,8 +443,12 @@ void ChangeExclusions(const char* line, bool exclude) {
     if (s.analyzeMode) s.analysisPending = 1;
 }
 
-void CmdExclude(char* line, char*) { ChangeExclusions(line, true); }
-void CmdInclude(char* line, char*) { ChangeExclusions(line, false); }
+void CmdExclude(char* line, char*) {
+    ChangeExclusions(line, true);
+}
+void CmdInclude(char* line, char*) {
+    ChangeExclusions(line, false);
+}
 
 struct Command {
     const char* name;
@@ -435,34 +461,67 @@ struct Command {
 // does not give; read as a move it would be refused as an illegal move, and xboard would take
 // back the last move of the game.
 const Command commands[] = {
-    {"quit", CmdQuit},         {"exit", CmdExit},         {"go", CmdGo},
-    {"new", CmdNew},           {"sd", CmdSd},             {"protover", CmdProtover},
-    {"variant", CmdVariant},   {"memory", CmdMemory},     {"ics", CmdIcs},
-    {"told", CmdTold},         {"whispered", NoEffect},   {"heardkibitz", NoEffect},
-    {"heardshout", NoEffect},  {"heardsshout", NoEffect}, {"rating", NoEffect},
-    {"edit", CmdEdit},         {"white", CmdWhite},       {"black", CmdBlack},
-    {"force", CmdForce},       {"draw", CmdDraw},         {"result", CmdResult},
-    {"st", CmdSt},             {"undo", CmdUndo},         {"remove", CmdRemove},
-    {"ping", CmdPing},         {"name", CmdName},         {"analyze", CmdAnalyze},
-    {"time", CmdTime},         {"level", CmdLevel},       {"?", NoEffect},
-    {"otim", NoEffect},        {"post", CmdPost},         {"nopost", CmdNopost},
-    {"random", NoEffect},      {"xboard", CmdXboard},     {"computer", NoEffect},
-    {"easy", NoEffect},        {"hard", NoEffect},        {"accepted", NoEffect},
-    {"rejected", NoEffect},    {".", NoEffect},           {"usermove", CmdUsermove},
-    {"setboard", CmdSetboard}, {"option", CmdOption},     {"exclude", CmdExclude},
+    {"quit", CmdQuit},
+    {"exit", CmdExit},
+    {"go", CmdGo},
+    {"new", CmdNew},
+    {"sd", CmdSd},
+    {"protover", CmdProtover},
+    {"variant", CmdVariant},
+    {"memory", CmdMemory},
+    {"ics", CmdIcs},
+    {"told", CmdTold},
+    {"whispered", NoEffect},
+    {"heardkibitz", NoEffect},
+    {"heardshout", NoEffect},
+    {"heardsshout", NoEffect},
+    {"rating", NoEffect},
+    {"edit", CmdEdit},
+    {"white", CmdWhite},
+    {"black", CmdBlack},
+    {"force", CmdForce},
+    {"draw", CmdDraw},
+    {"result", CmdResult},
+    {"st", CmdSt},
+    {"undo", CmdUndo},
+    {"remove", CmdRemove},
+    {"ping", CmdPing},
+    {"name", CmdName},
+    {"analyze", CmdAnalyze},
+    {"time", CmdTime},
+    {"level", CmdLevel},
+    {"?", NoEffect},
+    {"otim", NoEffect},
+    {"post", CmdPost},
+    {"nopost", CmdNopost},
+    {"random", NoEffect},
+    {"xboard", CmdXboard},
+    {"computer", NoEffect},
+    {"easy", NoEffect},
+    {"hard", NoEffect},
+    {"accepted", NoEffect},
+    {"rejected", NoEffect},
+    {".", NoEffect},
+    {"usermove", CmdUsermove},
+    {"setboard", CmdSetboard},
+    {"option", CmdOption},
+    {"exclude", CmdExclude},
     {"include", CmdInclude},
 };
 
 }  // namespace
 
-const char* EngineVersion() { return kVersion; }
+const char* EngineVersion() {
+    return kVersion;
+}
 
 void HandleLine(char* line) {
     if (line[0] == '\n') return;
     if (!shell.xboardMode) Print("\n> ");
     if (line[0] == kOverlongLine) {
         // Never executed in part: a tail read as a line of its own could be any command.
-        Print("Error (line too long): %.*s...\n", static_cast<int>(strcspn(line + 1, "\n")), line + 1);
+        Print("Error (line too long): %.*s...\n", static_cast<int>(strcspn(line + 1, "\n")),
+              line + 1);
         return;
     }
     char word[kLineSize];

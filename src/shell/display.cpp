@@ -9,7 +9,8 @@ void PrintBoard(const char* prefix) {
     Print("%s%s\t", prefix, pos.sideToMove ? "WTM" : "BTM");
     const uint16_t ep = hist.enPassantSquare[ply];
     if (ep != 1) {
-        char square[3] = {static_cast<char>((ep & 15) | 96), static_cast<char>('0' + RankOf(ep)), 0};
+        char square[3] = {static_cast<char>((ep & 15) | 96), static_cast<char>('0' + RankOf(ep)),
+                          0};
         Print("%s\t", square);
     }
     const uint8_t rights = hist.castlingRights[ply];

@@ -33,9 +33,8 @@ void CountMaterial() {
                 if (count[c][B] == 1 || count[c][N] == 1) s.insufficientMaterial = 1;
         }
     }
-    if (total == 2 &&
-        (count[1][R] + count[0][R] == 2 || count[1][R] + count[0][B] == 2 || count[1][N] + count[0][N] == 2 ||
-         count[1][N] == 2 || count[0][N] == 2)) {
+    if (total == 2 && (count[1][R] + count[0][R] == 2 || count[1][R] + count[0][B] == 2 ||
+                       count[1][N] + count[0][N] == 2 || count[1][N] == 2 || count[0][N] == 2)) {
         s.drawOffered = 1;
         s.futilePosition = 1;
     }
@@ -51,7 +50,9 @@ bool GameIsThreeFold() {
     return seen >= 3;
 }
 
-bool GameIsFiftyMoves() { return ReversiblePlies(hist.ply) >= 100; }
+bool GameIsFiftyMoves() {
+    return ReversiblePlies(hist.ply) >= 100;
+}
 
 namespace {
 // The engine has ended the game by a claim or a resignation. The console's process ends with
@@ -66,13 +67,17 @@ bool EndGame() {
 void SetProtocolClock() {
     ShellState& s = shell;
     if (!s.xboardMode || s.analyzeMode || s.fixedMoveMs > 0 || s.clockReported) return;
-    if (s.levelGiven) s.moveTimeMs = TimeBudget(s.baseMs / 10);
-    else if (s.depthGiven) s.moveTimeMs = 33554432;
-    else s.moveTimeMs = kDefaultMoveMs;
+    if (s.levelGiven)
+        s.moveTimeMs = TimeBudget(s.baseMs / 10);
+    else if (s.depthGiven)
+        s.moveTimeMs = 33554432;
+    else
+        s.moveTimeMs = kDefaultMoveMs;
 }
 
 void PrepareEngineSearch() {
-    if (!evalState.endgameReached && !shell.analyzeMode && pos.material[1] <= 5000 && pos.material[0] <= 5000) {
+    if (!evalState.endgameReached && !shell.analyzeMode && pos.material[1] <= 5000 &&
+        pos.material[0] <= 5000) {
         evalState.endgameReached = 1;
         Print("\n[Vexaron] endgame reached\n");
     }
@@ -190,7 +195,9 @@ bool EngineMove() {
         const int score = s.searchScore;
         if (score < -cfg.concedeScore && s.badScoreCount < cfg.resignCount) {
             Print("[vexaron] score is %d | concede score is -%d\n", score, cfg.concedeScore);
-            if (s.icsMode) Print("tellics whisper [vexaron] score is %d | concede score is -%d\n", score, cfg.concedeScore);
+            if (s.icsMode)
+                Print("tellics whisper [vexaron] score is %d | concede score is -%d\n", score,
+                      cfg.concedeScore);
             s.badScoreCount += 1;
             if (s.badScoreCount == cfg.resignCount) {
                 Print(roles.engineColour == 1 ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");

@@ -24,8 +24,9 @@ struct HashOption {
     const char* name;
     int bits;
 };
-const HashOption hashOptions[] = {{"-hash-3", 16},  {"-hash-6", 17},  {"-hash-12", 18}, {"-hash-22", 20},
-                                  {"-hash-32", 19}, {"-hash-82", 22}, {"-hash-164", 23}};
+const HashOption hashOptions[] = {{"-hash-3", 16},  {"-hash-6", 17},  {"-hash-12", 18},
+                                  {"-hash-22", 20}, {"-hash-32", 19}, {"-hash-82", 22},
+                                  {"-hash-164", 23}};
 
 int32_t Saturate(long long v) {
     if (v > INT32_MAX) return INT32_MAX;
@@ -38,7 +39,8 @@ int32_t Saturate(long long v) {
 int32_t TimeBudget(int32_t n) {
     const ShellState& s = shell;
     long long ms;
-    const long long increment = static_cast<long long>(s.timeIncrement) * 1000 + s.incrementFractionMs;
+    const long long increment =
+        static_cast<long long>(s.timeIncrement) * 1000 + s.incrementFractionMs;
     if (n == 6000) {
         ms = increment + (n / 60) * 10;
     } else {
@@ -53,7 +55,8 @@ int32_t TimeBudget(int32_t n) {
         // remaining moves; with an increment or a session the clock refills and nothing is kept.
         int32_t clock = n;
         if (increment == 0 && s.movesPerSession == 0 && s.baseMs > 0) {
-            const int32_t reserve = (s.baseMs / 10 > 3000 ? 3000 : s.baseMs / 10) / 10;  // centiseconds
+            const int32_t reserve =
+                (s.baseMs / 10 > 3000 ? 3000 : s.baseMs / 10) / 10;  // centiseconds
             clock = n > reserve ? n - reserve : 0;
         }
         ms = s.movesLeft / 10 + increment + (clock / divisor) * 10LL;
@@ -95,13 +98,16 @@ bool ReadStreamLine(char* buf) {
 // Commands that leave the position the engine is thinking about, or the game: a game search
 // they arrive in ends at once, and its move is never printed.
 bool LeavesTheGame(const char* word) {
-    static const char* const words[] = {"result", "force", "new", "edit", "undo", "remove", "setboard", "exit"};
+    static const char* const words[] = {"result", "force",  "new",      "edit",
+                                        "undo",   "remove", "setboard", "exit"};
     for (const char* w : words)
         if (!strcmp(word, w)) return true;
     return false;
 }
 
-bool LineWaiting() { return inputQueue.count > 0 || (!inputQueue.ended && inputWaiting()); }
+bool LineWaiting() {
+    return inputQueue.count > 0 || (!inputQueue.ended && inputWaiting());
+}
 
 // What identifies the position for analysis: a move, take-back, new game or set-up changes it.
 struct PositionMark {
@@ -109,13 +115,17 @@ struct PositionMark {
     int side;
     HashKey key;
 };
-PositionMark MarkPosition() { return {hist.ply, pos.sideToMove, hist.hashKeys[hist.ply]}; }
+PositionMark MarkPosition() {
+    return {hist.ply, pos.sideToMove, hist.hashKeys[hist.ply]};
+}
 bool SamePosition(const PositionMark& a, const PositionMark& b) {
     return a.ply == b.ply && a.side == b.side && SameKey(a.key, b.key);
 }
 }  // namespace
 
-bool StreamHasInput() { return InputWaiting(inputStream); }
+bool StreamHasInput() {
+    return InputWaiting(inputStream);
+}
 
 bool ReadLine(char* buf) {
     InputQueue& q = inputQueue;
@@ -165,9 +175,12 @@ int32_t HardLimitMs() {
     // "level", else the default time per move; "sd" alone limits the depth only.
     long long clock = s.clockTime;
     if (s.xboardMode && !s.clockReported) {
-        if (s.levelGiven) clock = s.baseMs / 10;
-        else if (s.depthGiven) return 0;
-        else return kDefaultMoveMs;
+        if (s.levelGiven)
+            clock = s.baseMs / 10;
+        else if (s.depthGiven)
+            return 0;
+        else
+            return kDefaultMoveMs;
     } else if (!s.clockReported) {
         return 0;
     }

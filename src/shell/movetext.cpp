@@ -11,7 +11,9 @@
 namespace {
 // 'x' marks a capture in the engine's own moves (the engine on move, not in force mode), '-'
 // in every other move.
-inline char CaptureMark(const MoveTextContext& c) { return (c.engineColour == c.side && c.forceMode == 0) ? 'x' : '-'; }
+inline char CaptureMark(const MoveTextContext& c) {
+    return (c.engineColour == c.side && c.forceMode == 0) ? 'x' : '-';
+}
 }  // namespace
 
 void FormatMove(const Move& m, bool blankLetters, char* buf) {
@@ -21,7 +23,9 @@ void FormatMove(const Move& m, bool blankLetters, char* buf) {
     FormatMoveIn(m, now, blankLetters, buf);
 }
 
-void RecordedMoveText(int ply, char* buf) { FormatMoveIn(hist.moveHistory[ply], hist.moveContext[ply], false, buf); }
+void RecordedMoveText(int ply, char* buf) {
+    FormatMoveIn(hist.moveHistory[ply], hist.moveContext[ply], false, buf);
+}
 
 void FormatMoveIn(const Move& m, const MoveTextContext& context, bool blankLetters, char* buf) {
     const int e = context.engineColour, side = context.side, f = context.forceMode;
@@ -29,10 +33,14 @@ void FormatMoveIn(const Move& m, const MoveTextContext& context, bool blankLette
     if (m.kind & (CastleShort | CastleLong)) {
         const bool isShort = (m.kind & CastleShort) != 0;
         const char* text = nullptr;
-        if (f == 0 && e == side) text = isShort ? "  O-O  " : " O-O-O ";
-        else if (f == 0) text = isShort ? "  0-0  " : " 0-0-0 ";
-        else if (e != side && e == 1) text = isShort ? "  e8-g8  " : " e8-c8 ";
-        else if (e != side) text = isShort ? "  e1-g1  " : " e1-c1 ";
+        if (f == 0 && e == side)
+            text = isShort ? "  O-O  " : " O-O-O ";
+        else if (f == 0)
+            text = isShort ? "  0-0  " : " 0-0-0 ";
+        else if (e != side && e == 1)
+            text = isShort ? "  e8-g8  " : " e8-c8 ";
+        else if (e != side)
+            text = isShort ? "  e1-g1  " : " e1-c1 ";
         if (text) {
             strcpy(buf, text);
             return;
@@ -57,8 +65,9 @@ void FormatMoveIn(const Move& m, const MoveTextContext& context, bool blankLette
     }
     // Squares off the board (only in a move that names no real move) may need wider numbers.
     char text[32];
-    snprintf(text, sizeof text, "%c%c%d%c%c%d%c", piece, static_cast<char>((m.from & 15) | 96), fromRank,
-             m.captured ? captureMark : '-', static_cast<char>((m.to & 15) | 96), toRank, promotion);
+    snprintf(text, sizeof text, "%c%c%d%c%c%d%c", piece, static_cast<char>((m.from & 15) | 96),
+             fromRank, m.captured ? captureMark : '-', static_cast<char>((m.to & 15) | 96), toRank,
+             promotion);
     memcpy(buf, text, kMoveTextSize - 1);
     buf[kMoveTextSize - 1] = '\0';
 }
@@ -68,7 +77,8 @@ int CastlingInputScore(const char* w) {
     const uint8_t rights = hist.castlingRights[hist.ply];
     const bool shortRight = pos.sideToMove ? (rights & 1) : (rights & 4);
     const bool longRight = pos.sideToMove ? (rights & 2) : (rights & 8);
-    if ((shortRight && !strcmp(w, "e1g1")) || (longRight && !strcmp(w, "e1c1"))) return -settings.castlingIncentive;
+    if ((shortRight && !strcmp(w, "e1g1")) || (longRight && !strcmp(w, "e1c1")))
+        return -settings.castlingIncentive;
     return 0;
 }
 
@@ -78,11 +88,16 @@ PieceCode PromotionNamed(const char* w) {
     const size_t at = strchr(w, '-') ? 5 : 4;
     if (strlen(w) <= at) return 0;
     switch (tolower(static_cast<unsigned char>(w[at]))) {
-        case 'q': return kQueen;
-        case 'r': return kRook;
-        case 'b': return kBishop;
-        case 'n': return kKnight;
-        default: return 0;
+        case 'q':
+            return kQueen;
+        case 'r':
+            return kRook;
+        case 'b':
+            return kBishop;
+        case 'n':
+            return kKnight;
+        default:
+            return 0;
     }
 }
 }  // namespace
@@ -90,8 +105,10 @@ PieceCode PromotionNamed(const char* w) {
 void ParseMove(char* w) {
     ShellState& s = shell;
     if (w[0] == '\0') {
-        if (s.skipEmptyMove) s.skipEmptyMove = 0;
-        else Print("Error: (move required)\n");
+        if (s.skipEmptyMove)
+            s.skipEmptyMove = 0;
+        else
+            Print("Error: (move required)\n");
         return;
     }
     if (hist.ply >= kMaxGamePly) {
@@ -151,7 +168,8 @@ void ParseMove(char* w) {
         const char* t = text;
         while (*t == ' ') ++t;
         if (strncmp(t, w, len) != 0) continue;
-        if (promotionType && list[i].promotion && (list[i].promotion & ~1) != promotionType) continue;
+        if (promotionType && list[i].promotion && (list[i].promotion & ~1) != promotionType)
+            continue;
         PlayInterfaceMove(list[i]);
         played = true;
         break;
@@ -181,17 +199,27 @@ void CoordinateText(const Move& m, char* buf) {
 }
 
 namespace {
-bool IsFileChar(char c) { return c >= 'a' && c <= 'h'; }
-bool IsRankChar(char c) { return c >= '1' && c <= '8'; }
+bool IsFileChar(char c) {
+    return c >= 'a' && c <= 'h';
+}
+bool IsRankChar(char c) {
+    return c >= '1' && c <= '8';
+}
 
 PieceCode PieceTypeOfLetter(char c) {
     switch (toupper(static_cast<unsigned char>(c))) {
-        case 'N': return kKnight;
-        case 'B': return kBishop;
-        case 'R': return kRook;
-        case 'Q': return kQueen;
-        case 'K': return kKing;
-        default: return 0;
+        case 'N':
+            return kKnight;
+        case 'B':
+            return kBishop;
+        case 'R':
+            return kRook;
+        case 'Q':
+            return kQueen;
+        case 'K':
+            return kKing;
+        default:
+            return 0;
     }
 }
 
@@ -262,9 +290,12 @@ bool ReadMoveRequest(const char* text, MoveRequest* r) {
     }
     for (; i + 2 < n; ++i) {
         const char c = t[i];
-        if (IsFileChar(c) && r->fromFile == 0) r->fromFile = c - 'a' + 1;
-        else if (IsRankChar(c) && r->fromRank == 0) r->fromRank = c - '0';
-        else if (c != 'x' && c != ':' && c != '-') return false;
+        if (IsFileChar(c) && r->fromFile == 0)
+            r->fromFile = c - 'a' + 1;
+        else if (IsRankChar(c) && r->fromRank == 0)
+            r->fromRank = c - '0';
+        else if (c != 'x' && c != ':' && c != '-')
+            return false;
     }
     if (r->promotion && r->type != kPawn) return false;
     return true;

@@ -9,13 +9,15 @@
 namespace output {
 std::string* capture = nullptr;
 bool muted = false;
-}
+}  // namespace output
 
 namespace {
 bool atLineStart = true;
 }
 
-bool OutputAtLineStart() { return atLineStart; }
+bool OutputAtLineStart() {
+    return atLineStart;
+}
 
 void WriteOut(const char* text, size_t len) {
     if (output::muted) return;

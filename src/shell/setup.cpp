@@ -12,7 +12,8 @@
 
 namespace {
 // Everything a set-up rebuilds before placing pieces, in this order: the table, fresh keys and
-// their check, an empty board and history counters, the geometry, the piece letters and values, the counters.
+// their check, an empty board and history counters, the geometry, the piece letters and values, the
+// counters.
 void PrepareSetUp() {
     InitTransTable();
     InitHashKeys();
@@ -47,9 +48,15 @@ void PlacePieceFromText(const char* text) {
     auto at = [&](size_t i) { return i < len ? text[i] : '\0'; };
     int colour;
     switch (tolower(static_cast<unsigned char>(at(0)))) {
-        case 'w': colour = kWhite; break;
-        case 'b': colour = kBlack; break;
-        default: Print("ERROR: Unknown color in piece '%s'\n", text); return;
+        case 'w':
+            colour = kWhite;
+            break;
+        case 'b':
+            colour = kBlack;
+            break;
+        default:
+            Print("ERROR: Unknown color in piece '%s'\n", text);
+            return;
     }
     PieceCode type = kPawn;
     char file, rank;
@@ -58,13 +65,27 @@ void PlacePieceFromText(const char* text) {
         rank = at(2);
     } else {
         switch (tolower(static_cast<unsigned char>(at(1)))) {
-            case 'b': type = kBishop; break;
-            case 'k': type = kKing; break;
-            case 'n': type = kKnight; break;
-            case 'p': type = kPawn; break;
-            case 'q': type = kQueen; break;
-            case 'r': type = kRook; break;
-            default: Print("ERROR: unknown piece in piece '%s'\n", text); return;
+            case 'b':
+                type = kBishop;
+                break;
+            case 'k':
+                type = kKing;
+                break;
+            case 'n':
+                type = kKnight;
+                break;
+            case 'p':
+                type = kPawn;
+                break;
+            case 'q':
+                type = kQueen;
+                break;
+            case 'r':
+                type = kRook;
+                break;
+            default:
+                Print("ERROR: unknown piece in piece '%s'\n", text);
+                return;
         }
         file = at(2);
         rank = at(3);
@@ -102,7 +123,8 @@ const CastlingRight castlingRightsTable[4] = {{1, 37, 40, 65, 17, 1, 0},
 void GrantHomeCastlingRights() {
     for (const CastlingRight& r : castlingRightsTable) {
         if (pos.board[r.king] == r.kingCode && pos.board[r.rook] == r.rookCode) {
-            hist.castlingRights[hist.ply] = static_cast<uint8_t>(hist.castlingRights[hist.ply] | r.bit);
+            hist.castlingRights[hist.ply] =
+                static_cast<uint8_t>(hist.castlingRights[hist.ply] | r.bit);
             XorKey(hist.hashKeys[hist.ply], keys.castlingHashTable[r.colour][r.side]);
         }
     }
@@ -112,7 +134,8 @@ void GrantHomeCastlingRights() {
 void RemoveCastlingRights() {
     uint8_t& rights = hist.castlingRights[hist.ply];
     for (const CastlingRight& r : castlingRightsTable) {
-        if (rights & r.bit) XorKey(hist.hashKeys[hist.ply], keys.castlingHashTable[r.colour][r.side]);
+        if (rights & r.bit)
+            XorKey(hist.hashKeys[hist.ply], keys.castlingHashTable[r.colour][r.side]);
     }
     rights = 0;
 }
@@ -123,7 +146,9 @@ void EditPosition() {
     // "new, force, a2a3" black is on move), unless "white" or "black" declared a side since.
     // Before any game the side on move is white.
     const bool hadPosition = s.gameStarted || s.positionEdited;
-    const int side = s.declaredSide >= 0 ? s.declaredSide : hadPosition ? pos.sideToMove : int{kWhite};
+    const int side = s.declaredSide >= 0 ? s.declaredSide
+                     : hadPosition       ? pos.sideToMove
+                                         : int{kWhite};
     s.positionEdited = 1;
     PrepareSetUp();
     int colour = kWhite;
@@ -157,7 +182,8 @@ void TakeBack(const char* text) {
     const char* digits = (*p == '-' || *p == '+') ? p + 1 : p;
     if (isdigit(static_cast<unsigned char>(*digits))) {
         long v = 0;
-        for (const char* d = digits; isdigit(static_cast<unsigned char>(*d)); ++d) v = (v * 10 + (*d - '0')) & 0xFFFF;
+        for (const char* d = digits; isdigit(static_cast<unsigned char>(*d)); ++d)
+            v = (v * 10 + (*d - '0')) & 0xFFFF;
         if (*p == '-') v = -v;
         requested = static_cast<int16_t>(static_cast<uint16_t>(v));
     }
@@ -205,25 +231,46 @@ bool LoadFen(const char* fen) {
             if (t == nullptr || file > 8) return ClearBoard(), false;
             const int colour = isupper(static_cast<unsigned char>(c)) ? kWhite : kBlack;
             if (pos.pieceCount[colour] >= kListSize) return ClearBoard(), false;
-            PlacePiece(static_cast<PieceCode>(colour | (kPawn << (t - types))), MakeSquare(file, rank));
+            PlacePiece(static_cast<PieceCode>(colour | (kPawn << (t - types))),
+                       MakeSquare(file, rank));
             ++file;
         }
     }
     if (rank != 1 || file != 9) return ClearBoard(), false;
     while (*p == ' ') ++p;
-    if (*p == 'w' || *p == 'b') pos.sideToMove = *p++ == 'w' ? kWhite : kBlack;
-    else return ClearBoard(), false;
+    if (*p == 'w' || *p == 'b')
+        pos.sideToMove = *p++ == 'w' ? kWhite : kBlack;
+    else
+        return ClearBoard(), false;
     while (*p == ' ') ++p;
     HashKey& key = hist.hashKeys[0];
     for (; *p && *p != ' '; ++p) {
         int bit = 0, colour = 0, side = 0;
         switch (*p) {
-            case 'K': bit = 1; colour = 1; side = 0; break;
-            case 'Q': bit = 2; colour = 1; side = 1; break;
-            case 'k': bit = 4; colour = 0; side = 0; break;
-            case 'q': bit = 8; colour = 0; side = 1; break;
-            case '-': continue;
-            default: return ClearBoard(), false;
+            case 'K':
+                bit = 1;
+                colour = 1;
+                side = 0;
+                break;
+            case 'Q':
+                bit = 2;
+                colour = 1;
+                side = 1;
+                break;
+            case 'k':
+                bit = 4;
+                colour = 0;
+                side = 0;
+                break;
+            case 'q':
+                bit = 8;
+                colour = 0;
+                side = 1;
+                break;
+            case '-':
+                continue;
+            default:
+                return ClearBoard(), false;
         }
         if (!(hist.castlingRights[0] & bit)) {
             hist.castlingRights[0] = static_cast<uint8_t>(hist.castlingRights[0] | bit);
@@ -244,12 +291,14 @@ namespace {
 struct FenPosition {
     PieceCode board[64] = {};
     int side = kWhite;
-    uint8_t rights = 0;   // 1 white short, 2 white long, 4 black short, 8 black long
-    int epSquare = -1;    // the square passed over by a double step, or -1
+    uint8_t rights = 0;  // 1 white short, 2 white long, 4 black short, 8 black long
+    int epSquare = -1;   // the square passed over by a double step, or -1
     int halfmoves = 0;
 };
 
-inline int Index64(int file, int rank) { return 8 * (rank - 1) + (file - 1); }
+inline int Index64(int file, int rank) {
+    return 8 * (rank - 1) + (file - 1);
+}
 
 // True when a piece of the colour attacks the square (a1 = 0), on a board of 64 squares.
 bool Attacked64(const FenPosition& f, int square, int byColour) {
@@ -259,16 +308,20 @@ bool Attacked64(const FenPosition& f, int square, int byColour) {
         if (ff < 1 || ff > 8 || rr < 1 || rr > 8) return kOffBoard;
         return f.board[Index64(ff, rr)];
     };
-    const auto is = [&](PieceCode c, PieceCode type) { return c != kOffBoard && c != 0 && (c & 1) == byColour && (c & type); };
+    const auto is = [&](PieceCode c, PieceCode type) {
+        return c != kOffBoard && c != 0 && (c & 1) == byColour && (c & type);
+    };
     const int pawnRank = byColour == kWhite ? -1 : 1;  // attacking pawns stand behind the square
     if (is(at(-1, pawnRank), kPawn) || is(at(1, pawnRank), kPawn)) return true;
-    static const int knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    static const int knight[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                                     {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
     for (const auto& k : knight)
         if (is(at(k[0], k[1]), kKnight)) return true;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr)
             if ((df || dr) && is(at(df, dr), kKing)) return true;
-    static const int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    static const int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                    {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
     for (int d = 0; d < 8; ++d) {
         const PieceCode slider = d < 4 ? kRook : kBishop;
         for (int step = 1;; ++step) {
@@ -288,8 +341,8 @@ bool Attacked64(const FenPosition& f, int square, int byColour) {
 // double step can have left, are dropped. False when the text is no such position.
 bool ReadFenPosition(const char* text, FenPosition* f) {
     char fields[6][kLineSize] = {};
-    const int n = sscanf(text, "%255s %255s %255s %255s %255s %255s", fields[0], fields[1], fields[2], fields[3],
-                         fields[4], fields[5]);
+    const int n = sscanf(text, "%255s %255s %255s %255s %255s %255s", fields[0], fields[1],
+                         fields[2], fields[3], fields[4], fields[5]);
     if (n < 2) return false;
     int rank = 8, file = 1;
     int count[2] = {}, kings[2] = {};
@@ -316,9 +369,12 @@ bool ReadFenPosition(const char* text, FenPosition* f) {
         }
     }
     if (rank != 1 || file != 9 || kings[0] != 1 || kings[1] != 1) return false;
-    if (!strcmp(fields[1], "w")) f->side = kWhite;
-    else if (!strcmp(fields[1], "b")) f->side = kBlack;
-    else return false;
+    if (!strcmp(fields[1], "w"))
+        f->side = kWhite;
+    else if (!strcmp(fields[1], "b"))
+        f->side = kBlack;
+    else
+        return false;
     int kingSquare[2] = {};
     for (int s = 0; s < 64; ++s)
         if (f->board[s] & kKing) kingSquare[f->board[s] & 1] = s;
@@ -327,11 +383,20 @@ bool ReadFenPosition(const char* text, FenPosition* f) {
     if (n >= 3 && strcmp(fields[2], "-") != 0) {
         for (const char* p = fields[2]; *p; ++p) {
             switch (*p) {
-                case 'K': f->rights |= 1; break;
-                case 'Q': f->rights |= 2; break;
-                case 'k': f->rights |= 4; break;
-                case 'q': f->rights |= 8; break;
-                default: return false;
+                case 'K':
+                    f->rights |= 1;
+                    break;
+                case 'Q':
+                    f->rights |= 2;
+                    break;
+                case 'k':
+                    f->rights |= 4;
+                    break;
+                case 'q':
+                    f->rights |= 8;
+                    break;
+                default:
+                    return false;
             }
         }
     }
@@ -345,7 +410,8 @@ bool ReadFenPosition(const char* text, FenPosition* f) {
                   {4, Index64(5, 8), Index64(8, 8), kKing, kRook},
                   {8, Index64(5, 8), Index64(1, 8), kKing, kRook}};
     for (const auto& h : homes)
-        if (f->board[h.king] != h.kingCode || f->board[h.rook] != h.rookCode) f->rights &= static_cast<uint8_t>(~h.bit);
+        if (f->board[h.king] != h.kingCode || f->board[h.rook] != h.rookCode)
+            f->rights &= static_cast<uint8_t>(~h.bit);
 
     if (n >= 4 && strcmp(fields[3], "-") != 0) {
         const char* e = fields[3];
@@ -355,8 +421,8 @@ bool ReadFenPosition(const char* text, FenPosition* f) {
         const int wantRank = f->side == kWhite ? 6 : 3;
         const int pawnRank = f->side == kWhite ? 5 : 4, fromRank = f->side == kWhite ? 7 : 2;
         const PieceCode pawn = static_cast<PieceCode>(kPawn | (1 - f->side));
-        if (epRank == wantRank && f->board[Index64(epFile, pawnRank)] == pawn && f->board[Index64(epFile, epRank)] == 0 &&
-            f->board[Index64(epFile, fromRank)] == 0)
+        if (epRank == wantRank && f->board[Index64(epFile, pawnRank)] == pawn &&
+            f->board[Index64(epFile, epRank)] == 0 && f->board[Index64(epFile, fromRank)] == 0)
             f->epSquare = Index64(epFile, epRank);
     }
     if (n >= 5) {

@@ -75,7 +75,6 @@ extern ShellState shell;
 // Where protocol lines come from (standard input unless a test substitutes a stream).
 extern FILE* inputStream;
 
-
 // Lines read while the engine searched, handled in order once the search is over.
 constexpr int kQueuedLines = 64;
 struct InputQueue {

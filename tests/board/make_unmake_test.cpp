@@ -44,8 +44,8 @@ struct Snapshot {
         s.pieceTotal = 0;
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < pos.pieceCount[c] && i < kListSize; ++i)
-                s.pieces[s.pieceTotal++] = static_cast<uint32_t>(c << 24 | pos.pieceList[c][i].square << 8 |
-                                                                 pos.pieceList[c][i].code);
+                s.pieces[s.pieceTotal++] = static_cast<uint32_t>(
+                    c << 24 | pos.pieceList[c][i].square << 8 | pos.pieceList[c][i].code);
         std::sort(s.pieces, s.pieces + s.pieceTotal);
         for (int c = 0; c < 2; ++c) {
             s.kingSquare[c] = pos.kingSquare[c];
@@ -65,7 +65,8 @@ struct Snapshot {
     // The first difference from another snapshot, or an empty text.
     std::string Difference(const Snapshot& o) const {
         if (memcmp(board, o.board, sizeof board) != 0) return "board";
-        if (pieceTotal != o.pieceTotal || !std::equal(pieces, pieces + pieceTotal, o.pieces)) return "piece lists";
+        if (pieceTotal != o.pieceTotal || !std::equal(pieces, pieces + pieceTotal, o.pieces))
+            return "piece lists";
         for (int c = 0; c < 2; ++c) {
             if (kingSquare[c] != o.kingSquare[c]) return "kingSquare";
             if (material[c] != o.material[c]) return "material";
@@ -115,7 +116,8 @@ long Walk(int depth, std::vector<Move>& line) {
         line.push_back(m);
         ++made;
         EXPECT_STREQ(PositionProblem(), "") << LineText(line);
-        EXPECT_TRUE(SameKey(hist.hashKeys[hist.ply], ComputeKeyFromScratch(hist.ply))) << LineText(line);
+        EXPECT_TRUE(SameKey(hist.hashKeys[hist.ply], ComputeKeyFromScratch(hist.ply)))
+            << LineText(line);
         EXPECT_EQ(hist.ply, before.ply + 1) << LineText(line);
         EXPECT_EQ(pos.sideToMove, 1 - before.sideToMove) << LineText(line);
         EXPECT_EQ(hist.lastMoveTo, m.to) << LineText(line);
@@ -213,7 +215,8 @@ TEST(MakeMove, DoubleStepSetsEnPassantSquareAndKey) {
     EXPECT_EQ(hist.enPassantSquare[2], 117);
     EXPECT_EQ(hist.lastIrreversiblePly[2], 2);
     // The file-5 key is removed and added again: it stands once in the key.
-    const HashKey k2 = Xor(k1, {keys.pawnHashTable[0][Sq("e7")], keys.pawnHashTable[0][Sq("e5")], keys.movedHash});
+    const HashKey k2 =
+        Xor(k1, {keys.pawnHashTable[0][Sq("e7")], keys.pawnHashTable[0][Sq("e5")], keys.movedHash});
     EXPECT_TRUE(SameKey(hist.hashKeys[2], k2));
     EXPECT_STREQ(PositionProblem(), "");
 }
@@ -225,8 +228,9 @@ TEST(MakeMove, KnightMoveRemovesEnPassantKey) {
     MakeMove(FindMove("g8f6"));
     EXPECT_EQ(hist.enPassantSquare[2], 1);
     EXPECT_EQ(hist.lastIrreversiblePly[2], 1);
-    const HashKey k2 = Xor(k1, {keys.knightHashTable[0][Sq("g8")], keys.knightHashTable[0][Sq("f6")],
-                                keys.enPassantHashTable[5], keys.movedHash});
+    const HashKey k2 =
+        Xor(k1, {keys.knightHashTable[0][Sq("g8")], keys.knightHashTable[0][Sq("f6")],
+                 keys.enPassantHashTable[5], keys.movedHash});
     EXPECT_TRUE(SameKey(hist.hashKeys[2], k2));
 }
 
@@ -236,8 +240,9 @@ TEST(MakeMove, KingMoveRemovesBothRights) {
     MakeMove(FindMove("e1f1"));
     EXPECT_EQ(hist.castlingRights[1], 12);
     EXPECT_EQ(pos.kingSquare[kWhite], Sq("f1"));
-    const HashKey k1 = Xor(k0, {keys.kingHashTable[1][Sq("e1")], keys.kingHashTable[1][Sq("f1")],
-                                keys.castlingHashTable[1][0], keys.castlingHashTable[1][1], keys.movedHash});
+    const HashKey k1 =
+        Xor(k0, {keys.kingHashTable[1][Sq("e1")], keys.kingHashTable[1][Sq("f1")],
+                 keys.castlingHashTable[1][0], keys.castlingHashTable[1][1], keys.movedHash});
     EXPECT_TRUE(SameKey(hist.hashKeys[1], k1));
     // Black's king move takes black's rights, short first then long.
     MakeMove(FindMove("e8d8"));
@@ -285,9 +290,10 @@ TEST(MakeMove, CastlingWithEngineBlackSetsIncentiveTo200) {
     EXPECT_EQ(pos.board[Sq("h1")], 0);
     EXPECT_EQ(pos.board[Sq("g1")], 65);
     EXPECT_EQ(hist.castlingRights[1], 12);
-    const HashKey k1 = Xor(k0, {keys.kingHashTable[1][Sq("e1")], keys.kingHashTable[1][Sq("g1")],
-                                keys.rookHashTable[1][Sq("h1")], keys.rookHashTable[1][Sq("f1")],
-                                keys.castlingHashTable[1][0], keys.castlingHashTable[1][1], keys.movedHash});
+    const HashKey k1 =
+        Xor(k0, {keys.kingHashTable[1][Sq("e1")], keys.kingHashTable[1][Sq("g1")],
+                 keys.rookHashTable[1][Sq("h1")], keys.rookHashTable[1][Sq("f1")],
+                 keys.castlingHashTable[1][0], keys.castlingHashTable[1][1], keys.movedHash});
     EXPECT_TRUE(SameKey(hist.hashKeys[1], k1));
     EXPECT_STREQ(PositionProblem(), "");
     UnmakeMove();
@@ -341,8 +347,9 @@ TEST(MakeMove, EnPassantLowersVictimSumByEntryOnly) {
     EXPECT_EQ(pos.board[Sq("d5")], 0);
     EXPECT_EQ(pos.board[Sq("d6")], 3);
     EXPECT_EQ(pos.material[kBlack], 3200);
-    const HashKey k1 = Xor(k0, {keys.pawnHashTable[1][Sq("e5")], keys.pawnHashTable[1][Sq("d6")],
-                                keys.pawnHashTable[0][Sq("d5")], keys.enPassantHashTable[4], keys.movedHash});
+    const HashKey k1 =
+        Xor(k0, {keys.pawnHashTable[1][Sq("e5")], keys.pawnHashTable[1][Sq("d6")],
+                 keys.pawnHashTable[0][Sq("d5")], keys.enPassantHashTable[4], keys.movedHash});
     EXPECT_TRUE(SameKey(hist.hashKeys[1], k1));
     UnmakeMove();
     EXPECT_EQ(pos.tableSum[kBlack], 31);

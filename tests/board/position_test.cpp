@@ -113,7 +113,8 @@ TEST(GeometryTables, WorkedEntries) {
     PrepareEmptyBoard();
     const Square a1[8] = {Sq("b3"), Sq("c2"), 0, 0, 0, 0, 0, 0};
     const Square h8[8] = {Sq("g6"), Sq("f7"), 0, 0, 0, 0, 0, 0};
-    const Square e4[8] = {Sq("f6"), Sq("d6"), Sq("f2"), Sq("d2"), Sq("g5"), Sq("g3"), Sq("c5"), Sq("c3")};
+    const Square e4[8] = {Sq("f6"), Sq("d6"), Sq("f2"), Sq("d2"),
+                          Sq("g5"), Sq("g3"), Sq("c5"), Sq("c3")};
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(geo.knightSteps[Sq("a1")][i], a1[i]) << i;
         EXPECT_EQ(geo.knightSteps[Sq("h8")][i], h8[i]) << i;

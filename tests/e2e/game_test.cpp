@@ -14,7 +14,8 @@ using testing_support::RunEngineBinary;
 namespace {
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 int Count(const std::string& text, const std::string& part) {
@@ -32,7 +33,8 @@ std::string Moves(const std::vector<std::string>& moves) {
 const char* const kBoardEdge = "+--------------------------+";
 
 // Knights out and back twice: the initial position has then occurred three times.
-const std::vector<std::string> kKnightsTwice = {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"};
+const std::vector<std::string> kKnightsTwice = {"g1f3", "g8f6", "f3g1", "f6g8",
+                                                "g1f3", "g8f6", "f3g1", "f6g8"};
 
 }  // namespace
 
@@ -46,7 +48,8 @@ TEST(EndToEndGame, MateInOneIsPlayedAndAnnounced) {
         {"f2f3\ne7e5\ng2g4\n", "\nmove Qd8-h4 \n", "0-1 {Black mates}\n"},
     };
     for (const Case& c : cases) {
-        const auto run = RunEngineBinary(std::string("new\nforce\n") + c.moves + "sd 3\ngo\nping 9\n");
+        const auto run =
+            RunEngineBinary(std::string("new\nforce\n") + c.moves + "sd 3\ngo\nping 9\n");
         const size_t mate = run.output.find("--> Shortest mate found, stop searching\n");
         const size_t move = run.output.find(c.moveLine);
         ASSERT_NE(mate, std::string::npos) << run.output;
@@ -54,8 +57,8 @@ TEST(EndToEndGame, MateInOneIsPlayedAndAnnounced) {
         EXPECT_LT(mate, move);
         EXPECT_LT(move, run.output.find(kBoardEdge, move));
         // After the mate the engine waits in force mode and still answers.
-        EXPECT_TRUE(EndsWith(run.output, std::string("\nbest move score = +99.99\n") + c.result + "\n> pong 9\n" +
-                                             kCleanExit))
+        EXPECT_TRUE(EndsWith(run.output, std::string("\nbest move score = +99.99\n") + c.result +
+                                             "\n> pong 9\n" + kCleanExit))
             << run.output;
         EXPECT_EQ(Count(run.output, "\nmove "), 1);
         EXPECT_EQ(run.exitStatus, 0);
@@ -65,10 +68,12 @@ TEST(EndToEndGame, MateInOneIsPlayedAndAnnounced) {
 TEST(EndToEndGame, NoMoveAtTheRoot) {
     // Loyd's ten-move stalemate, black (the engine) to move.
     const std::string stalemate =
-        "new\nforce\ne2e3\na7a5\nd1h5\na8a6\nh5a5\nh7h5\nh2h4\na6h6\na5c7\nf7f6\nc7d7\ne8f7\nd7b7\nd8d3\n"
+        "new\nforce\ne2e3\na7a5\nd1h5\na8a6\nh5a5\nh7h5\nh2h4\na6h6\na5c7\nf7f6\nc7d7\ne8f7\nd7b7\n"
+        "d8d3\n"
         "b7b8\nd3h7\nb8c8\nf7g6\nc8e6\n";
     auto run = RunEngineBinary(stalemate + "sd 2\ngo\nping 3\n");
-    EXPECT_TRUE(EndsWith(run.output, "\n> \n1/2-1/2 {Stalemate}\n\n> pong 3\n" + std::string(kCleanExit)))
+    EXPECT_TRUE(
+        EndsWith(run.output, "\n> \n1/2-1/2 {Stalemate}\n\n> pong 3\n" + std::string(kCleanExit)))
         << run.output;
     EXPECT_EQ(Count(run.output, "\nmove "), 0);
 
@@ -84,7 +89,8 @@ TEST(EndToEndGame, ScoreOfADrawnMoveHasNoSign) {
         "new\nforce\nedit\n#\nKe2\nc\nKa8\n.\n"
         "e2e1\na8a7\ne1e2\na7a8\ne2e1\na8b8\ne1e2\nb8a8\ne2e1\na8b7\ne1e2\nb7a8\ne2e1\nsd 2\ngo\n");
     EXPECT_NE(run.output.find("\nmove Ka8-b8 \n"), std::string::npos) << run.output;
-    EXPECT_TRUE(EndsWith(run.output, "\nbest move score = 0.00\n" + std::string(kCleanExit))) << run.output;
+    EXPECT_TRUE(EndsWith(run.output, "\nbest move score = 0.00\n" + std::string(kCleanExit)))
+        << run.output;
 }
 
 TEST(EndToEndGame, ThreeFoldRepetitionIsClaimedOnTheEnginesTurn) {
@@ -130,7 +136,8 @@ TEST(EndToEndGame, FiftyMoveRuleIsClaimedAfterHundredReversiblePlies) {
     const std::string setUp = "new\nforce\nedit\n#\nKa1\nc\nKh8\n.\n";
     const std::pair<std::string, std::string> ini = {"vexaron.ini", "* use_fifty_move_rule 1\n"};
     auto run = RunEngineBinary(setUp + Moves(moves) + "sd 1\ngo\nping 6\n", {ini});
-    EXPECT_TRUE(EndsWith(run.output, "1/2-1/2 {Draw by fifty move rule}\ngame is a draw\n" + std::string(kCleanExit)))
+    EXPECT_TRUE(EndsWith(run.output, "1/2-1/2 {Draw by fifty move rule}\ngame is a draw\n" +
+                                         std::string(kCleanExit)))
         << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
     EXPECT_EQ(Count(run.output, "Error"), 0);
     EXPECT_EQ(Count(run.output, "\nmove "), 0);
@@ -146,21 +153,22 @@ TEST(EndToEndGame, FiftyMoveRuleIsClaimedAfterHundredReversiblePlies) {
 TEST(EndToEndGame, ResignsOnTheThirdTurnBelowTheConcedeScore) {
     // resign_score is given in tenths: 90 means a concede score of 900. The engine plays black
     // (a2a3 before the set-up), a queen and a rook behind; the interface answers with pawn moves.
-    const std::pair<std::string, std::string> ini = {"vexaron.ini",
-                                                     "* use_resign 1\n* resign_score 90\n* resign_count 3\n"};
+    const std::pair<std::string, std::string> ini = {
+        "vexaron.ini", "* use_resign 1\n* resign_score 90\n* resign_count 3\n"};
     const std::string input =
         "new\nforce\na2a3\nedit\n#\nKf1\nQd1\nRa1\nPh2\nc\nKe8\n.\nsd 1\ngo\nh2h3\nh3h4\nping 7\n";
     const auto run = RunEngineBinary(input, {ini});
     static const std::regex concede(R"(\[vexaron\] score is (-?\d+) \| concede score is -900\n)");
     int lines = 0;
-    for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), concede); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), concede);
+         it != std::sregex_iterator(); ++it) {
         EXPECT_LT(std::stoi((*it)[1]), -900);
         ++lines;
     }
     EXPECT_EQ(lines, 3) << run.output;
     EXPECT_EQ(Count(run.output, "\nmove "), 2);  // the third turn resigns instead of moving
-    EXPECT_TRUE(EndsWith(run.output, "1-0 {Black resigns}\nresign\n" + std::string(kCleanExit))) << run.output;
+    EXPECT_TRUE(EndsWith(run.output, "1-0 {Black resigns}\nresign\n" + std::string(kCleanExit)))
+        << run.output;
     EXPECT_EQ(Count(run.output, "pong"), 0);
 }
 
@@ -168,12 +176,15 @@ TEST(EndToEndGame, AnswersToDrawOffers) {
     // Level score: declined.
     auto run = RunEngineBinary("new\ndraw\n");
     EXPECT_TRUE(EndsWith(run.output,
-                         "\n> \n[Vexaron] draw declined!\nVexaron is still optimistic about it's chances\nto win!\n" +
+                         "\n> \n[Vexaron] draw declined!\nVexaron is still optimistic about it's "
+                         "chances\nto win!\n" +
                              std::string(kCleanExit)))
         << run.output;
 
     // A queen and a rook behind after its move: accepted.
-    run = RunEngineBinary("new\nforce\na2a3\nedit\n#\nKf1\nQd1\nRa1\nPh2\nc\nKe8\n.\nsd 1\ngo\ndraw\n");
-    EXPECT_TRUE(EndsWith(run.output, "\n> \nVexaron accepts your offer!\n\noffer draw\n" + std::string(kCleanExit)))
+    run = RunEngineBinary(
+        "new\nforce\na2a3\nedit\n#\nKf1\nQd1\nRa1\nPh2\nc\nKe8\n.\nsd 1\ngo\ndraw\n");
+    EXPECT_TRUE(EndsWith(
+        run.output, "\n> \nVexaron accepts your offer!\n\noffer draw\n" + std::string(kCleanExit)))
         << run.output;
 }

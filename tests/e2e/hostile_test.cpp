@@ -12,9 +12,11 @@ using testing_support::RunEngineBinary;
 namespace {
 
 // Every hostile session ends with a ping that must be answered and clean counters.
-void ExpectStillAnswering(const testing_support::EngineRun& run, const std::string& pong = "pong 99\n") {
+void ExpectStillAnswering(const testing_support::EngineRun& run,
+                          const std::string& pong = "pong 99\n") {
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_NE(run.output.find(pong), std::string::npos) << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
+    EXPECT_NE(run.output.find(pong), std::string::npos)
+        << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
     const std::string tail = kCleanExit;
     ASSERT_GE(run.output.size(), tail.size());
     EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
@@ -34,7 +36,8 @@ TEST(Hostile, SeventeenthPieceIsRefused) {
     std::string white = "Ke1 ";
     const char* files = "abcdefgh";
     for (int i = 0; i < 16; ++i) white += std::string("Q") + files[i % 8] + (i < 8 ? "3 " : "4 ");
-    const auto run = RunEngineBinary("xboard\nnew\nforce\n" + Edit(white, "Kh8") + "sd 2\ngo\nping 99\n");
+    const auto run =
+        RunEngineBinary("xboard\nnew\nforce\n" + Edit(white, "Kh8") + "sd 2\ngo\nping 99\n");
     EXPECT_NE(run.output.find("ERROR: too many pieces in piece 'WQ"), std::string::npos);
     EXPECT_NE(run.output.find("move "), std::string::npos);
     ExpectStillAnswering(run);
@@ -53,9 +56,9 @@ TEST(Hostile, SetUpsWithoutKingsOrWithManyCheckersOrBackRankPawns) {
     };
     for (const auto& c : cases) {
         for (const char* side : {"", "a2a3\n"}) {
-            const auto run =
-                RunEngineBinary("xboard\nnew\nforce\n" + std::string(side) + Edit(c.white, c.black) +
-                                "sd 3\ngo\nping 98\nundo\nforce\ngo\nping 99\n");
+            const auto run = RunEngineBinary("xboard\nnew\nforce\n" + std::string(side) +
+                                             Edit(c.white, c.black) +
+                                             "sd 3\ngo\nping 98\nundo\nforce\ngo\nping 99\n");
             SCOPED_TRACE(c.name);
             ExpectStillAnswering(run);
         }
@@ -65,7 +68,8 @@ TEST(Hostile, SetUpsWithoutKingsOrWithManyCheckersOrBackRankPawns) {
 TEST(Hostile, PositionWithMoreThanTwoHundredMoves) {
     // A well-known position with 218 legal moves for white.
     const std::string white = "Ka1 Qa8 Qb6 Qc4 Qd2 Qe7 Qf5 Qg3 Qh1 Qc1 Nb1 Ne1 Bf1 Bh8 Re5 Rh6 ";
-    const auto run = RunEngineBinary("xboard\nnew\nforce\n" + Edit(white, "Kh2 Pa2 Pb2") + "sd 1\ngo\nping 99\n");
+    const auto run = RunEngineBinary("xboard\nnew\nforce\n" + Edit(white, "Kh2 Pa2 Pb2") +
+                                     "sd 1\ngo\nping 99\n");
     EXPECT_NE(run.output.find("move "), std::string::npos);
     ExpectStillAnswering(run);
 }
@@ -90,9 +94,12 @@ TEST(Hostile, VeryLongLines) {
     // A line longer than 255 characters is refused whole, once, in either mode: no piece of it
     // is ever read as a line of its own.
     for (const char* mode : {"", "xboard\n"}) {
-        const auto run = RunEngineBinary(std::string(mode) + "new\nforce\ne2e4\n" + longWord + "\n" + longMove + "\nping 99\n");
-        EXPECT_NE(run.output.find("Error (line too long): " + std::string(40, 'x') + "...\n"), std::string::npos);
-        EXPECT_NE(run.output.find("Error (line too long): " + std::string(40, 'e') + "...\n"), std::string::npos);
+        const auto run = RunEngineBinary(std::string(mode) + "new\nforce\ne2e4\n" + longWord +
+                                         "\n" + longMove + "\nping 99\n");
+        EXPECT_NE(run.output.find("Error (line too long): " + std::string(40, 'x') + "...\n"),
+                  std::string::npos);
+        EXPECT_NE(run.output.find("Error (line too long): " + std::string(40, 'e') + "...\n"),
+                  std::string::npos);
         EXPECT_EQ(run.output.find("Illegal move"), std::string::npos);
         EXPECT_EQ(run.output.find("unknown command"), std::string::npos);
         ExpectStillAnswering(run);
@@ -111,8 +118,10 @@ TEST(Hostile, MissingNumbersAfterEveryCommandThatTakesOne) {
 
 TEST(Hostile, HugeSettingsValuesAndOddSettingsFiles) {
     const std::string longValue(5000, '7');
-    const std::string ini = "* pawn_value " + longValue + "\n* knight_value 99999999999999\n* queen_value -99999999999\n"
-                            "* time_adjust 150\n* " + std::string(500, 'k') + " 5\n* castling_incentive";
+    const std::string ini = "* pawn_value " + longValue +
+                            "\n* knight_value 99999999999999\n* queen_value -99999999999\n"
+                            "* time_adjust 150\n* " +
+                            std::string(500, 'k') + " 5\n* castling_incentive";
     auto run = RunEngineBinary("xboard\nnew\ne2e4\nping 99\n", {{"vexaron.ini", ini}});
     EXPECT_NE(run.output.find("\n[vexaron] pawn value   = 2147483647\n"), std::string::npos);
     EXPECT_NE(run.output.find("\n[vexaron] queen value  = -2147483648\n"), std::string::npos);
@@ -121,16 +130,18 @@ TEST(Hostile, HugeSettingsValuesAndOddSettingsFiles) {
 
     // A settings path that is a folder counts as no file.
     run = RunEngineBinary("xboard\nnew\nping 99\n", {{"vexaron.ini/keep", "* pawn_value 90\n"}});
-    EXPECT_NE(run.output.find("\nNo vexaron.ini file found - setting internal default values.\n\n"), std::string::npos);
+    EXPECT_NE(run.output.find("\nNo vexaron.ini file found - setting internal default values.\n\n"),
+              std::string::npos);
     ExpectStillAnswering(run);
 }
 
 TEST(Hostile, AClosedOutputPipeEndsTheEngineQuietly) {
     // The reader of the engine's output is gone before its pong is written: the engine must
     // not die of the broken pipe but end normally when its input ends.
-    const std::string command = "bash -c '(sleep 0.3; printf \"xboard\\nping 1\\nnew\\nsd 1\\ngo\\n\") | \"$0\" | true; "
-                                "echo \"status ${PIPESTATUS[1]}\"' " +
-                                std::string(testing_support::EngineBinaryPath());
+    const std::string command =
+        "bash -c '(sleep 0.3; printf \"xboard\\nping 1\\nnew\\nsd 1\\ngo\\n\") | \"$0\" | true; "
+        "echo \"status ${PIPESTATUS[1]}\"' " +
+        std::string(testing_support::EngineBinaryPath());
     FILE* p = popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
     char buf[64] = "";

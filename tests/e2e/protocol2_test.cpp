@@ -26,7 +26,8 @@ struct Thinking {
     std::vector<std::string> pv;
 };
 std::vector<Thinking> ThinkingLines(const std::string& text) {
-    static const std::regex form("^(\\d+) (-?\\d+) (\\d+) (\\d+)((?: [a-h][1-8][a-h][1-8][qrbn]?)+)$");
+    static const std::regex form(
+        "^(\\d+) (-?\\d+) (\\d+) (\\d+)((?: [a-h][1-8][a-h][1-8][qrbn]?)+)$");
     std::vector<Thinking> found;
     for (const std::string& line : Lines(text)) {
         std::smatch m;
@@ -72,7 +73,8 @@ TEST(Protocol2Setboard, LegalPositionsAreSetUpAndOthersRefused) {
         {"8/8/8/8/8/8/8/8 w - - 0 1", false, "e2e4", true},  // how pychess parks an analysis engine
         {"4k3/8/8/8/8/8/8/4KK2 w - - 0 1", false, "e2e4", true},
         {"4k2P/8/8/8/8/8/8/4K3 w - - 0 1", false, "e2e4", true},
-        {"4k2R/8/8/8/8/8/8/4K3 w - - 0 1", false, "e2e4", true},  // white on move could take the king
+        {"4k2R/8/8/8/8/8/8/4K3 w - - 0 1", false, "e2e4",
+         true},  // white on move could take the king
         {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", false, "e2e4", true},
         {"4k3/8/8/8/8/8/8/4K4 w - - 0 1", false, "e2e4", true},
         {"4k3/8/8/8/8/8/8/4K3/8 w - - 0 1", false, "e2e4", true},
@@ -81,10 +83,14 @@ TEST(Protocol2Setboard, LegalPositionsAreSetUpAndOthersRefused) {
         {"", false, "e2e4", true},
     };
     for (const Case& c : cases) {
-        const auto run = RunEngineBinary(std::string(kStart) + "setboard " + c.fen + "\nusermove " + c.move + "\nping 1\n");
-        EXPECT_EQ(HasLine(run.output, std::string("tellusererror Illegal position: ") + c.fen), !c.legal)
-            << c.fen << "\n" << run.output;
-        EXPECT_EQ(HasLine(run.output, std::string("Illegal move: ") + c.move), !c.moveLegal) << c.fen << " " << c.move;
+        const auto run = RunEngineBinary(std::string(kStart) + "setboard " + c.fen + "\nusermove " +
+                                         c.move + "\nping 1\n");
+        EXPECT_EQ(HasLine(run.output, std::string("tellusererror Illegal position: ") + c.fen),
+                  !c.legal)
+            << c.fen << "\n"
+            << run.output;
+        EXPECT_EQ(HasLine(run.output, std::string("Illegal move: ") + c.move), !c.moveLegal)
+            << c.fen << " " << c.move;
         EXPECT_TRUE(HasLine(run.output, "pong 1"));
     }
 }
@@ -93,13 +99,16 @@ TEST(Protocol2Setboard, TheEngineMovesFromTheSetUpForEitherSide) {
     const char* fens[] = {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
                           "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"};
     for (const char* fen : fens) {
-        const auto run = RunEngineBinary(std::string(kStart) + "setboard " + fen + "\nsd 3\ngo\nping 1\n");
+        const auto run =
+            RunEngineBinary(std::string(kStart) + "setboard " + fen + "\nsd 3\ngo\nping 1\n");
         const auto moves = MovesPlayed(run.output);
         ASSERT_EQ(moves.size(), 1u) << run.output;
         // Black's first move starts on rank 7 or 8, white's on rank 5 or lower here.
         const char rank = moves[0][1];
-        if (std::string(fen).find(" b ") != std::string::npos) EXPECT_TRUE(rank == '7' || rank == '8') << moves[0];
-        else EXPECT_LE(rank, '5') << moves[0];
+        if (std::string(fen).find(" b ") != std::string::npos)
+            EXPECT_TRUE(rank == '7' || rank == '8') << moves[0];
+        else
+            EXPECT_LE(rank, '5') << moves[0];
     }
 }
 
@@ -107,18 +116,22 @@ TEST(Protocol2GameEnd, ClaimsUseTheSetUpsClockAndTheEngineStaysForTheNextGame) {
     // Halfmove clock 100: the engine claims the draw at once; with 0 it plays. After its claim
     // it answers and plays the next game.
     const std::string fen = "8/8/8/4k3/8/8/3QK3/8 w - - ";
-    auto run = RunEngineBinary(std::string(kStart) + "option use_fifty_move_rule=1\nsetboard " + fen +
-                               "100 80\nsd 2\ngo\nping 1\nnew\nsd 2\nusermove e2e4\nping 2\n");
+    auto run =
+        RunEngineBinary(std::string(kStart) + "option use_fifty_move_rule=1\nsetboard " + fen +
+                        "100 80\nsd 2\ngo\nping 1\nnew\nsd 2\nusermove e2e4\nping 2\n");
     EXPECT_TRUE(HasLine(run.output, "1/2-1/2 {Draw by fifty move rule}")) << run.output;
     auto moves = MovesPlayed(run.output);
     ASSERT_EQ(moves.size(), 1u) << run.output;  // black's reply in the next game
     EXPECT_TRUE(HasLine(run.output, "pong 2"));
-    run = RunEngineBinary(std::string(kStart) + "option use_fifty_move_rule=1\nsetboard " + fen + "98 80\nsd 2\ngo\nping 1\n");
+    run = RunEngineBinary(std::string(kStart) + "option use_fifty_move_rule=1\nsetboard " + fen +
+                          "98 80\nsd 2\ngo\nping 1\n");
     EXPECT_FALSE(HasLine(run.output, "1/2-1/2 {Draw by fifty move rule}")) << run.output;
     EXPECT_EQ(MovesPlayed(run.output).size(), 1u);
     // A resignation ends the game, not the process.
-    run = RunEngineBinary(std::string(kStart) + "option use_resign=1\noption resign_count=1\noption resign_score=50\n"
-                          "setboard 4k3/8/8/8/8/8/8/qqq1K3 w - - 0 1\nsd 2\ngo\nping 1\nnew\nsd 1\nusermove d2d4\nping 2\n");
+    run = RunEngineBinary(std::string(kStart) +
+                          "option use_resign=1\noption resign_count=1\noption resign_score=50\n"
+                          "setboard 4k3/8/8/8/8/8/8/qqq1K3 w - - 0 1\nsd 2\ngo\nping 1\nnew\nsd "
+                          "1\nusermove d2d4\nping 2\n");
     EXPECT_TRUE(HasLine(run.output, "resign")) << run.output;
     EXPECT_TRUE(HasLine(run.output, "pong 2")) << run.output;
     EXPECT_EQ(MovesPlayed(run.output).size(), 1u) << run.output;
@@ -129,7 +142,8 @@ TEST(Protocol2Thinking, LinesCarryCoordinateMovesAndTheLastShowsTheMovePlayed) {
                           "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
                           "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"};
     for (const char* fen : fens) {
-        const auto run = RunEngineBinary(std::string(kStart) + "setboard " + fen + "\npost\nsd 5\ngo\n");
+        const auto run =
+            RunEngineBinary(std::string(kStart) + "setboard " + fen + "\npost\nsd 5\ngo\n");
         const auto lines = ThinkingLines(run.output);
         const auto moves = MovesPlayed(run.output);
         ASSERT_EQ(moves.size(), 1u) << run.output;
@@ -147,7 +161,8 @@ TEST(Protocol2Thinking, MateScoresCountMovesAndHoldInLongGames) {
     for (int i = 0; i < 120; ++i) shuffle += "g1f3\ng8f6\nf3g1\nf6g8\n";
     const std::string mateInOne = "e2e4\ne7e5\nf1c4\nb8c6\nd1h5\ng8f6\n";
     for (const std::string& before : {std::string(), shuffle}) {
-        const auto run = RunEngineBinary(std::string(kStart) + before + mateInOne + "post\nsd 4\ngo\nping 1\n");
+        const auto run =
+            RunEngineBinary(std::string(kStart) + before + mateInOne + "post\nsd 4\ngo\nping 1\n");
         const auto lines = ThinkingLines(run.output);
         ASSERT_FALSE(lines.empty()) << run.output;
         EXPECT_EQ(lines.back().score, 100001) << run.output.substr(run.output.size() - 600);
@@ -156,24 +171,27 @@ TEST(Protocol2Thinking, MateScoresCountMovesAndHoldInLongGames) {
         EXPECT_TRUE(HasLine(run.output, "pong 1"));
     }
     // Black's only move, Kg8, allows Ra8 mate: black is mated in one, -100001.
-    const auto run = RunEngineBinary(std::string(kStart) + "setboard 7k/8/6K1/8/8/8/8/R7 b - - 0 1\npost\nsd 4\ngo\n");
+    const auto run = RunEngineBinary(std::string(kStart) +
+                                     "setboard 7k/8/6K1/8/8/8/8/R7 b - - 0 1\npost\nsd 4\ngo\n");
     const auto lines = ThinkingLines(run.output);
     ASSERT_FALSE(lines.empty()) << run.output;
     EXPECT_EQ(lines.back().score, -100001) << run.output;
 }
 
 TEST(Protocol2Analysis, ExcludedMovesAreLeftOut) {
-    const std::vector<TimedStep> steps = {{0, "xboard"}, {0, "protover 2"}, {0, "new"},
-                                          {0, "post"},   {0, "analyze"},    {200, "exclude all"},
-                                          {0, "include g1f3"}, {600, "include b1c3"}, {0, "exclude g1f3"},
-                                          {600, "exit"}, {0, "ping 1"}};
+    const std::vector<TimedStep> steps = {
+        {0, "xboard"},       {0, "protover 2"},    {0, "new"},          {0, "post"},
+        {0, "analyze"},      {200, "exclude all"}, {0, "include g1f3"}, {600, "include b1c3"},
+        {0, "exclude g1f3"}, {600, "exit"},        {0, "ping 1"}};
     const auto run = RunEngineTimed(steps, 5000);
     std::string afterFirst, afterSecond;
     for (const auto& l : run.lines) {
         // Lines printed well after a change and before the next one.
         if (l.seconds > run.sent[9]) break;
-        if (l.seconds > run.sent[8] + 0.05) afterSecond += l.text + "\n";
-        else if (l.seconds > run.sent[6] + 0.05 && l.seconds < run.sent[7]) afterFirst += l.text + "\n";
+        if (l.seconds > run.sent[8] + 0.05)
+            afterSecond += l.text + "\n";
+        else if (l.seconds > run.sent[6] + 0.05 && l.seconds < run.sent[7])
+            afterFirst += l.text + "\n";
     }
     const auto first = ThinkingLines(afterFirst), second = ThinkingLines(afterSecond);
     ASSERT_FALSE(first.empty());
@@ -186,12 +204,14 @@ TEST(Protocol2Analysis, ExcludedMovesAreLeftOut) {
 }
 
 TEST(Protocol2Names, ANameIsNeverEchoedWhereAClientCouldMisreadIt) {
-    const auto run = RunEngineBinary(std::string(kStart) + "name DrawMaster offers a draw\nname resign\nping 1\n");
+    const auto run = RunEngineBinary(std::string(kStart) +
+                                     "name DrawMaster offers a draw\nname resign\nping 1\n");
     for (const std::string& line : Lines(run.output)) {
         EXPECT_EQ(line.find("DrawMaster"), std::string::npos) << line;
         EXPECT_NE(line, "resign");
     }
-    EXPECT_EQ(testing_support::XboardReactions(run.output), std::vector<std::string>{}) << run.output;
+    EXPECT_EQ(testing_support::XboardReactions(run.output), std::vector<std::string>{})
+        << run.output;
     EXPECT_TRUE(HasLine(run.output, "pong 1"));
 }
 

@@ -22,7 +22,8 @@ std::string TableText(int bits, const std::string& keep) {
     const unsigned long n = 1UL << bits;
     return "Choosing default transpo 1\nChoosing default ref 1\nChoosing default nrTtBits " +
            std::to_string(bits) +
-           "\nChoosing default twoLevelTable 1\nChoosing default ttValue 1\nChoosing default ttMove 1\n"
+           "\nChoosing default twoLevelTable 1\nChoosing default ttValue 1\nChoosing default "
+           "ttMove 1\n"
            "Choosing default timeStamp 1\nChoosing default useFlag 1\n"
            "\nSettings\n--------\nRefutation table   : true\nTransposition table: true\n"
            "\nClearing entries with age 721 ply\nKeepmethod   : " +
@@ -32,7 +33,8 @@ std::string TableText(int bits, const std::string& keep) {
            std::to_string(n) + " entries * 20) --> " + std::to_string(n * 20) + " bytes\n";
 }
 
-extern const char* const kNoSettingsFile = "\nNo vexaron.ini file found - setting internal default values.\n\n";
+extern const char* const kNoSettingsFile =
+    "\nNo vexaron.ini file found - setting internal default values.\n\n";
 
 // The printout of "new": the settings load, the table, and the empty line of the cleared board.
 std::string NewGameText(const std::string& settingsText = kNoSettingsFile, int bits = 0,
@@ -48,7 +50,6 @@ using protocol_expected::NewGameText;
 
 const char* const kXboard = "\n> \nfeature done=0\n";  // the feature starts a line of its own
 
-
 }  // namespace
 
 TEST(ProtocolStartup, EmptyInputPrintsBannerPromptAndCounters) {
@@ -63,7 +64,8 @@ TEST(ProtocolStartup, QuitEndsAtOnceWithoutCounters) {
     EXPECT_EQ(run.exitStatus, 0);
 
     run = RunEngineBinary("ics chessclub.com\nquit\n");
-    EXPECT_EQ(run.output, StartupText() + "\n> \n> \nvexaron terminating!\ntellics say vexaron terminating!\n");
+    EXPECT_EQ(run.output,
+              StartupText() + "\n> \n> \nvexaron terminating!\ntellics say vexaron terminating!\n");
     EXPECT_EQ(run.exitStatus, 0);
 }
 
@@ -103,16 +105,20 @@ TEST(ProtocolCommands, ProtoverAnnouncesWhatClientsRequire) {
                 if (end == std::string::npos) end = line.size();
                 value = line.substr(eq + 1, end - eq - 1);
             }
-            if (name == "option") options.push_back(value);
-            else features[name] = value;
+            if (name == "option")
+                options.push_back(value);
+            else
+                features[name] = value;
             at = end + 1;
         }
     }
     EXPECT_EQ(last, "feature done=1");
     const std::pair<const char*, const char*> required[] = {
-        {"ping", "1"},    {"setboard", "1"}, {"reuse", "1"},   {"usermove", "1"}, {"colors", "0"},
-        {"sigint", "0"},  {"sigterm", "0"},  {"analyze", "1"}, {"exclude", "1"},  {"name", "1"},
-        {"memory", "1"},  {"nps", "0"},      {"time", "1"},    {"draw", "1"},     {"variants", "normal,nocastle"},
+        {"ping", "1"},     {"setboard", "1"}, {"reuse", "1"},
+        {"usermove", "1"}, {"colors", "0"},   {"sigint", "0"},
+        {"sigterm", "0"},  {"analyze", "1"},  {"exclude", "1"},
+        {"name", "1"},     {"memory", "1"},   {"nps", "0"},
+        {"time", "1"},     {"draw", "1"},     {"variants", "normal,nocastle"},
     };
     for (const auto& r : required) EXPECT_EQ(features[r.first], r.second) << r.first;
     EXPECT_EQ(features.count("random"), 0u);
@@ -120,9 +126,10 @@ TEST(ProtocolCommands, ProtoverAnnouncesWhatClientsRequire) {
     // One option for every settings key, with its built-in value, and one to clear the table.
     EXPECT_EQ(options.size(), 30u);
     // time_adjust reads 0: every settings load sets it so, and "xboard" made a game.
-    const char* expected[] = {"use_resign -check 0", "pawn_value -spin 80 1 20000", "Use_Big1 -check 1",
-                              "time_adjust -spin 0 0 99", "resign_score -spin 90 0 10000",
-                              "use_fifty_move_rule -check 0", "Clear Hash -button"};
+    const char* expected[] = {
+        "use_resign -check 0",      "pawn_value -spin 80 1 20000",   "Use_Big1 -check 1",
+        "time_adjust -spin 0 0 99", "resign_score -spin 90 0 10000", "use_fifty_move_rule -check 0",
+        "Clear Hash -button"};
     for (const char* e : expected)
         EXPECT_NE(std::find(options.begin(), options.end(), e), options.end()) << e;
 }
@@ -130,22 +137,28 @@ TEST(ProtocolCommands, ProtoverAnnouncesWhatClientsRequire) {
 TEST(ProtocolCommands, OptionsTakeEffectAndOutlastANewGame) {
     // time_adjust is set to 0 by every settings load; the option's value comes back after it.
     const auto run = RunEngineBinary(
-        "xboard\noption time_adjust=50\noption use_three_fold_rep=1\noption pawn_value=0\noption nosuch=3\n"
+        "xboard\noption time_adjust=50\noption use_three_fold_rep=1\noption pawn_value=0\noption "
+        "nosuch=3\n"
         "option Clear Hash\nnew\nprotover 2\n");
     EXPECT_NE(run.output.find("Error (bad option): pawn_value\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Error (bad option): nosuch\n"), std::string::npos);
-    EXPECT_NE(run.output.find("feature option=\"time_adjust -spin 50 0 99\"\n"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("feature option=\"use_three_fold_rep -check 1\"\n"), std::string::npos);
-    EXPECT_NE(run.output.find("feature option=\"pawn_value -spin 80 1 20000\"\n"), std::string::npos);
+    EXPECT_NE(run.output.find("feature option=\"time_adjust -spin 50 0 99\"\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("feature option=\"use_three_fold_rep -check 1\"\n"),
+              std::string::npos);
+    EXPECT_NE(run.output.find("feature option=\"pawn_value -spin 80 1 20000\"\n"),
+              std::string::npos);
     // A check box clears its flag too, which the settings file never does.
     const auto cleared = RunEngineBinary("xboard\noption use_three_fold_rep=0\nnew\nprotover 2\n",
                                          {{"vexaron.ini", "* use_three_fold_rep 1\n"}});
-    EXPECT_NE(cleared.output.find("feature option=\"use_three_fold_rep -check 0\"\n"), std::string::npos)
+    EXPECT_NE(cleared.output.find("feature option=\"use_three_fold_rep -check 0\"\n"),
+              std::string::npos)
         << cleared.output;
 }
 
 TEST(ProtocolCommands, RepliesToPingAndVariant) {
-    const auto run = RunEngineBinary("xboard\nping 7\nvariant normal\nvariant nocastle\nvariant suicide\n");
+    const auto run =
+        RunEngineBinary("xboard\nping 7\nvariant normal\nvariant nocastle\nvariant suicide\n");
     EXPECT_EQ(run.output, StartupText() + kXboard + "pong 7\nunknown variant\n" + kCleanExit);
 }
 
@@ -161,8 +174,10 @@ TEST(ProtocolCommands, UnknownWordsAreAnsweredFromTheStart) {
     // In protocol mode every unknown word is answered, also before the first move; a word in
     // the shape of a move that is not legal is refused as a move; "exit" outside an analysis
     // does nothing.
-    auto run = RunEngineBinary("xboard\nhint\nexit\nnew\nforce\nhint\ne2e4\nhint\nexit\ne4xd5\nnps 100\n");
-    EXPECT_EQ(run.output, StartupText() + kXboard + "Error (unknown command): hint\n" + NewGameText() +
+    auto run =
+        RunEngineBinary("xboard\nhint\nexit\nnew\nforce\nhint\ne2e4\nhint\nexit\ne4xd5\nnps 100\n");
+    EXPECT_EQ(run.output, StartupText() + kXboard + "Error (unknown command): hint\n" +
+                              NewGameText() +
                               "Error (unknown command): hint\n"
                               "Error (unknown command): hint\n"
                               "Illegal move: e4xd5\n"
@@ -176,36 +191,37 @@ TEST(ProtocolCommands, UnknownWordsAreAnsweredFromTheStart) {
 
 TEST(ProtocolNewGame, FullPrintoutWithoutSettingsFile) {
     const auto run = RunEngineBinary("new\n");
-    EXPECT_EQ(run.output, StartupText() + "\n> " +
-                              "\nNo vexaron.ini file found - setting internal default values.\n\n"
-                              "Choosing default transpo 1\n"
-                              "Choosing default ref 1\n"
-                              "Choosing default nrTtBits 19\n"
-                              "Choosing default twoLevelTable 1\n"
-                              "Choosing default ttValue 1\n"
-                              "Choosing default ttMove 1\n"
-                              "Choosing default timeStamp 1\n"
-                              "Choosing default useFlag 1\n"
-                              "\nSettings\n"
-                              "--------\n"
-                              "Refutation table   : true\n"
-                              "Transposition table: true\n"
-                              "\nClearing entries with age 721 ply\n"
-                              "Keepmethod   : Big1\n"
-                              "TwoLevelTable: true\n"
-                              "UseTtValue   : true\n"
-                              "UseTtMove    : true\n"
-                              "useFlag      : true\n"
-                              "timeStamp    : true\n"
-                              "Initializing transposition table (524288 entries * 20) --> 10485760 bytes\n"
-                              "\n" +
-                              kCleanExit);
+    EXPECT_EQ(run.output,
+              StartupText() + "\n> " +
+                  "\nNo vexaron.ini file found - setting internal default values.\n\n"
+                  "Choosing default transpo 1\n"
+                  "Choosing default ref 1\n"
+                  "Choosing default nrTtBits 19\n"
+                  "Choosing default twoLevelTable 1\n"
+                  "Choosing default ttValue 1\n"
+                  "Choosing default ttMove 1\n"
+                  "Choosing default timeStamp 1\n"
+                  "Choosing default useFlag 1\n"
+                  "\nSettings\n"
+                  "--------\n"
+                  "Refutation table   : true\n"
+                  "Transposition table: true\n"
+                  "\nClearing entries with age 721 ply\n"
+                  "Keepmethod   : Big1\n"
+                  "TwoLevelTable: true\n"
+                  "UseTtValue   : true\n"
+                  "UseTtMove    : true\n"
+                  "useFlag      : true\n"
+                  "timeStamp    : true\n"
+                  "Initializing transposition table (524288 entries * 20) --> 10485760 bytes\n"
+                  "\n" +
+                  kCleanExit);
     EXPECT_EQ(run.exitStatus, 0);
 }
 
 TEST(ProtocolNewGame, SettingsFileChoosesKeepMethodAndSize) {
-    const auto run = RunEngineBinary("xboard\nnew\n",
-                                     {{"vexaron.ini", "* Use_Big1 0\n* Use_Deep 1\n* use_hashsize 3\n"}});
+    const auto run = RunEngineBinary(
+        "xboard\nnew\n", {{"vexaron.ini", "* Use_Big1 0\n* Use_Deep 1\n* use_hashsize 3\n"}});
     EXPECT_EQ(run.output, StartupText() + kXboard +
                               NewGameText("\nvexaron.ini found. Loading values....   \n\n"
                                           "\n[vexaron] hashtable keep method = deep\n"
@@ -224,17 +240,20 @@ TEST(ProtocolNewGame, TableSizeFromOptionAndMemory) {
         {{"-hash-3"}, "xboard\nnew\n", 16},
         {{"-hash-22"}, "xboard\nmemory 12\nnew\n", 20},  // memory is ignored after an option
         {{}, "xboard\nmemory 12\nnew\n", 19},
-        {{}, "xboard\nmemory 68\nnew\n", 21},  // xboard's default: a table of 40 MiB
+        {{}, "xboard\nmemory 68\nnew\n", 21},           // xboard's default: a table of 40 MiB
         {{"-hash-3", "-hash-6"}, "xboard\nnew\n", 16},  // the second argument is skipped
     };
     for (const Case& c : cases) {
         const auto run = RunEngineBinary(c.input, {}, c.args);
-        EXPECT_EQ(run.output, StartupText() + kXboard + NewGameText(protocol_expected::kNoSettingsFile, c.bits) + kCleanExit)
+        EXPECT_EQ(run.output, StartupText() + kXboard +
+                                  NewGameText(protocol_expected::kNoSettingsFile, c.bits) +
+                                  kCleanExit)
             << c.input;
     }
     // A later memory command takes effect at the next new game.
     const auto run = RunEngineBinary("xboard\nmemory 12\nnew\nmemory 250\nnew\n");
-    EXPECT_EQ(run.output, StartupText() + kXboard + NewGameText(protocol_expected::kNoSettingsFile, 19) +
+    EXPECT_EQ(run.output, StartupText() + kXboard +
+                              NewGameText(protocol_expected::kNoSettingsFile, 19) +
                               NewGameText(protocol_expected::kNoSettingsFile, 23) + kCleanExit);
 }
 
@@ -265,11 +284,12 @@ TEST(ProtocolNewGame, SettingsFileEchoRules) {
     // The file is read at every new game; at the second, use_resign of the first load already
     // enables resign_score.
     const auto run = RunEngineBinary("new\nnew\n", {{"vexaron.ini", ini}});
-    EXPECT_EQ(run.output,
-              StartupText() + "\n> " + NewGameText(found + "\n[vexaron] using resign selected\n" + echoes) + "\n> " +
-                  NewGameText(found + "\n[vexaron] resign score = -500\n" + "\n[vexaron] using resign selected\n" +
-                              echoes) +
-                  kCleanExit);
+    EXPECT_EQ(run.output, StartupText() + "\n> " +
+                              NewGameText(found + "\n[vexaron] using resign selected\n" + echoes) +
+                              "\n> " +
+                              NewGameText(found + "\n[vexaron] resign score = -500\n" +
+                                          "\n[vexaron] using resign selected\n" + echoes) +
+                              kCleanExit);
     // In protocol mode "xboard" has quietly prepared a game, and read the file, already.
     const auto quiet = RunEngineBinary("xboard\nnew\n", {{"vexaron.ini", ini}});
     EXPECT_EQ(quiet.output, StartupText() + kXboard +
@@ -284,8 +304,8 @@ TEST(ProtocolCommands, LinesTooLongAreRefusedWhole) {
     full.resize(254, ' ');
     std::string tooLong = "name " + std::string(250, 'z') + "quit";
     const auto run = RunEngineBinary("xboard\n" + full + "\n" + tooLong + "\nping 6\n");
-    EXPECT_EQ(run.output, StartupText() + kXboard + "pong 5\nError (line too long): " + tooLong.substr(0, 40) +
-                              "...\npong 6\n" + kCleanExit);
+    EXPECT_EQ(run.output, StartupText() + kXboard + "pong 5\nError (line too long): " +
+                              tooLong.substr(0, 40) + "...\npong 6\n" + kCleanExit);
 }
 
 TEST(ProtocolNewGame, GoBeforeAnyGameStartsOneAndPlaysWhite) {
@@ -295,7 +315,9 @@ TEST(ProtocolNewGame, GoBeforeAnyGameStartsOneAndPlaysWhite) {
     const std::string start = StartupText() + "\n> " + NewGameText();
     ASSERT_EQ(run.output.substr(0, start.size()), start);
     size_t moves = 0;
-    for (size_t at = run.output.find("\nmove "); at != std::string::npos; at = run.output.find("\nmove ", at + 1)) ++moves;
+    for (size_t at = run.output.find("\nmove "); at != std::string::npos;
+         at = run.output.find("\nmove ", at + 1))
+        ++moves;
     EXPECT_EQ(moves, 1u) << run.output;
     // The diagram is printed before the move is made: white to move.
     const size_t board = run.output.find("TM\t");

@@ -21,7 +21,8 @@ const testing_support::TimedLine* Find(const TimedRun& run, const std::string& s
 
 std::string Transcript(const TimedRun& run) {
     std::string t;
-    for (const auto& l : run.lines) t += std::to_string(l.seconds).substr(0, 5) + " " + l.text + "\n";
+    for (const auto& l : run.lines)
+        t += std::to_string(l.seconds).substr(0, 5) + " " + l.text + "\n";
     return t;
 }
 
@@ -42,8 +43,8 @@ TEST(Responsive, AMoveOrUndoEndsTheAnalysisAndExitLeavesIt) {
     // A move during analysis: the new position is analysed, "exit" leaves analysis, and the move
     // is on the board (taking it back names it).
     const std::vector<testing_support::TimedStep> withMove = {
-        {0, "xboard"}, {0, "protover 2"}, {0, "new"}, {0, "post"}, {0, "analyze"},
-        {1000, "e2e4"}, {500, "exit"}, {0, "ping 1"}, {300, "undo"}, {0, "ping 2"}};
+        {0, "xboard"},  {0, "protover 2"}, {0, "new"},    {0, "post"},   {0, "analyze"},
+        {1000, "e2e4"}, {500, "exit"},     {0, "ping 1"}, {300, "undo"}, {0, "ping 2"}};
     TimedRun run = RunEngineTimed(withMove);
     const auto* pong = Find(run, "pong 1");
     ASSERT_NE(pong, nullptr) << Transcript(run);
@@ -59,8 +60,8 @@ TEST(Responsive, AMoveOrUndoEndsTheAnalysisAndExitLeavesIt) {
 
     // The same with undo of a move played before the analysis.
     const std::vector<testing_support::TimedStep> withUndo = {
-        {0, "xboard"}, {0, "new"}, {0, "force"}, {0, "e2e4"}, {0, "post"}, {0, "analyze"},
-        {1000, "undo"}, {500, "exit"}, {0, "ping 3"}};
+        {0, "xboard"},  {0, "new"},     {0, "force"},  {0, "e2e4"},  {0, "post"},
+        {0, "analyze"}, {1000, "undo"}, {500, "exit"}, {0, "ping 3"}};
     run = RunEngineTimed(withUndo);
     const auto* undone = Find(run, "Undoing move 1. e2-e4");
     ASSERT_NE(undone, nullptr) << Transcript(run);
@@ -73,7 +74,8 @@ TEST(Responsive, AMoveOrUndoEndsTheAnalysisAndExitLeavesIt) {
 TEST(Responsive, StatusRequestsDoNotDisturbTheAnalysis) {
     // xboard sends "." every few seconds in analysis: the search neither ends nor starts over.
     const std::vector<testing_support::TimedStep> steps = {
-        {0, "xboard"}, {0, "new"}, {0, "post"}, {0, "analyze"}, {600, "."}, {600, "."}, {600, "exit"}, {0, "ping 1"}};
+        {0, "xboard"}, {0, "new"}, {0, "post"},   {0, "analyze"},
+        {600, "."},    {600, "."}, {600, "exit"}, {0, "ping 1"}};
     const TimedRun run = RunEngineTimed(steps);
     int lastDepth = 0;
     for (const auto& l : run.lines) {
@@ -81,7 +83,8 @@ TEST(Responsive, StatusRequestsDoNotDisturbTheAnalysis) {
         if (d == 0) continue;
         // A depth may show several lines (each new best move), but never goes back.
         EXPECT_TRUE(d == lastDepth || d == lastDepth + 1)
-            << "the analysis started over at " << l.seconds << "\n" << Transcript(run);
+            << "the analysis started over at " << l.seconds << "\n"
+            << Transcript(run);
         lastDepth = d;
     }
     EXPECT_GE(lastDepth, 5) << Transcript(run);
@@ -93,7 +96,8 @@ TEST(Responsive, StatusRequestsDoNotDisturbTheAnalysis) {
 TEST(Responsive, MoveNowPlaysAtOnceAndTheGameGoesOn) {
     // 30 s a move; "?" after a second makes the engine move at once, every time.
     const std::vector<testing_support::TimedStep> steps = {
-        {0, "xboard"}, {0, "new"}, {0, "st 30"}, {0, "go"}, {1000, "?"}, {500, "e7e5"}, {1000, "?"}, {500, "ping 1"}};
+        {0, "xboard"}, {0, "new"},    {0, "st 30"}, {0, "go"},
+        {1000, "?"},   {500, "e7e5"}, {1000, "?"},  {500, "ping 1"}};
     const TimedRun run = RunEngineTimed(steps);
     std::vector<const testing_support::TimedLine*> moves;
     for (const auto& l : run.lines)
@@ -111,7 +115,8 @@ TEST(Responsive, LinesSentDuringAGameSearchAreHandledAfterTheMoveInOrder) {
     // Sent while the engine thinks (st 2): they wait until its move, and are then handled in
     // the order sent; quit at the end ends the process.
     const std::vector<testing_support::TimedStep> steps = {
-        {0, "xboard"}, {0, "new"}, {0, "st 2"}, {0, "go"}, {300, "ping 1"}, {0, "otim 100"}, {0, "ping 2"}, {3000, "quit"}};
+        {0, "xboard"},   {0, "new"},      {0, "st 2"},   {0, "go"},
+        {300, "ping 1"}, {0, "otim 100"}, {0, "ping 2"}, {3000, "quit"}};
     const TimedRun run = RunEngineTimed(steps);
     const auto* move = Find(run, "move ");
     const auto* pong1 = Find(run, "pong 1");
@@ -129,7 +134,8 @@ TEST(Responsive, CommandsThatLeaveTheGameEndItsSearchWithNoMove) {
     // no move follows, and the ping after it is answered at once.
     for (const char* leave : {"force", "new", "result 1-0 {White resigns}"}) {
         const std::vector<testing_support::TimedStep> steps = {
-            {0, "xboard"}, {0, "new"}, {0, "st 30"}, {0, "go"}, {500, leave}, {0, "ping 1"}, {1500, "quit"}};
+            {0, "xboard"}, {0, "new"},    {0, "st 30"},  {0, "go"},
+            {500, leave},  {0, "ping 1"}, {1500, "quit"}};
         const TimedRun run = RunEngineTimed(steps);
         const auto* pong = Find(run, "pong 1");
         ASSERT_NE(pong, nullptr) << Transcript(run);

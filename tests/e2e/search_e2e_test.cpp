@@ -21,7 +21,8 @@ const char* const kRepeatedKings =
     "e2e1\na8a7\ne1e2\na7a8\ne2e1\na8b8\ne1e2\nb8a8\ne2e1\na8b7\ne1e2\nb7a8\ne2e1\n";
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 struct ThinkingLine {
@@ -50,7 +51,8 @@ std::vector<ThinkingLine> ThinkingLines(const std::string& output) {
         t.iteration = std::stoi(m[1]);
         EXPECT_EQ(m[1].length(), 2u) << lines[i];  // "%2d"
         std::vector<std::string> rows = {lines[i].substr(m[0].length())};
-        while (i + 1 < lines.size() && lines[i + 1].compare(0, 21, indent) == 0 && lines[i + 1].size() > 21) {
+        while (i + 1 < lines.size() && lines[i + 1].compare(0, 21, indent) == 0 &&
+               lines[i + 1].size() > 21) {
             rows.push_back(lines[i + 1].substr(21));
             ++i;
         }
@@ -96,7 +98,8 @@ TEST(EndToEndSearch, AnalysisRunsToIteration96AndExitEndsIt) {
     }
     pattern += "\n> \n> pong 8\n";
     ASSERT_TRUE(EndsWith(run.output, kCleanExit)) << run.output;
-    const std::string body = run.output.substr(0, run.output.size() - std::string(kCleanExit).size());
+    const std::string body =
+        run.output.substr(0, run.output.size() - std::string(kCleanExit).size());
     const size_t at = body.rfind("\n> \n 1 0 ");
     ASSERT_NE(at, std::string::npos) << run.output;
     EXPECT_TRUE(std::regex_match(body.substr(at), std::regex(pattern))) << body.substr(at);
@@ -108,15 +111,18 @@ TEST(EndToEndSearch, AnalysisRunsToIteration96AndExitEndsIt) {
 TEST(EndToEndSearch, AnalysisOfPositionsWithoutMoves) {
     // Loyd's stalemate in ten moves: black to move has no move and is not in check.
     const std::string stalemate =
-        "new\nforce\ne2e3\na7a5\nd1h5\na8a6\nh5a5\nh7h5\nh2h4\na6h6\na5c7\nf7f6\nc7d7\ne8f7\nd7b7\nd8d3\n"
+        "new\nforce\ne2e3\na7a5\nd1h5\na8a6\nh5a5\nh7h5\nh2h4\na6h6\na5c7\nf7f6\nc7d7\ne8f7\nd7b7\n"
+        "d8d3\n"
         "b7b8\nd3h7\nb8c8\nf7g6\nc8e6\n";
     auto run = RunEngineBinary(stalemate + "analyze\nexit\nping 1\n");
-    EXPECT_TRUE(EndsWith(run.output, "\n> \n1/2-1/2 {Stalemate}\n\n> \n> pong 1\n" + std::string(kCleanExit)))
+    EXPECT_TRUE(EndsWith(run.output,
+                         "\n> \n1/2-1/2 {Stalemate}\n\n> \n> pong 1\n" + std::string(kCleanExit)))
         << run.output;
 
     // Fool's mate: white is mated; with no score shown before, nothing is announced.
     run = RunEngineBinary("new\nforce\nf2f3\ne7e5\ng2g4\nd8h4\nanalyze\nexit\nping 2\n");
-    EXPECT_TRUE(EndsWith(run.output, "\n> \n\n> \n> pong 2\n" + std::string(kCleanExit))) << run.output;
+    EXPECT_TRUE(EndsWith(run.output, "\n> \n\n> \n> pong 2\n" + std::string(kCleanExit)))
+        << run.output;
 }
 
 TEST(EndToEndSearch, ThinkingLinesHaveTheirColumns) {

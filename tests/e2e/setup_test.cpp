@@ -22,10 +22,14 @@ namespace {
 
 const char* const kXboard = "\n> \nfeature done=0\n";  // the feature starts a line of its own
 
-std::string NewGame() { return protocol_expected::NewGameText(protocol_expected::kNoSettingsFile, 0, "Big1"); }
+std::string NewGame() {
+    return protocol_expected::NewGameText(protocol_expected::kNoSettingsFile, 0, "Big1");
+}
 
 // What "edit" prints before the pieces: the table report and the empty line of the cleared board.
-std::string EditStart() { return protocol_expected::TableText(0, "Big1") + "\n"; }
+std::string EditStart() {
+    return protocol_expected::TableText(0, "Big1") + "\n";
+}
 
 // The position keys are drawn from the clock; they are replaced by KEY for comparison.
 std::string MaskKeys(const std::string& text) {
@@ -45,7 +49,8 @@ std::string StatusLine(const std::string& text) {
 std::vector<std::string> EngineMoves(const std::string& text) {
     std::vector<std::string> moves;
     static const std::regex line("(^|\n)move ([^\n]*)\n");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line);
+         it != std::sregex_iterator(); ++it)
         moves.push_back((*it)[2]);
     return moves;
 }
@@ -56,13 +61,13 @@ TEST(SetupEdit, PlacesPiecesAndPrintsTheBoard) {
     const std::string input =
         "xboard\nedit\n"
         "Ke1\nRh1\nRa1\nPe2\n"
-        "pe2\n"   // lower case: ignored
-        "Pe9\n"   // no such square: ignored
-        "Pe2\n"   // occupied
+        "pe2\n"  // lower case: ignored
+        "Pe9\n"  // no such square: ignored
+        "Pe2\n"  // occupied
         "#\n"
         "c\n"
         "Ke8\nRa8\nRh7\n"
-        "Ke8\n"   // occupied, black
+        "Ke8\n"  // occupied, black
         ".\n"
         "ping 1\n";
     const auto run = RunEngineBinary(input);
@@ -101,7 +106,8 @@ TEST(SetupEdit, CastlingRightsFollowKingsAndRooksOnHomeSquares) {
         {"edit\nKe1\nRh1\nc\nKe8\nRa8\n.\n", "Ke1\nc\nKe8\n", "WTM\t3200+0 3200+0\t(KEY)\n"},
     };
     for (const Case& c : cases) {
-        const auto run = RunEngineBinary(std::string("xboard\n") + c.before + "edit\n" + c.pieces + ".\n");
+        const auto run =
+            RunEngineBinary(std::string("xboard\n") + c.before + "edit\n" + c.pieces + ".\n");
         // The status line of the last diagram printed.
         const std::string out = MaskKeys(run.output);
         const size_t at = out.rfind("WTM\t");
@@ -112,10 +118,12 @@ TEST(SetupEdit, CastlingRightsFollowKingsAndRooksOnHomeSquares) {
 
 TEST(SetupEdit, RefusesASeventeenthPieceOfOneColour) {
     const auto run = RunEngineBinary(
-        "xboard\nedit\nPa2\nPb2\nPc2\nPd2\nPe2\nPf2\nPg2\nPh2\nRa1\nNb1\nBc1\nQd1\nKe1\nBf1\nNg1\nRh1\n"
+        "xboard\nedit\nPa2\nPb2\nPc2\nPd2\nPe2\nPf2\nPg2\nPh2\nRa1\nNb1\nBc1\nQd1\nKe1\nBf1\nNg1\nR"
+        "h1\n"
         "Qd4\nc\nKe8\n.\n");
     const std::string out = MaskKeys(run.output);
-    EXPECT_NE(out.find(EditStart() + "ERROR: too many pieces in piece 'WQd4'\nWTM\tWS WL 7020+0 3200+0\t(KEY)\n"),
+    EXPECT_NE(out.find(EditStart() +
+                       "ERROR: too many pieces in piece 'WQd4'\nWTM\tWS WL 7020+0 3200+0\t(KEY)\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("4 |:::   :::   :::   :::   |\n"), std::string::npos) << out;
@@ -141,22 +149,26 @@ TEST(SetupTakeBack, UndoAndRemovePrintTheMovesTakenBack) {
          "Undoing move 1... e7-e5 \nUndoing move 1. e2-e4 \nERROR: no moves to take back\n"},
         {"e2e4\nd7d5\ne4d5\n", "undo\n", "Undoing move 2. e4-d5 \n"},
         {"e2e4\nd7d5\ng1f3\n", "undo 2\n", "Undoing move 2.Ng1-f3 \nUndoing move 1... d7-d5 \n"},
-        {"e2e4\ne7e5\n", "undo 3\n", "Undoing move 1... e7-e5 \nUndoing move 1. e2-e4 \n"},  // cut to the plies made
+        {"e2e4\ne7e5\n", "undo 3\n",
+         "Undoing move 1... e7-e5 \nUndoing move 1. e2-e4 \n"},  // cut to the plies made
         {"e2e4\ne7e5\n", "undo abc\n", "Undoing move 1... e7-e5 \n"},
         {"e2e4\ne7e5\n", "undo 0\nundo -1\n", ""},
-        {"e2e4\ne7e5\n", "remove\nd2d4\nundo\n", "Undoing move 1... e7-e5 \nUndoing move 1. e2-e4 \nUndoing move 1. d2-d4 \n"},
+        {"e2e4\ne7e5\n", "remove\nd2d4\nundo\n",
+         "Undoing move 1... e7-e5 \nUndoing move 1. e2-e4 \nUndoing move 1. d2-d4 \n"},
     };
     for (const Case& c : cases) {
-        const auto run = RunEngineBinary(std::string("xboard\nnew\nforce\n") + c.moves + c.takeBack);
-        EXPECT_EQ(run.output, StartupText() + kXboard + NewGame() + c.reply + kCleanExit) << c.moves << c.takeBack;
+        const auto run =
+            RunEngineBinary(std::string("xboard\nnew\nforce\n") + c.moves + c.takeBack);
+        EXPECT_EQ(run.output, StartupText() + kXboard + NewGame() + c.reply + kCleanExit)
+            << c.moves << c.takeBack;
     }
 }
 
 TEST(SetupTakeBack, GameBegunByBlackCountsItsMovesFromBlack) {
     // A set-up with black to move (xboard's a2a3 idiom): "go" lets the engine play black, and
     // taking its move back numbers it as black's first.
-    const auto run =
-        RunEngineBinary("new\nforce\na2a3\nedit\n#\nKe1\nPe2\nc\nKe8\nPe7\n.\nsd 2\ngo\nforce\nundo\n");
+    const auto run = RunEngineBinary(
+        "new\nforce\na2a3\nedit\n#\nKe1\nPe2\nc\nKe8\nPe7\n.\nsd 2\ngo\nforce\nundo\n");
     const auto moves = EngineMoves(run.output);
     ASSERT_EQ(moves.size(), 1u) << run.output;
     const std::string tail = "Undoing move 1..." + moves[0] + "\n" + kCleanExit;

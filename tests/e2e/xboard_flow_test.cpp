@@ -18,9 +18,12 @@ namespace {
 
 // What xboard sends when it starts the engine and accepts its features.
 const char* const kStart =
-    "xboard\nprotover 2\naccepted done\naccepted colors\naccepted myname\naccepted time\naccepted pause\n"
-    "accepted sigint\naccepted sigterm\naccepted reuse\naccepted draw\nrejected random\naccepted variants\n"
-    "accepted setboard\naccepted ping\naccepted ics\naccepted memory\naccepted name\naccepted analyze\n"
+    "xboard\nprotover 2\naccepted done\naccepted colors\naccepted myname\naccepted time\naccepted "
+    "pause\n"
+    "accepted sigint\naccepted sigterm\naccepted reuse\naccepted draw\nrejected random\naccepted "
+    "variants\n"
+    "accepted setboard\naccepted ping\naccepted ics\naccepted memory\naccepted name\naccepted "
+    "analyze\n"
     "accepted done\n";
 // A new game as xboard opens it for a game at fixed depth 2 (matches use -depth).
 const char* const kNewDepth2 = "memory 68\nnew\nics -\nlevel 0 1 0\nsd 2\npost\nhard\neasy\n";
@@ -38,7 +41,8 @@ std::string EditLines(const std::string& fen) {
             file += c - '0';
         } else {
             const std::string line = std::string(1, static_cast<char>(toupper(c))) +
-                                     static_cast<char>('a' + file) + static_cast<char>('0' + rank) + "\n";
+                                     static_cast<char>('a' + file) + static_cast<char>('0' + rank) +
+                                     "\n";
             (isupper(static_cast<unsigned char>(c)) ? white : black) += line;
             ++file;
         }
@@ -50,7 +54,8 @@ std::string EditLines(const std::string& fen) {
 // right after a move line shows the position before the move was made.
 std::vector<std::string> SidesOfMoves(const std::string& output) {
     std::vector<std::string> sides;
-    for (size_t at = output.find("\nmove "); at != std::string::npos; at = output.find("\nmove ", at + 1)) {
+    for (size_t at = output.find("\nmove "); at != std::string::npos;
+         at = output.find("\nmove ", at + 1)) {
         const size_t board = output.find("TM\t", at);
         sides.push_back(board == std::string::npos ? "?" : std::string(1, output[board - 1]));
     }
@@ -78,43 +83,59 @@ struct FlowCase {
 }  // namespace
 
 TEST(XboardFlow, EngineMovesOnlyWhenAndAsXboardExpects) {
-    const std::string machineWhite = std::string(kStart) +
-                                     "memory 68\nnew\nics -\nlevel 0 0:30 0\nsd 2\npost\nhard\nname root\n"
-                                     "black\ntime 3000\notim 3000\nwhite\ngo\n";
-    const std::string aSetUp = std::string(kStart) + kNewDepth2 + "force\na2a3\n" + EditLines(kAfterE4);
-    const std::string blackSetUp = std::string(kStart) + kNewDepth2 + "force\nblack\n" + EditLines(kNoPawnOnA2);
+    const std::string machineWhite =
+        std::string(kStart) +
+        "memory 68\nnew\nics -\nlevel 0 0:30 0\nsd 2\npost\nhard\nname root\n"
+        "black\ntime 3000\notim 3000\nwhite\ngo\n";
+    const std::string aSetUp =
+        std::string(kStart) + kNewDepth2 + "force\na2a3\n" + EditLines(kAfterE4);
+    const std::string blackSetUp =
+        std::string(kStart) + kNewDepth2 + "force\nblack\n" + EditLines(kNoPawnOnA2);
     const FlowCase cases[] = {
         // Machine White from a new game: "black" and "white" before "go" start nothing.
         {"Machine White", machineWhite, {"W"}},
-        {"Machine White, then black's reply", machineWhite + "time 2950\notim 2900\ne7e5\n", {"W", "W"}},
+        {"Machine White, then black's reply",
+         machineWhite + "time 2950\notim 2900\ne7e5\n",
+         {"W", "W"}},
         // Machine Black chosen after the engine's white move, with black on move.
-        {"Machine White, then Machine Black", machineWhite + "name root\nwhite\ntime 2950\notim 2900\nblack\ngo\n",
+        {"Machine White, then Machine Black",
+         machineWhite + "name root\nwhite\ntime 2950\notim 2900\nblack\ngo\n",
          {"W", "B"}},
         // A set-up with black to move, xboard's a2a3 form; the engine plays black, or white after
         // black's move fed in force mode.
         {"a2a3 set-up, engine black",
-         aSetUp + "computer\nname Fairy-Max 5.0b\nwhite\ntime 6000\notim 6000\nblack\ngo\n", {"B"}},
+         aSetUp + "computer\nname Fairy-Max 5.0b\nwhite\ntime 6000\notim 6000\nblack\ngo\n",
+         {"B"}},
         {"a2a3 set-up, engine white",
-         aSetUp + "computer\nname Fairy-Max 5.0b\ntime 6000\notim 5999\nc7c6\nwhite\ngo\n", {"W"}},
+         aSetUp + "computer\nname Fairy-Max 5.0b\ntime 6000\notim 5999\nc7c6\nwhite\ngo\n",
+         {"W"}},
         // The same with xboard's "black" form (no white pawn on a2).
         {"black set-up, engine black",
-         blackSetUp + "computer\nname Fairy-Max 5.0b\nwhite\ntime 6000\notim 6000\nblack\ngo\n", {"B"}},
+         blackSetUp + "computer\nname Fairy-Max 5.0b\nwhite\ntime 6000\notim 6000\nblack\ngo\n",
+         {"B"}},
         {"black set-up, engine white",
-         blackSetUp + "computer\nname Fairy-Max 5.0b\ntime 6000\notim 5999\nd5d1\nwhite\ngo\n", {"W"}},
+         blackSetUp + "computer\nname Fairy-Max 5.0b\ntime 6000\notim 5999\nd5d1\nwhite\ngo\n",
+         {"W"}},
         // A person opens 1.a3 against the engine in Machine Black.
         {"Machine Black against 1.a3", std::string(kStart) + kNewDepth2 + "a2a3\n", {"B"}},
         // Machine Black after a loaded game "1. a3" (from xboard's log).
         {"Machine Black after a loaded 1. a3",
-         std::string(kStart) + kNewDepth2 + "force\na2a3\nname root\nwhite\ntime 3000\notim 3000\nblack\ngo\n", {"B"}},
+         std::string(kStart) + kNewDepth2 +
+             "force\na2a3\nname root\nwhite\ntime 3000\notim 3000\nblack\ngo\n",
+         {"B"}},
         // A game from the opening 1. a3 e5, the engine black, white's move from the opponent.
         {"opening 1. a3 e5, engine black",
-         std::string(kStart) + kNewDepth2 + "force\na2a3\ne7e5\ncomputer\nname Fairy-Max 5.0b\ntime 6000\n"
-                                            "otim 5999\nd2d4\nblack\ngo\n",
+         std::string(kStart) + kNewDepth2 +
+             "force\na2a3\ne7e5\ncomputer\nname Fairy-Max 5.0b\ntime 6000\n"
+             "otim 5999\nd2d4\nblack\ngo\n",
          {"B"}},
         // The game ends while the engine's opponent is on move: the engine plays no more.
-        {"result after the engine's move", machineWhite + "result 1-0 {Black resigns}\nping 1\n", {"W"}},
+        {"result after the engine's move",
+         machineWhite + "result 1-0 {Black resigns}\nping 1\n",
+         {"W"}},
         {"result, then the side on move is black's",
-         std::string(kStart) + kNewDepth2 + "e2e4\nresult 1-0 {Black resigns}\nping 1\n", {"B"}},
+         std::string(kStart) + kNewDepth2 + "e2e4\nresult 1-0 {Black resigns}\nping 1\n",
+         {"B"}},
     };
     for (const FlowCase& c : cases) {
         SCOPED_TRACE(c.title);
@@ -132,13 +153,17 @@ TEST(XboardFlow, SetUpsKeepTheSideThatXboardMarked) {
         std::string input;
         const char* status;
     } cases[] = {
-        {"a2a3 marker", std::string(kNewDepth2) + "force\na2a3\n" + EditLines(kAfterE4), "BTM\tWS WL BS BL "},
-        {"black marker", std::string(kNewDepth2) + "force\nblack\n" + EditLines(kNoPawnOnA2), "BTM\tWS WL BS BL "},
-        {"no marker", std::string(kNewDepth2) + "force\n" + EditLines(kNoPawnOnA2), "WTM\tWS WL BS BL "},
+        {"a2a3 marker", std::string(kNewDepth2) + "force\na2a3\n" + EditLines(kAfterE4),
+         "BTM\tWS WL BS BL "},
+        {"black marker", std::string(kNewDepth2) + "force\nblack\n" + EditLines(kNoPawnOnA2),
+         "BTM\tWS WL BS BL "},
+        {"no marker", std::string(kNewDepth2) + "force\n" + EditLines(kNoPawnOnA2),
+         "WTM\tWS WL BS BL "},
     };
     for (const auto& c : cases) {
         const auto run = RunEngineBinary("xboard\n" + c.input);
-        EXPECT_NE(run.output.find(std::string("\n") + c.status), std::string::npos) << c.title << run.output;
+        EXPECT_NE(run.output.find(std::string("\n") + c.status), std::string::npos)
+            << c.title << run.output;
     }
 }
 
@@ -149,15 +174,18 @@ TEST(XboardFlow, MovesTheEngineCannotPlayAreRefusedInTheProtocolsForm) {
     // e2e4, e7e5 and e1e2 were played, the refused ones were not.
     EXPECT_NE(run.output.find("pong 2"), std::string::npos);
     const auto undo = RunEngineBinary("xboard\nnew\nforce\ne2e5\ne2e4\ne7e5\ne1e2\nundo 5\n");
-    EXPECT_NE(undo.output.find("Undoing move 2.Ke1-e2 \nUndoing move 1... e7-e5 \nUndoing move 1. e2-e4 \nAllocated"),
-              std::string::npos)
+    EXPECT_NE(
+        undo.output.find(
+            "Undoing move 2.Ke1-e2 \nUndoing move 1... e7-e5 \nUndoing move 1. e2-e4 \nAllocated"),
+        std::string::npos)
         << undo.output;
 }
 
 TEST(XboardFlow, DecliningADrawOffersNone) {
     // Two Machines: the opponent offers a draw that the engine declines. xboard reads a line with
     // both "offer" and "draw" as the engine's own offer and would then agree the draw.
-    const auto run = RunEngineBinary(std::string(kStart) + kNewDepth2 + "e2e4\ndraw\ng1f3\ndraw\nping 3\n");
+    const auto run =
+        RunEngineBinary(std::string(kStart) + kNewDepth2 + "e2e4\ndraw\ng1f3\ndraw\nping 3\n");
     EXPECT_EQ(SidesOfMoves(run.output), (std::vector<std::string>{"B", "B"})) << run.output;
     ExpectOnlyMoves(run.output);
     EXPECT_NE(run.output.find("[Vexaron] draw declined!"), std::string::npos);
@@ -166,17 +194,19 @@ TEST(XboardFlow, DecliningADrawOffersNone) {
 TEST(XboardFlow, NoCastlingGrantsNoRight) {
     const std::string setUp = "Ke1\nRh1\nRa1\nPa2\nc\nKe8\nRa8\nRh8\nPh7\n.\n";
     // After new and after a set-up the rights are gone, from the keys too: the diagram lists none.
-    const auto run = RunEngineBinary("xboard\nnew\nvariant nocastle\nforce\ne1g1\nedit\n#\n" + setUp +
-                                     "e1g1\ne1c1\ne1f1\nh7h6\nping 4\n");
+    const auto run = RunEngineBinary("xboard\nnew\nvariant nocastle\nforce\ne1g1\nedit\n#\n" +
+                                     setUp + "e1g1\ne1c1\ne1f1\nh7h6\nping 4\n");
     ExpectOnlyMoves(run.output, {"illegal: Illegal move: e1g1", "illegal: Illegal move: e1g1",
                                  "illegal: Illegal move: e1c1"});
     // The diagram's status line lists the rights (WS WL BS BL) between the side and material.
     const size_t status = run.output.find("\nWTM\t");
     ASSERT_NE(status, std::string::npos) << run.output;
-    EXPECT_TRUE(isdigit(static_cast<unsigned char>(run.output[status + 5]))) << run.output.substr(status, 30);
+    EXPECT_TRUE(isdigit(static_cast<unsigned char>(run.output[status + 5])))
+        << run.output.substr(status, 30);
     // The engine itself never castles: with castling as the only way out of the rook's check
     // along the back rank gone, it plays a king or rook move.
-    const auto engine = RunEngineBinary("xboard\nnew\nvariant nocastle\nforce\nedit\n#\n" + setUp + "sd 3\ngo\n");
+    const auto engine =
+        RunEngineBinary("xboard\nnew\nvariant nocastle\nforce\nedit\n#\n" + setUp + "sd 3\ngo\n");
     ASSERT_EQ(SidesOfMoves(engine.output), (std::vector<std::string>{"W"})) << engine.output;
     EXPECT_EQ(engine.output.find("O-O"), std::string::npos) << engine.output;
     // Without the variant the same set-up has all four rights.
@@ -187,7 +217,8 @@ TEST(XboardFlow, NoCastlingGrantsNoRight) {
 TEST(XboardFlow, MemoryStaysWithinItsMegabytes) {
     // xboard's default "memory 68": 2^21 slots of 20 bytes, 40 MiB.
     const auto run = RunEngineBinary("xboard\nmemory 68\nnew\n");
-    EXPECT_NE(run.output.find("(2097152 entries * 20) --> 41943040 bytes"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("(2097152 entries * 20) --> 41943040 bytes"), std::string::npos)
+        << run.output;
 }
 
 TEST(XboardFlow, DiagnosticsAreNeverReadAsMovesOrClaims) {

@@ -1,7 +1,8 @@
 // Piece values, the scaled pawn and king bonus tables, and the piece-square tables.
+#include "eval/eval.h"
+
 #include <gtest/gtest.h>
 
-#include "eval/eval.h"
 #include "hash/hash.h"
 #include "settings/settings.h"
 #include "support/support.h"
@@ -27,7 +28,7 @@ void BuildInitialPosition() {
 }
 
 class Eval : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { testing_support::ResetEngineState(); }
     void TearDown() override { evalState.endgameReached = 0; }
 };
@@ -95,12 +96,12 @@ TEST_F(Eval, RescaleBonusTablesExamples) {
     evalState.endgameReached = 1;
     FillPieceValues();  // pawn 100: divisor 10
     RescaleBonusTables();
-    RescaleBonusTables();  // a second run changes nothing
-    EXPECT_EQ(evalState.pawnBonusEndgame[Sq("a2")], 6);   // 60 / 10
-    EXPECT_EQ(evalState.pawnBonusEndgame[Sq("h1")], 8);   // 80 / 10
-    EXPECT_EQ(evalState.kingBonusEndgame[Sq("d4")], 1);   // 16 / 10
-    EXPECT_EQ(evalState.kingBonusEndgame[Sq("a7")], 0);   // 1 / 10
-    EXPECT_EQ(evalState.pawnBonus[Sq("f7")], 16);         // 160 / 10
+    RescaleBonusTables();                                // a second run changes nothing
+    EXPECT_EQ(evalState.pawnBonusEndgame[Sq("a2")], 6);  // 60 / 10
+    EXPECT_EQ(evalState.pawnBonusEndgame[Sq("h1")], 8);  // 80 / 10
+    EXPECT_EQ(evalState.kingBonusEndgame[Sq("d4")], 1);  // 16 / 10
+    EXPECT_EQ(evalState.kingBonusEndgame[Sq("a7")], 0);  // 1 / 10
+    EXPECT_EQ(evalState.pawnBonus[Sq("f7")], 16);        // 160 / 10
     EXPECT_EQ(evalState.pawnBonus[Sq("c6")], -16);
 
     // A pawn value from 501 to 1000 gives divisor 1: the tables equal their sources.
@@ -181,7 +182,8 @@ TEST_F(Eval, GetEvalTableByTypeBit) {
     EXPECT_EQ(GetEvalTable(2 | 64), &evalTables.pawnTable);  // the lowest type bit decides
     for (int code : {0, 1, 128, 129}) {
         EvalTable* table = &evalTables.pawnTable;
-        const std::string out = CaptureOutput([&] { table = GetEvalTable(static_cast<PieceCode>(code)); });
+        const std::string out =
+            CaptureOutput([&] { table = GetEvalTable(static_cast<PieceCode>(code)); });
         EXPECT_EQ(table, nullptr) << code;
         EXPECT_EQ(out, "ERROR: wrong piece " + std::to_string(code) + " in GetEvalTable\n");
     }

@@ -1,10 +1,11 @@
 // Fuzz target: the command loop fed arbitrary bytes (commands, moves, edit mode, take-back),
 // with the search capped at one or two plies so each input runs quickly.
+#include <sys/time.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/time.h>
 
 #include "hash/hash.h"
 #include "search/search.h"
@@ -61,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PrintAllocationCounts();
     inputStream = stdin;
     fclose(in);
-    if (sink.find("Allocated move lists: 0\nAllocated path moves: 0\n") == std::string::npos) __builtin_trap();
+    if (sink.find("Allocated move lists: 0\nAllocated path moves: 0\n") == std::string::npos)
+        __builtin_trap();
     output::capture = nullptr;
     return 0;
 }

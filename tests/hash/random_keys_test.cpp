@@ -43,7 +43,8 @@ struct Reference {
 };
 
 uint64_t StateOfGenerator() {
-    return uint64_t{randomState.x[0]} | (uint64_t{randomState.x[1]} << 16) | (uint64_t{randomState.x[2]} << 32);
+    return uint64_t{randomState.x[0]} | (uint64_t{randomState.x[1]} << 16) |
+           (uint64_t{randomState.x[2]} << 32);
 }
 
 void SetGenerator(uint64_t x) {
@@ -53,7 +54,7 @@ void SetGenerator(uint64_t x) {
 }
 
 class RandomKeys : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { testing_support::ResetEngineState(); }
 };
 
@@ -86,7 +87,8 @@ TEST_F(RandomKeys, DrawsFollowTheDrand48Sequence) {
         SeedRandomWith(t);
         Reference ref(t);
 #ifndef _WIN32
-        unsigned short xsubi[3] = {0x330E, static_cast<unsigned short>(t & 0xFFFF), static_cast<unsigned short>(t >> 16)};
+        unsigned short xsubi[3] = {0x330E, static_cast<unsigned short>(t & 0xFFFF),
+                                   static_cast<unsigned short>(t >> 16)};
 #endif
         for (int i = 0; i < 20; ++i) {
             const double expected = ref.Next();
@@ -102,7 +104,8 @@ TEST_F(RandomKeys, DrawsFollowTheDrand48Sequence) {
     }
     // The first value after seeding with t = 0: X = 0x5DEECE66D * 0x330E + 0xB.
     SeedRandomWith(0);
-    EXPECT_EQ(DrawRandom(), std::ldexp(static_cast<double>((0x5DEECE66DULL * 0x330E + 0xB) & kMask48), -48));
+    EXPECT_EQ(DrawRandom(),
+              std::ldexp(static_cast<double>((0x5DEECE66DULL * 0x330E + 0xB) & kMask48), -48));
 }
 
 TEST_F(RandomKeys, KeyWordsAreTruncatedProducts) {
@@ -150,10 +153,12 @@ TEST_F(RandomKeys, TablesAreDrawnInTheirFixedOrder) {
         castling[0][0] = ref.Key();
         castling[0][1] = ref.Key();
     }
-    for (int f = 1; f <= 8; ++f) EXPECT_TRUE(SameKey(keys.enPassantHashTable[f], enPassant[f])) << f;
+    for (int f = 1; f <= 8; ++f)
+        EXPECT_TRUE(SameKey(keys.enPassantHashTable[f], enPassant[f])) << f;
     EXPECT_TRUE(SameKey(keys.movedHash, movedHash));
     for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 2; ++i) EXPECT_TRUE(SameKey(keys.castlingHashTable[c][i], castling[c][i]));
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(SameKey(keys.castlingHashTable[c][i], castling[c][i]));
     // Cells that are no square of the board stay zero.
     for (int s : {0, 32, 41, 57}) {
         EXPECT_TRUE(SameKey(keys.pawnHashTable[1][s], HashKey{})) << s;
@@ -223,7 +228,8 @@ TEST_F(RandomKeys, GetHashTableByTypeBit) {
     EXPECT_EQ(GetHashTable(4 | 32), &keys.knightHashTable);
     for (int code : {0, 1, 128, 129}) {
         KeyTable* table = &keys.pawnHashTable;
-        const std::string out = CaptureOutput([&] { table = GetHashTable(static_cast<PieceCode>(code)); });
+        const std::string out =
+            CaptureOutput([&] { table = GetHashTable(static_cast<PieceCode>(code)); });
         EXPECT_EQ(table, nullptr) << code;
         EXPECT_EQ(out, "ERROR: wrong piece " + std::to_string(code) + " in GetHashTable\n");
     }

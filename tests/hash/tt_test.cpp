@@ -16,15 +16,18 @@ constexpr uint32_t kLevelSlots = 1u << 15;  // 16 requested bits: two levels of 
 // The report InitTransTable prints for the given requested bits and keep method name.
 std::string TableReport(int bits, const char* keep) {
     std::string text;
-    for (const char* name : {"transpo", "ref"}) text += std::string("Choosing default ") + name + " 1\n";
+    for (const char* name : {"transpo", "ref"})
+        text += std::string("Choosing default ") + name + " 1\n";
     text += "Choosing default nrTtBits " + std::to_string(bits) + "\n";
     for (const char* name : {"twoLevelTable", "ttValue", "ttMove", "timeStamp", "useFlag"})
         text += std::string("Choosing default ") + name + " 1\n";
-    text += "\nSettings\n--------\nRefutation table   : true\nTransposition table: true\n"
-            "\nClearing entries with age 721 ply\n";
+    text +=
+        "\nSettings\n--------\nRefutation table   : true\nTransposition table: true\n"
+        "\nClearing entries with age 721 ply\n";
     text += std::string("Keepmethod   : ") + keep + "\n";
-    text += "TwoLevelTable: true\nUseTtValue   : true\nUseTtMove    : true\nuseFlag      : true\n"
-            "timeStamp    : true\n";
+    text +=
+        "TwoLevelTable: true\nUseTtValue   : true\nUseTtMove    : true\nuseFlag      : true\n"
+        "timeStamp    : true\n";
     const unsigned long n = 1UL << bits;
     text += "Initializing transposition table (" + std::to_string(n) + " entries * 20) --> " +
             std::to_string(n * 20) + " bytes\n";
@@ -40,8 +43,12 @@ void SetUpSmallTable() {
 }
 
 // Piece codes of either colour.
-constexpr PieceCode W(PieceCode type) { return static_cast<PieceCode>(type | 1); }
-constexpr PieceCode B(PieceCode type) { return type; }
+constexpr PieceCode W(PieceCode type) {
+    return static_cast<PieceCode>(type | 1);
+}
+constexpr PieceCode B(PieceCode type) {
+    return type;
+}
 
 using testing_support::Sq;
 
@@ -112,9 +119,12 @@ TEST(TransTableInit, ChoosesTheKeepMethodFromTheSettings) {
         KeepMethod before, expected;
         const char* name;
     } cases[] = {
-        {1, 1, 1, 1, 1, kKeepOld, kKeepNew, "New"},      {0, 1, 1, 1, 1, kKeepNew, kKeepBig1, "Big1"},
-        {0, 0, 1, 1, 1, kKeepNew, kKeepBigAll, "BigAll"}, {0, 0, 0, 1, 1, kKeepNew, kKeepDeep, "Deep"},
-        {0, 0, 0, 0, 1, kKeepNew, kKeepOld, "Old"},      {0, 0, 0, 0, 0, kKeepDeep, kKeepDeep, "Deep"},
+        {1, 1, 1, 1, 1, kKeepOld, kKeepNew, "New"},
+        {0, 1, 1, 1, 1, kKeepNew, kKeepBig1, "Big1"},
+        {0, 0, 1, 1, 1, kKeepNew, kKeepBigAll, "BigAll"},
+        {0, 0, 0, 1, 1, kKeepNew, kKeepDeep, "Deep"},
+        {0, 0, 0, 0, 1, kKeepNew, kKeepOld, "Old"},
+        {0, 0, 0, 0, 0, kKeepDeep, kKeepDeep, "Deep"},
         {0, 0, 0, 0, 0, kKeepBigAll, kKeepBigAll, "BigAll"},
     };
     for (const Case& c : cases) {
@@ -138,15 +148,16 @@ TEST(TransTableProbe, ReturnsBoundsDepthAndValues) {
         int readDepth;
         int16_t readValue;
     } cases[] = {
-        {0, 1, 0, 0, 0},          {5, 1, 37, 5, 37},         {7, 2, -120, 7, -120},
-        {9, 3, 250, 9, 250},      {31, 1, 1, 31, 1},         {40, 3, -5, 31, -5},
+        {0, 1, 0, 0, 0},           {5, 1, 37, 5, 37},           {7, 2, -120, 7, -120},
+        {9, 3, 250, 9, 250},       {31, 1, 1, 31, 1},           {40, 3, -5, 31, -5},
         {12, 2, 16000, 12, 16000}, {12, 3, -16000, 12, -16000}, {3, 1, 9899, 3, 9899},
     };
     SetUpSmallTable();
     uint32_t slot = 1;
     for (const Case& c : cases) {
         const HashKey k = Key(0x5A000000u | slot, 0x1000u + slot);
-        StoreTransTable(k, c.depth, c.flag, c.value, MakeTestMove("g1", "h3", 0), 1000 + slot, 4, 4);
+        StoreTransTable(k, c.depth, c.flag, c.value, MakeTestMove("g1", "h3", 0), 1000 + slot, 4,
+                        4);
         const TtResult r = ProbeTransTable(k, 4, 4);
         EXPECT_EQ(r.depth, c.readDepth) << "depth " << c.depth;
         EXPECT_EQ(r.flag, c.flag) << "depth " << c.depth;
@@ -162,15 +173,16 @@ TEST(TransTableProbe, MateScoresCountFromTheRoot) {
         int stored;  // value + 16000 in the low 15 bits of the slot
         int16_t read;
     } cases[] = {
-        {9950, 3, 5, 9953, 9948},   {-9950, 3, 5, -9953, -9948}, {9900, 2, 2, 9902, 9900},
-        {-9900, 1, 0, -9901, -9901}, {9899, 3, 5, 9899, 9899},   {-9899, 3, 5, -9899, -9899},
+        {9950, 3, 5, 9953, 9948},    {-9950, 3, 5, -9953, -9948}, {9900, 2, 2, 9902, 9900},
+        {-9900, 1, 0, -9901, -9901}, {9899, 3, 5, 9899, 9899},    {-9899, 3, 5, -9899, -9899},
     };
     SetUpSmallTable();
     uint32_t slot = 1;
     for (const Case& c : cases) {
         const HashKey k = Key(0x3C000000u | slot, 0x77u + slot);
         StoreTransTable(k, 4, 1, c.value, MakeTestMove("g1", "h3", 0), 1, c.storePly, 0);
-        EXPECT_EQ(static_cast<int>(tt.table[slot].moveAndValue & 0x7FFF), c.stored + 16000) << c.value;
+        EXPECT_EQ(static_cast<int>(tt.table[slot].moveAndValue & 0x7FFF), c.stored + 16000)
+            << c.value;
         EXPECT_EQ(ProbeTransTable(k, c.readPly, 0).value, c.read) << c.value;
         ++slot;
     }
@@ -213,16 +225,20 @@ TEST(TransTableProbe, PacksEveryMoveKindAndPromotion) {
         StoreTransTable(k, 2, 1, 0, MakeTestMove(c.from, c.to, c.kind, c.promotion), 1, 0, 0);
         const uint32_t word = tt.table[slot].moveAndValue;
         const Square from = Sq(c.from), to = Sq(c.to);
-        EXPECT_EQ(word >> 26, static_cast<uint32_t>(8 * (FileOf(from) - 1) + RankOf(from) - 1)) << c.from << c.to;
-        EXPECT_EQ((word >> 20) & 63, static_cast<uint32_t>(8 * (FileOf(to) - 1) + RankOf(to) - 1)) << c.from << c.to;
+        EXPECT_EQ(word >> 26, static_cast<uint32_t>(8 * (FileOf(from) - 1) + RankOf(from) - 1))
+            << c.from << c.to;
+        EXPECT_EQ((word >> 20) & 63, static_cast<uint32_t>(8 * (FileOf(to) - 1) + RankOf(to) - 1))
+            << c.from << c.to;
         EXPECT_EQ(static_cast<int>((word >> 15) & 7), c.code) << static_cast<int>(c.kind);
         const TtResult r = ProbeTransTable(k, 0, 0);
         ASSERT_EQ(r.depth, 2);
         EXPECT_EQ(r.move.from, from) << c.from << c.to;
         EXPECT_EQ(r.move.to, to) << c.from << c.to;
         EXPECT_EQ(r.move.kind, c.readKind) << static_cast<int>(c.kind);
-        EXPECT_EQ(r.move.captured, c.readCaptured) << c.from << c.to << " kind " << static_cast<int>(c.kind);
-        EXPECT_EQ(r.move.promotion, c.readPromotion) << c.from << c.to << " promotion " << static_cast<int>(c.promotion);
+        EXPECT_EQ(r.move.captured, c.readCaptured)
+            << c.from << c.to << " kind " << static_cast<int>(c.kind);
+        EXPECT_EQ(r.move.promotion, c.readPromotion)
+            << c.from << c.to << " promotion " << static_cast<int>(c.promotion);
         ++slot;
     }
 }
@@ -296,10 +312,10 @@ TEST(TransTableStore, KeepMethodsChooseTheFirstSlot) {
         uint32_t nodesB;
         bool newInFirst;
     } cases[] = {
-        {kKeepNew, 2, 10, 20, 9000, false},     {kKeepOld, 2, 10, 20, 9000, false},
-        {kKeepDeep, 5, 900, 9, 1, true},        {kKeepDeep, 5, 900, 5, 1, true},
-        {kKeepDeep, 5, 1, 4, 900, false},       {kKeepDeep, 31, 1, 40, 1, true},
-        {kKeepBig1, 9, 100, 1, 100, true},      {kKeepBig1, 1, 100, 9, 99, false},
+        {kKeepNew, 2, 10, 20, 9000, false},        {kKeepOld, 2, 10, 20, 9000, false},
+        {kKeepDeep, 5, 900, 9, 1, true},           {kKeepDeep, 5, 900, 5, 1, true},
+        {kKeepDeep, 5, 1, 4, 900, false},          {kKeepDeep, 31, 1, 40, 1, true},
+        {kKeepBig1, 9, 100, 1, 100, true},         {kKeepBig1, 1, 100, 9, 99, false},
         {kKeepBig1, 9, 100, 1, 0xFFFFFFFFu, true}, {kKeepBigAll, 9, 100, 1, 101, true},
         {kKeepBigAll, 1, 200, 9, 199, false},
     };
@@ -308,7 +324,8 @@ TEST(TransTableStore, KeepMethodsChooseTheFirstSlot) {
         SetUpSmallTable();
         tt.keepMethod = c.method;
         const uint32_t i = 0x1234;
-        const HashKey a = Key(0x00100000 | i, 0xA), b = Key(0x00200000 | i, 0xB), old = Key(0x00300000 | i, 0xC);
+        const HashKey a = Key(0x00100000 | i, 0xA), b = Key(0x00200000 | i, 0xB),
+                      old = Key(0x00300000 | i, 0xC);
         // A third position already in the second slot is lost whichever entry moves there.
         Store(old, 1, 0);
         tt.table[kLevelSlots + i] = tt.table[i];
@@ -346,7 +363,8 @@ TEST(TransTableStore, StaleFirstSlotMovesToTheSecond) {
     SetUpSmallTable();
     tt.keepMethod = kKeepNew;
     const uint32_t i = 0x0777;
-    const HashKey a = Key(0x01000000 | i, 0xA), b = Key(0x02000000 | i, 0xB), c = Key(0x03000000 | i, 0xC);
+    const HashKey a = Key(0x01000000 | i, 0xA), b = Key(0x02000000 | i, 0xB),
+                  c = Key(0x03000000 | i, 0xC);
     StoreTransTable(a, 3, 1, 0, Move{}, 1, 300, 300);  // stamp 300 & 255 = 44
     EXPECT_EQ(tt.table[i].stamp, 44u);
     // 720 + 44 is not below 764: no stale slot, a collision handled by the keep method.
@@ -371,19 +389,20 @@ TEST(TransTableStatistics, CountersFollowProbesAndStores) {
         const HashKey* key;
         uint32_t reads, hits, writes, collisions;
     } steps[] = {
-        {'p', &k1, 1, 0, 0, 0},  // empty first slot
-        {'s', &k1, 1, 0, 1, 0},
-        {'p', &k1, 2, 1, 1, 0},  // found in the first slot
-        {'s', &k2, 2, 1, 2, 1},  // another position: collision, second slot
-        {'p', &k2, 4, 2, 2, 1},  // two slots read
-        {'p', &k3, 6, 2, 2, 1},  // two slots read, nothing found
-        {'s', &k1, 6, 2, 3, 1},  // same position in the first slot
+        {'p', &k1, 1, 0, 0, 0},                          // empty first slot
+        {'s', &k1, 1, 0, 1, 0}, {'p', &k1, 2, 1, 1, 0},  // found in the first slot
+        {'s', &k2, 2, 1, 2, 1},                          // another position: collision, second slot
+        {'p', &k2, 4, 2, 2, 1},                          // two slots read
+        {'p', &k3, 6, 2, 2, 1},                          // two slots read, nothing found
+        {'s', &k1, 6, 2, 3, 1},                          // same position in the first slot
         {'s', &k2, 6, 2, 4, 2},  // only the first slot is compared: a collision again
     };
     int n = 0;
     for (const Step& s : steps) {
-        if (s.action == 'p') ProbeTransTable(*s.key, 0, 0);
-        else Store(*s.key, 2, 5);
+        if (s.action == 'p')
+            ProbeTransTable(*s.key, 0, 0);
+        else
+            Store(*s.key, 2, 5);
         EXPECT_EQ(tt.ttReads, s.reads) << "step " << n;
         EXPECT_EQ(tt.ttHits, s.hits) << "step " << n;
         EXPECT_EQ(tt.ttWrites, s.writes) << "step " << n;
@@ -419,15 +438,15 @@ TEST(TransTableMove, CheckTtMoveFitsTheBoard) {
         uint8_t kind;
         bool fits;
     } cases[] = {
-        {"g1", "h3", 0, true},                      // own piece to an empty square
+        {"g1", "h3", 0, true},  // own piece to an empty square
         {"e2", "e4", DoublePush, true},
-        {"g1", "f3", Capture, true},                // captures a black knight
-        {"e5", "d6", EnPassant | Capture, true},    // en passant onto an empty square
-        {"g1", "h3", Capture, false},               // capture of nothing
-        {"g1", "e2", Capture, false},               // capture of an own piece
-        {"g1", "f3", 0, false},                     // quiet move onto a piece
-        {"d5", "d4", 0, false},                     // the other side's piece
-        {"c3", "c4", 0, false},                     // empty from-square
+        {"g1", "f3", Capture, true},              // captures a black knight
+        {"e5", "d6", EnPassant | Capture, true},  // en passant onto an empty square
+        {"g1", "h3", Capture, false},             // capture of nothing
+        {"g1", "e2", Capture, false},             // capture of an own piece
+        {"g1", "f3", 0, false},                   // quiet move onto a piece
+        {"d5", "d4", 0, false},                   // the other side's piece
+        {"c3", "c4", 0, false},                   // empty from-square
         {"b7", "a8", Promotion | Capture, true},
     };
     for (const Case& c : cases)

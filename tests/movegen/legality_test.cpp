@@ -1,11 +1,10 @@
 // Check and pin analysis, the legality rules, and what the three generators list for them.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <sstream>
-
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,7 +45,9 @@ std::vector<Move> Collect(void (*generator)(Move**, uint8_t*)) {
     return moves;
 }
 
-std::vector<Move> Moves() { return Collect(GenerateMoves); }
+std::vector<Move> Moves() {
+    return Collect(GenerateMoves);
+}
 // The capture generator relies on the analysis left by HasLegalMove for the same position.
 std::vector<Move> Captures() {
     HasLegalMove();
@@ -105,7 +106,7 @@ const Move* Find(const std::vector<Move>& moves, const char* name) {
 }
 
 class Generators : public ::testing::Test {
-protected:
+   protected:
     void TearDown() override { evalState.endgameReached = 0; }
 };
 
@@ -128,42 +129,168 @@ struct CheckCase {
 
 TEST_F(Generators, CheckAndPinCases) {
     const CheckCase cases[] = {
-        {"knight pinned on the file", "k3r3/8/8/8/8/8/4N3/4K3 w - - 0 1", 0, nullptr, 0, nullptr, 0,
-         {{"e2", 16}}, "e1d1 e1d2 e1f1 e1f2"},
-        {"two pieces on the file: no pin", "k3r3/8/8/8/8/4P3/4N3/4K3 w - - 0 1", 0, nullptr, 0, nullptr, 0,
-         {{"e2", 0}, {"e3", 0}}, "e3e4 e2c1 e2c3 e2d4 e2f4 e2g3 e2g1 e1d1 e1d2 e1f1 e1f2"},
-        {"pawn pinned on the diagonal", "k7/8/8/8/1b6/8/3P4/4K3 w - - 0 1", 0, nullptr, 0, nullptr, 0,
-         {{"d2", 15}}, "e1d1 e1e2 e1f1 e1f2"},
-        {"pinned pawn takes its pinner", "k7/8/8/8/8/2b5/3P4/4K3 w - - 0 1", 0, nullptr, 0, nullptr, 0,
-         {{"d2", 15}}, "d2c3 e1d1 e1e2 e1f1 e1f2"},
-        {"pinned pawn pushes along the file", "k3r3/8/8/8/8/8/4P3/4K3 w - - 0 1", 0, nullptr, 0, nullptr, 0,
-         {{"e2", 16}}, "e2e3 e2e4 e1d1 e1d2 e1f1 e1f2"},
-        {"pinned bishop stays on its diagonal", "k7/8/8/8/1b6/8/3B4/4K3 w - - 0 1", 0, nullptr, 0, nullptr, 0,
-         {{"d2", 15}}, "d2c3 d2b4 e1d1 e1e2 e1f1 e1f2"},
-        {"pinned rook stays on its file", "k3r3/8/8/8/8/8/4R3/4K3 w - - 0 1", 0, nullptr, 0, nullptr, 0,
-         {{"e2", 16}}, "e2e3 e2e4 e2e5 e2e6 e2e7 e2e8 e1d1 e1d2 e1f1 e1f2"},
-        {"double check: bishop first, then knight", "k7/5R2/8/2b5/8/5n2/8/6K1 w - - 0 1", 2, "c5", 15, "f3", 0,
-         {}, "g1f1 g1g2 g1h1"},
-        {"rook check: no step along the file, no capture on it", "k3r3/8/8/8/4K3/4n3/8/8 w - - 0 1", 1, "e8", 16,
-         nullptr, 0, {}, "e4d3 e4d4 e4f3 e4f4"},
-        {"adjacent rook may be taken", "k7/8/8/4r3/4K3/8/8/8 w - - 0 1", 1, "e5", 16, nullptr, 0, {},
+        {"knight pinned on the file",
+         "k3r3/8/8/8/8/8/4N3/4K3 w - - 0 1",
+         0,
+         nullptr,
+         0,
+         nullptr,
+         0,
+         {{"e2", 16}},
+         "e1d1 e1d2 e1f1 e1f2"},
+        {"two pieces on the file: no pin",
+         "k3r3/8/8/8/8/4P3/4N3/4K3 w - - 0 1",
+         0,
+         nullptr,
+         0,
+         nullptr,
+         0,
+         {{"e2", 0}, {"e3", 0}},
+         "e3e4 e2c1 e2c3 e2d4 e2f4 e2g3 e2g1 e1d1 e1d2 e1f1 e1f2"},
+        {"pawn pinned on the diagonal",
+         "k7/8/8/8/1b6/8/3P4/4K3 w - - 0 1",
+         0,
+         nullptr,
+         0,
+         nullptr,
+         0,
+         {{"d2", 15}},
+         "e1d1 e1e2 e1f1 e1f2"},
+        {"pinned pawn takes its pinner",
+         "k7/8/8/8/8/2b5/3P4/4K3 w - - 0 1",
+         0,
+         nullptr,
+         0,
+         nullptr,
+         0,
+         {{"d2", 15}},
+         "d2c3 e1d1 e1e2 e1f1 e1f2"},
+        {"pinned pawn pushes along the file",
+         "k3r3/8/8/8/8/8/4P3/4K3 w - - 0 1",
+         0,
+         nullptr,
+         0,
+         nullptr,
+         0,
+         {{"e2", 16}},
+         "e2e3 e2e4 e1d1 e1d2 e1f1 e1f2"},
+        {"pinned bishop stays on its diagonal",
+         "k7/8/8/8/1b6/8/3B4/4K3 w - - 0 1",
+         0,
+         nullptr,
+         0,
+         nullptr,
+         0,
+         {{"d2", 15}},
+         "d2c3 d2b4 e1d1 e1e2 e1f1 e1f2"},
+        {"pinned rook stays on its file",
+         "k3r3/8/8/8/8/8/4R3/4K3 w - - 0 1",
+         0,
+         nullptr,
+         0,
+         nullptr,
+         0,
+         {{"e2", 16}},
+         "e2e3 e2e4 e2e5 e2e6 e2e7 e2e8 e1d1 e1d2 e1f1 e1f2"},
+        {"double check: bishop first, then knight",
+         "k7/5R2/8/2b5/8/5n2/8/6K1 w - - 0 1",
+         2,
+         "c5",
+         15,
+         "f3",
+         0,
+         {},
+         "g1f1 g1g2 g1h1"},
+        {"rook check: no step along the file, no capture on it",
+         "k3r3/8/8/8/4K3/4n3/8/8 w - - 0 1",
+         1,
+         "e8",
+         16,
+         nullptr,
+         0,
+         {},
+         "e4d3 e4d4 e4f3 e4f4"},
+        {"adjacent rook may be taken",
+         "k7/8/8/4r3/4K3/8/8/8 w - - 0 1",
+         1,
+         "e5",
+         16,
+         nullptr,
+         0,
+         {},
          "e4e5 e4d4 e4f4 e4d3 e4f3"},
-        {"defended adjacent rook may not", "k7/8/3p4/4r3/4K3/8/8/8 w - - 0 1", 1, "e5", 16, nullptr, 0, {},
+        {"defended adjacent rook may not",
+         "k7/8/3p4/4r3/4K3/8/8/8 w - - 0 1",
+         1,
+         "e5",
+         16,
+         nullptr,
+         0,
+         {},
          "e4d4 e4f4 e4d3 e4f3"},
-        {"knight check: capture or king move only", "k7/8/8/4N3/8/5n2/8/R3K3 w - - 0 1", 1, "f3", 0, nullptr, 0,
-         {}, "e5f3 e1d1 e1e2 e1f1 e1f2"},
-        {"block by a double step", "7k/8/8/8/K1r5/8/1P6/8 w - - 0 1", 1, "c4", 1, nullptr, 0, {},
+        {"knight check: capture or king move only",
+         "k7/8/8/4N3/8/5n2/8/R3K3 w - - 0 1",
+         1,
+         "f3",
+         0,
+         nullptr,
+         0,
+         {},
+         "e5f3 e1d1 e1e2 e1f1 e1f2"},
+        {"block by a double step",
+         "7k/8/8/8/K1r5/8/1P6/8 w - - 0 1",
+         1,
+         "c4",
+         1,
+         nullptr,
+         0,
+         {},
          "b2b4 a4a5 a4a3 a4b5 a4b3"},
-        {"block by a single step, or take", "7k/8/8/8/K1r5/1P6/8/8 w - - 0 1", 1, "c4", 1, nullptr, 0, {},
+        {"block by a single step, or take",
+         "7k/8/8/8/K1r5/1P6/8/8 w - - 0 1",
+         1,
+         "c4",
+         1,
+         nullptr,
+         0,
+         {},
          "b3b4 b3c4 a4a5 a4a3 a4b5"},
-        {"en passant would open the rank", "8/8/8/K2pP2r/8/8/8/7k w - d6 0 1", 0, nullptr, 0, nullptr, 0,
-         {{"e5", 0}}, "e5e6 a5a4 a5a6 a5b4 a5b5 a5b6"},
-        {"en passant with the king off the rank", "8/8/8/3pP2r/K7/8/8/7k w - d6 0 1", 0, nullptr, 0, nullptr, 0,
-         {}, "e5e6 e5d6 a4a3 a4a5 a4b3 a4b4 a4b5"},
-        {"black en passant would open the rank", "7K/8/8/8/k2Pp2R/8/8/8 b - d3 0 1", 0, nullptr, 0, nullptr, 0,
-         {}, "e4e3 a4a3 a4a5 a4b3 a4b4 a4b5"},
-        {"black en passant with the king off the rank", "7K/8/8/k7/3Pp2R/8/8/8 b - d3 0 1", 0, nullptr, 0,
-         nullptr, 0, {}, "e4e3 e4d3 a5a4 a5a6 a5b4 a5b5 a5b6"},
+        {"en passant would open the rank",
+         "8/8/8/K2pP2r/8/8/8/7k w - d6 0 1",
+         0,
+         nullptr,
+         0,
+         nullptr,
+         0,
+         {{"e5", 0}},
+         "e5e6 a5a4 a5a6 a5b4 a5b5 a5b6"},
+        {"en passant with the king off the rank",
+         "8/8/8/3pP2r/K7/8/8/7k w - d6 0 1",
+         0,
+         nullptr,
+         0,
+         nullptr,
+         0,
+         {},
+         "e5e6 e5d6 a4a3 a4a5 a4b3 a4b4 a4b5"},
+        {"black en passant would open the rank",
+         "7K/8/8/8/k2Pp2R/8/8/8 b - d3 0 1",
+         0,
+         nullptr,
+         0,
+         nullptr,
+         0,
+         {},
+         "e4e3 a4a3 a4a5 a4b3 a4b4 a4b5"},
+        {"black en passant with the king off the rank",
+         "7K/8/8/k7/3Pp2R/8/8/8 b - d3 0 1",
+         0,
+         nullptr,
+         0,
+         nullptr,
+         0,
+         {},
+         "e4e3 e4d3 a5a4 a5a6 a5b4 a5b5 a5b6"},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.title);
@@ -182,7 +309,8 @@ TEST_F(Generators, CheckAndPinCases) {
         } else {
             EXPECT_EQ(chk.checkers[1].direction, 0);
         }
-        for (const Pin& p : c.pins) EXPECT_EQ(chk.pinDirection[Sq(p.square)], p.direction) << p.square;
+        for (const Pin& p : c.pins)
+            EXPECT_EQ(chk.pinDirection[Sq(p.square)], p.direction) << p.square;
         EXPECT_EQ(chk.pinDirection[pos.kingSquare[pos.sideToMove]], 0);
         EXPECT_EQ(Sorted(moves), Sorted(c.legal));
         EXPECT_EQ(HasLegalMove(), !moves.empty());
@@ -281,7 +409,8 @@ TEST_F(Generators, KingMovesStandTwiceUntilTheEndgameFlag) {
     const char* kingMoves[] = {"e1d1", "e1d2", "e1e2", "e1f1", "e1f2", "e1g1", "e1c1"};
     for (const char* k : kingMoves) {
         const auto count = [&](const std::vector<Move>& list) {
-            return std::count_if(list.begin(), list.end(), [&](const Move& m) { return Name(m) == k; });
+            return std::count_if(list.begin(), list.end(),
+                                 [&](const Move& m) { return Name(m) == k; });
         };
         EXPECT_EQ(count(before), 2) << k;
         EXPECT_EQ(count(after), 1) << k;
@@ -334,10 +463,10 @@ TEST_F(Generators, CaptureGeneratorCases) {
         const char* moves;  // in generation order
     } cases[] = {
         {"quiet position after the flag: nothing", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 1, ""},
-        {"quiet position before the flag: the king's moves and castling", "4k3/8/8/8/8/8/4P3/4K2R w K - 0 1", 0,
-         "e1f1 e1d1 e1f2 e1d2 e1g1"},
-        {"undefended piece taken by the king: twice before the flag", "4k3/8/8/8/8/8/4Pn2/4K3 w - - 0 1", 0,
-         "e1f2 e1f1 e1f2 e1d2"},
+        {"quiet position before the flag: the king's moves and castling",
+         "4k3/8/8/8/8/8/4P3/4K2R w K - 0 1", 0, "e1f1 e1d1 e1f2 e1d2 e1g1"},
+        {"undefended piece taken by the king: twice before the flag",
+         "4k3/8/8/8/8/8/4Pn2/4K3 w - - 0 1", 0, "e1f2 e1f1 e1f2 e1d2"},
         {"king capture once after the flag", "4k3/8/8/8/8/8/4Pn2/4K3 w - - 0 1", 1, "e1f2"},
         {"promotions, then capturing promotions", "7r/6P1/8/8/8/8/8/K6k w - - 0 1", 1,
          "g7g8q g7g8n g7g8r g7g8b g7h8q g7h8n g7h8r g7h8b"},
@@ -345,8 +474,8 @@ TEST_F(Generators, CaptureGeneratorCases) {
         {"en passant that would open the rank", "8/8/8/K2pP2r/8/8/8/7k w - d6 0 1", 1, ""},
         {"in check: quiet blocks and king steps too", "4k3/8/8/8/r3K3/8/8/5B2 w - - 0 1", 1,
          "f1c4 e4e5 e4e3 e4f5 e4d5 e4f3 e4d3"},
-        {"pinned bishop takes only its pinner, pinned knight nothing", "4r2k/8/8/8/1b6/6p1/3BN3/2n1K3 w - - 0 1",
-         1, "d2b4"},
+        {"pinned bishop takes only its pinner, pinned knight nothing",
+         "4r2k/8/8/8/1b6/6p1/3BN3/2n1K3 w - - 0 1", 1, "d2b4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -393,10 +522,13 @@ TEST_F(Generators, HasLegalMoveCases) {
         {"only a double step blocks", "1r5k/2b5/8/8/K6r/8/4P3/2b5 w - - 0 1", true, 1},
         {"double step itself blocked: mate", "1r5k/2b5/8/8/K6r/4p3/4P3/2b5 w - - 0 1", false, 1},
         {"only en passant", "K7/8/4p3/2bpP3/8/8/8/1r5k w - d6 0 1", true, 0},
-        {"en passant opening the king's rank does not count", "1rb5/8/4p3/K2pP2r/8/8/2b5/7k w - d6 0 1", false, 0},
+        {"en passant opening the king's rank does not count",
+         "1rb5/8/4p3/K2pP2r/8/8/2b5/7k w - d6 0 1", false, 0},
         {"the same without the rook", "1rb5/8/4p3/K2pP3/8/8/2b5/7k w - d6 0 1", true, 0},
-        {"double check, a checker could be taken, no king move", "5R2/8/8/8/8/k7/5nPP/r6K w - - 0 1", false, 2},
-        {"only en passant takes the checking pawn", "7k/8/2p5/3pP3/4K3/r7/8/b4r2 w - d6 0 1", true, 1},
+        {"double check, a checker could be taken, no king move",
+         "5R2/8/8/8/8/k7/5nPP/r6K w - - 0 1", false, 2},
+        {"only en passant takes the checking pawn", "7k/8/2p5/3pP3/4K3/r7/8/b4r2 w - d6 0 1", true,
+         1},
     };
     // Every case also with the colours exchanged (the board mirrored, black to move): the rules
     // for black's pawns run the other way and are written apart.
@@ -411,12 +543,15 @@ TEST_F(Generators, HasLegalMoveCases) {
                 ranks.insert(ranks.begin(), rank);
                 rank.clear();
             } else {
-                rank += static_cast<char>(isupper(static_cast<unsigned char>(ch)) ? tolower(ch) : toupper(ch));
+                rank += static_cast<char>(isupper(static_cast<unsigned char>(ch)) ? tolower(ch)
+                                                                                  : toupper(ch));
             }
         }
         std::string out;
         for (size_t i = 0; i < ranks.size(); ++i) out += (i ? "/" : "") + ranks[i];
-        for (char& ch : castling) ch = static_cast<char>(isupper(static_cast<unsigned char>(ch)) ? tolower(ch) : toupper(ch));
+        for (char& ch : castling)
+            ch = static_cast<char>(isupper(static_cast<unsigned char>(ch)) ? tolower(ch)
+                                                                           : toupper(ch));
         if (ep != "-") ep[1] = static_cast<char>('9' - ep[1] + '0');
         return out + (side == "w" ? " b " : " w ") + castling + " " + ep + " 0 1";
     };
@@ -474,7 +609,8 @@ TEST_F(Generators, PositionWithMoreThan200Moves) {
     std::vector<std::string> names;
     for (const Move& m : moves) names.push_back(Name(m));
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a move is listed twice";
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end())
+        << "a move is listed twice";
     for (const Move& m : moves) {
         EXPECT_TRUE(IsPlayingSquare(m.from) && IsPlayingSquare(m.to)) << Name(m);
         EXPECT_EQ((pos.board[m.from] & 1), kWhite) << Name(m);
@@ -482,7 +618,8 @@ TEST_F(Generators, PositionWithMoreThan200Moves) {
     // Before the flag the king's moves come twice: still within the list.
     testing_support::SetUpFen(fen);
     const std::vector<Move> doubled = Moves();
-    const long kingMoves = std::count_if(moves.begin(), moves.end(), [](const Move& m) { return m.from == Sq("f1"); });
+    const long kingMoves =
+        std::count_if(moves.begin(), moves.end(), [](const Move& m) { return m.from == Sq("f1"); });
     EXPECT_GT(kingMoves, 0);
     EXPECT_EQ(static_cast<long>(doubled.size()), 218 + kingMoves);
 }

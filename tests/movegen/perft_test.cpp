@@ -24,7 +24,9 @@ struct EpdPosition {
     std::vector<std::pair<int, uint64_t>> counts;  // depth, published leaf count
 };
 
-const char* EpdPath() { return VEXARON_TEST_DATA "/standard.epd"; }
+const char* EpdPath() {
+    return VEXARON_TEST_DATA "/standard.epd";
+}
 
 std::vector<EpdPosition> ReadEpd() {
     std::vector<EpdPosition> positions;
@@ -184,7 +186,8 @@ TEST(PerftTool, WrongCountsFailTheRun) {
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);
-    std::ofstream(path) << "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ;D1 20 ;D2 401\n";
+    std::ofstream(path)
+        << "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ;D1 20 ;D2 401\n";
     const ToolRun run = RunPerftTool(std::string("--epd '") + path + "' --max-depth 2");
     remove(path);
     EXPECT_EQ(run.exitStatus, 1) << run.output;

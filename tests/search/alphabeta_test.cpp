@@ -39,8 +39,10 @@ void KingWalk(int plies) {
     for (int p = 0; p < plies; ++p) {
         const int n = p / 2;
         std::string move;
-        if (p % 2 == 0) move = path[static_cast<size_t>(n)] + path[static_cast<size_t>(n) + 1];
-        else move = n % 2 == 0 ? "h8g8" : "g8h8";
+        if (p % 2 == 0)
+            move = path[static_cast<size_t>(n)] + path[static_cast<size_t>(n) + 1];
+        else
+            move = n % 2 == 0 ? "h8g8" : "g8h8";
         MakeMove(FindMove(move));
     }
 }
@@ -48,7 +50,9 @@ void KingWalk(int plies) {
 struct Counters {
     uint32_t nodes, leaves, calls;
 };
-Counters Now() { return {search.nodeCount, search.leafNodes, moveStats.generatorCalls}; }
+Counters Now() {
+    return {search.nodeCount, search.leafNodes, moveStats.generatorCalls};
+}
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 // static score, table values overruling or bounding it, and the depth bound of a line.
 #include <gtest/gtest.h>
 
-
 #include "eval/eval.h"
 #include "search/search.h"
 #include "support/support.h"
@@ -23,7 +22,8 @@ void Play(const char* moves[], int n) {
 
 // Stores an entry for the current position the way the search does.
 void Store(int depth, int flag, int value, const Move& m = Move{}, uint32_t nodes = 0) {
-    StoreTransTable(hist.hashKeys[hist.ply], depth, flag, value, m, nodes, hist.ply, search.startPly);
+    StoreTransTable(hist.hashKeys[hist.ply], depth, flag, value, m, nodes, hist.ply,
+                    search.startPly);
 }
 
 int16_t Leaf() {

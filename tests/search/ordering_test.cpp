@@ -39,7 +39,9 @@ std::vector<std::string> Names(const std::vector<Move>& list) {
     return out;
 }
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v) {
+    return (v > 0) - (v < 0);
+}
 
 // White: pawns b7 c4, knight e4, bishop d2, rooks a1 h1, queen d1, king e1.
 // Black: rook a8 and d5, queen g5, pawn f6, king e8. White to move.
@@ -79,7 +81,7 @@ std::vector<std::string> Targets(const std::vector<Move>& list) {
 }
 
 class Ordering : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         testing_support::SetUpFen(kOrderingFen);
         ClearHistoryTable();
@@ -98,8 +100,8 @@ TEST_F(Ordering, CompareMovesRules) {
     } cases[] = {
         {"quiet recapture before the capture of a queen elsewhere", "e3", M("d2", "e3"),
          M("e4", "g5", kBlackQueen), 1},
-        {"quiet recapture before a queen promotion elsewhere", "e3", M("d2", "e3"), M("b7", "b8", 0, kWhiteQueen),
-         1},
+        {"quiet recapture before a queen promotion elsewhere", "e3", M("d2", "e3"),
+         M("b7", "b8", 0, kWhiteQueen), 1},
         {"promotions onto the recapture square: promotion and victim skipped, tie", "a8",
          M("b7", "a8", kBlackRook, kWhiteKnight), M("b7", "a8", kBlackRook, kWhiteQueen), 0},
         {"two recaptures: least valuable attacker first", "d5", M("d1", "d5", kBlackRook),
@@ -110,10 +112,12 @@ TEST_F(Ordering, CompareMovesRules) {
          M("b7", "b8", 0, kWhiteRook), 1},
         {"any promotion before the capture of a queen", nullptr, M("e4", "g5", kBlackQueen),
          M("b7", "b8", 0, kWhiteKnight), -1},
-        {"most valuable victim first", nullptr, M("e4", "f6", kBlackPawn), M("e4", "g5", kBlackQueen), -1},
+        {"most valuable victim first", nullptr, M("e4", "f6", kBlackPawn),
+         M("e4", "g5", kBlackQueen), -1},
         {"pawn takes rook before queen takes the same rook", nullptr, M("c4", "d5", kBlackRook),
          M("d1", "d5", kBlackRook), 1},
-        {"knight takes pawn before a quiet pawn move", nullptr, M("c4", "c5"), M("e4", "f6", kBlackPawn), -1},
+        {"knight takes pawn before a quiet pawn move", nullptr, M("c4", "c5"),
+         M("e4", "f6", kBlackPawn), -1},
         {"quiet: pawn before knight", nullptr, M("c4", "c5"), M("e4", "c3"), 1},
         {"quiet: knight before bishop", nullptr, M("d2", "e3"), M("e4", "c3"), -1},
         {"quiet: bishop before rook", nullptr, M("d2", "e3"), M("h1", "g1"), 1},
@@ -147,9 +151,15 @@ TEST_F(Ordering, SiftMoveHeapTieRules) {
         std::vector<Ranked> list;
         std::vector<std::string> expected;
     } cases[] = {
-        {"tied children: the left one rises", {{"e3", 1}, {"c3", 5}, {"f4", 5}}, {"c3", "e3", "f4"}},
-        {"child tied with the sifted move: nothing moves", {{"e3", 5}, {"c3", 5}, {"f4", 2}}, {"e3", "c3", "f4"}},
-        {"right child strictly first: it rises", {{"e3", 1}, {"c3", 3}, {"f4", 5}}, {"f4", "c3", "e3"}},
+        {"tied children: the left one rises",
+         {{"e3", 1}, {"c3", 5}, {"f4", 5}},
+         {"c3", "e3", "f4"}},
+        {"child tied with the sifted move: nothing moves",
+         {{"e3", 5}, {"c3", 5}, {"f4", 2}},
+         {"e3", "c3", "f4"}},
+        {"right child strictly first: it rises",
+         {{"e3", 1}, {"c3", 3}, {"f4", 5}},
+         {"f4", "c3", "e3"}},
         {"single child first: it rises", {{"e3", 1}, {"c3", 3}}, {"c3", "e3"}},
         {"sinks two levels, left child kept on the tie below",
          {{"e3", 0}, {"c3", 5}, {"f4", 4}, {"c1", 7}, {"e1", 7}, {"b4", 1}, {"a5", 1}},
@@ -168,10 +178,15 @@ TEST_F(Ordering, SiftRootHeapIsTheReverseWithTheSameTieRules) {
         std::vector<Ranked> list;
         std::vector<std::string> expected;
     } cases[] = {
-        {"tied children, both after the sifted move: left rises", {{"e3", 5}, {"c3", 1}, {"f4", 1}},
+        {"tied children, both after the sifted move: left rises",
+         {{"e3", 5}, {"c3", 1}, {"f4", 1}},
          {"c3", "e3", "f4"}},
-        {"child tied with the sifted move: nothing moves", {{"e3", 1}, {"c3", 1}, {"f4", 3}}, {"e3", "c3", "f4"}},
-        {"right child strictly after the left: it rises", {{"e3", 5}, {"c3", 3}, {"f4", 1}}, {"f4", "c3", "e3"}},
+        {"child tied with the sifted move: nothing moves",
+         {{"e3", 1}, {"c3", 1}, {"f4", 3}},
+         {"e3", "c3", "f4"}},
+        {"right child strictly after the left: it rises",
+         {{"e3", 5}, {"c3", 3}, {"f4", 1}},
+         {"f4", "c3", "e3"}},
     };
     for (const Case& c : cases) {
         std::vector<Move> list = BishopMoves(c.list);
@@ -194,18 +209,18 @@ TEST_F(Ordering, BuildMoveHeapLeavesIndexZeroAndShortLists) {
 TEST_F(Ordering, SelectionLoopYieldsTheMovesInPreferenceOrder) {
     // Distinct preferences: the loop hands them out best first, whatever the start order.
     const std::vector<Move> ranked = {
-        M("d2", "e3"),                          // recapture (last move went to e3)
-        M("b7", "b8", 0, kWhiteQueen),          // queen promotion
-        M("b7", "b8", 0, kWhiteRook),           // rook promotion
-        M("e4", "g5", kBlackQueen),             // knight takes queen
-        M("c4", "d5", kBlackRook),              // pawn takes rook
-        M("d1", "d5", kBlackRook),              // queen takes rook
-        M("e4", "f6", kBlackPawn),              // knight takes pawn
-        M("c4", "c5"),                          // quiet pawn
-        M("e4", "c3"),                          // quiet knight
-        M("a1", "b1"),                          // quiet rook
-        M("d1", "c2"),                          // quiet queen
-        M("e1", "f1"),                          // quiet king
+        M("d2", "e3"),                  // recapture (last move went to e3)
+        M("b7", "b8", 0, kWhiteQueen),  // queen promotion
+        M("b7", "b8", 0, kWhiteRook),   // rook promotion
+        M("e4", "g5", kBlackQueen),     // knight takes queen
+        M("c4", "d5", kBlackRook),      // pawn takes rook
+        M("d1", "d5", kBlackRook),      // queen takes rook
+        M("e4", "f6", kBlackPawn),      // knight takes pawn
+        M("c4", "c5"),                  // quiet pawn
+        M("e4", "c3"),                  // quiet knight
+        M("a1", "b1"),                  // quiet rook
+        M("d1", "c2"),                  // quiet queen
+        M("e1", "f1"),                  // quiet king
     };
     hist.lastMoveTo = Sq("e3");
     std::vector<Move> list = ranked;
@@ -218,7 +233,8 @@ TEST_F(Ordering, SelectionLoopYieldsTheMovesInPreferenceOrder) {
             for (const Move& m : ranked)
                 for (const Move& p : part)
                     if (SameMove(m, p)) expected.push_back(m);
-            EXPECT_EQ(Names(SelectionOrder(part)), Names(expected)) << "round " << round << ", " << n << " moves";
+            EXPECT_EQ(Names(SelectionOrder(part)), Names(expected))
+                << "round " << round << ", " << n << " moves";
         }
     }
 }
@@ -239,16 +255,20 @@ TEST_F(Ordering, SelectionLoopTieOrder) {
 // the start order and length; and the peeked move is always the one handed out next.
 TEST_F(Ordering, KeyedSelectionHandsOutTheHeapsOrder) {
     const std::vector<Move> moves = {
-        M("c4", "d5", kBlackRook),              // recapture by a pawn (last move went to d5)
-        M("d1", "d5", kBlackRook),              // recapture by the queen
-        M("b7", "b8", 0, kWhiteQueen),          // queen promotion
-        M("b7", "b8", 0, kWhiteRook),           // rook promotion
-        M("e4", "g5", kBlackQueen),             // knight takes queen
-        M("e4", "f6", kBlackPawn),              // knight takes pawn
-        M("d2", "e3"), M("d2", "c3"), M("d2", "f4"), M("d2", "c1"),  // bishop moves, two tied
-        M("e4", "c3"),                          // quiet knight, tied with nothing
-        M("e1", "f1"), M("e1", "f2"),           // king moves, tied
-        M("a1", "b1"),                          // quiet rook
+        M("c4", "d5", kBlackRook),      // recapture by a pawn (last move went to d5)
+        M("d1", "d5", kBlackRook),      // recapture by the queen
+        M("b7", "b8", 0, kWhiteQueen),  // queen promotion
+        M("b7", "b8", 0, kWhiteRook),   // rook promotion
+        M("e4", "g5", kBlackQueen),     // knight takes queen
+        M("e4", "f6", kBlackPawn),      // knight takes pawn
+        M("d2", "e3"),
+        M("d2", "c3"),
+        M("d2", "f4"),
+        M("d2", "c1"),  // bishop moves, two tied
+        M("e4", "c3"),  // quiet knight, tied with nothing
+        M("e1", "f1"),
+        M("e1", "f2"),  // king moves, tied
+        M("a1", "b1"),  // quiet rook
     };
     historyTable[kWhite][Sq("d2")][Sq("e3")] = 7;
     historyTable[kWhite][Sq("d2")][Sq("c3")] = 7;
@@ -266,7 +286,8 @@ TEST_F(Ordering, KeyedSelectionHandsOutTheHeapsOrder) {
                 EXPECT_FALSE(hasNext);
                 break;
             }
-            EXPECT_TRUE(hasNext && SameMove(peeked, m)) << Name(peeked) << " peeked, " << Name(m) << " handed out";
+            EXPECT_TRUE(hasNext && SameMove(peeked, m))
+                << Name(peeked) << " peeked, " << Name(m) << " handed out";
             out.push_back(m);
         }
         return out;
@@ -277,7 +298,8 @@ TEST_F(Ordering, KeyedSelectionHandsOutTheHeapsOrder) {
         if (round % 3 == 1) std::reverse(list.begin(), list.end());
         for (size_t n = 1; n <= list.size(); ++n) {
             const std::vector<Move> part(list.begin(), list.begin() + static_cast<long>(n));
-            EXPECT_EQ(Names(keyedOrder(part)), Names(SelectionOrder(part))) << "round " << round << ", " << n << " moves";
+            EXPECT_EQ(Names(keyedOrder(part)), Names(SelectionOrder(part)))
+                << "round " << round << ", " << n << " moves";
         }
     }
     // Ties only: the heap's own tie order (first, fourth, third, second) comes out too.
@@ -294,31 +316,40 @@ TEST_F(Ordering, SortRootMovesSmallLists) {
     std::vector<Move> two = BishopMoves({{"e3", 0}, {"c3", 0}});
     SortRootMoves(two.data(), 2);
     EXPECT_EQ(Targets(two), (std::vector<std::string>{"c3", "e3"}));
-    std::vector<Move> six = BishopMoves({{"e3", 0}, {"c3", 0}, {"f4", 0}, {"c1", 0}, {"e1", 0}, {"b4", 0}});
+    std::vector<Move> six =
+        BishopMoves({{"e3", 0}, {"c3", 0}, {"f4", 0}, {"c1", 0}, {"e1", 0}, {"b4", 0}});
     SortRootMoves(six.data(), 6);
     EXPECT_EQ(Targets(six), (std::vector<std::string>{"c3", "f4", "c1", "e1", "b4", "e3"}));
     // Distinct preferences: fully sorted, best first.
-    std::vector<Move> mixed = {M("e1", "f1"), M("c4", "c5"), M("e4", "f6", kBlackPawn), M("b7", "b8", 0, kWhiteRook),
-                               M("d1", "c2"), M("e4", "g5", kBlackQueen), M("b7", "b8", 0, kWhiteQueen),
-                               M("d2", "e3"), M("c4", "d5", kBlackRook), M("e4", "c3")};
+    std::vector<Move> mixed = {M("e1", "f1"),
+                               M("c4", "c5"),
+                               M("e4", "f6", kBlackPawn),
+                               M("b7", "b8", 0, kWhiteRook),
+                               M("d1", "c2"),
+                               M("e4", "g5", kBlackQueen),
+                               M("b7", "b8", 0, kWhiteQueen),
+                               M("d2", "e3"),
+                               M("c4", "d5", kBlackRook),
+                               M("e4", "c3")};
     SortRootMoves(mixed.data(), static_cast<int>(mixed.size()));
-    EXPECT_EQ(Names(mixed), (std::vector<std::string>{"b7b8q", "b7b8r", "e4g5", "c4d5", "e4f6", "c4c5", "e4c3",
-                                                      "d2e3", "d1c2", "e1f1"}));
+    EXPECT_EQ(Names(mixed), (std::vector<std::string>{"b7b8q", "b7b8r", "e4g5", "c4d5", "e4f6",
+                                                      "c4c5", "e4c3", "d2e3", "d1c2", "e1f1"}));
 }
 
 TEST(OrderingInitialPosition, SortRootMovesOfTheTwentyOpeningMoves) {
     testing_support::SetUpInitialPosition();
     ClearHistoryTable();
-    const char* const input[] = {"b1a3", "b1c3", "a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4",
-                                 "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "g1f3", "g1h3"};
+    const char* const input[] = {"b1a3", "b1c3", "a2a3", "a2a4", "b2b3", "b2b4", "c2c3",
+                                 "c2c4", "d2d3", "d2d4", "e2e3", "e2e4", "f2f3", "f2f4",
+                                 "g2g3", "g2g4", "h2h3", "h2h4", "g1f3", "g1h3"};
     std::vector<Move> list;
     for (const char* name : input) list.push_back(M(name, name + 2));
     SortRootMoves(list.data(), static_cast<int>(list.size()));
     // Pawn moves (the least valuable mover) before knight moves; within each group the heap's
     // tie rules decide, traced by hand from the sort's steps.
-    const std::vector<std::string> expected = {"h2h4", "a2a3", "d2d4", "d2d3", "b2b4", "c2c3", "c2c4",
-                                               "a2a4", "b2b3", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3",
-                                               "g2g4", "h2h3", "g1h3", "g1f3", "b1c3", "b1a3"};
+    const std::vector<std::string> expected = {
+        "h2h4", "a2a3", "d2d4", "d2d3", "b2b4", "c2c3", "c2c4", "a2a4", "b2b3", "e2e3",
+        "e2e4", "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "g1h3", "g1f3", "b1c3", "b1a3"};
     EXPECT_EQ(Names(list), expected);
 }
 

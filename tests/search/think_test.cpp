@@ -53,7 +53,8 @@ SearchRun RunThink(int8_t limit, int16_t scoreBefore = 0) {
 std::vector<int> Iterations(const std::string& output) {
     static const std::regex line(R"((^|\n) ?(\d+) -?\d+ \d+ \d+ )");
     std::vector<int> out;
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), line);
+         it != std::sregex_iterator(); ++it)
         out.push_back(std::stoi((*it)[2]));
     return out;
 }
@@ -106,7 +107,9 @@ TEST(ThinkMates, FindsTheShortestMateAndStops) {
         EXPECT_EQ(Count(run.output, kStopMate), 1) << c.fen << "\n" << run.output;
         // The message ends the output: nothing is searched after it.
         const std::string tail(kStopMate);
-        EXPECT_EQ(run.output.substr(run.output.size() - std::min(run.output.size(), tail.size())), tail) << c.fen;
+        EXPECT_EQ(run.output.substr(run.output.size() - std::min(run.output.size(), tail.size())),
+                  tail)
+            << c.fen;
         const std::vector<int> iterations = Iterations(run.output);
         ASSERT_FALSE(iterations.empty()) << c.fen;
         EXPECT_EQ(iterations.back(), c.iteration) << c.fen << "\n" << run.output;
@@ -210,14 +213,17 @@ TEST(ThinkRoot, NoLegalMoveAnnouncesByThePreviousScore) {
     };
     for (const Case& c : cases) {
         switch (c.position) {
-            case kStalemate: PrepareSearch("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"); break;
+            case kStalemate:
+                PrepareSearch("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+                break;
             case kWhiteMated:
                 PrepareSearch("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3");
                 break;
             case kBlackMated:
                 SetUpInitialPosition();
                 shell.moveTimeMs = 100000000;
-                for (const char* m : {"e2e4", "f7f6", "d2d4", "g7g5", "d1h5"}) MakeMove(FindMove(m));
+                for (const char* m : {"e2e4", "f7f6", "d2d4", "g7g5", "d1h5"})
+                    MakeMove(FindMove(m));
                 break;
         }
         shell.shownScore = c.shownScore;
@@ -298,14 +304,15 @@ TEST(ThinkOutput, PrintPathColumnsAndWrapping) {
     testing_support::ResetEngineState();
     EXPECT_EQ(PathText({}), "");
     EXPECT_EQ(PathText({" e2-e4 "}), " e2-e4  " + kPad + kPad + kPad + kPad + kPad);
-    EXPECT_EQ(PathText({"a", "b", "c", "d", "e", "f"}), "a       b       c       d       e       f       ");
+    EXPECT_EQ(PathText({"a", "b", "c", "d", "e", "f"}),
+              "a       b       c       d       e       f       ");
     EXPECT_EQ(PathText({"a", "b", "c", "d", "e", "f", "g"}),
-              "a       b       c       d       e       f       " + kWrap + "g       " + kPad + kPad + kPad + kPad +
-                  kPad);
+              "a       b       c       d       e       f       " + kWrap + "g       " + kPad +
+                  kPad + kPad + kPad + kPad);
     EXPECT_EQ(PathText({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}),
               "1       2       3       4       5       6       " + kWrap +
-                  "7       8       9       10      11      12      " + kWrap + "13      " + kPad + kPad + kPad +
-                  kPad + kPad);
+                  "7       8       9       10      11      12      " + kWrap + "13      " + kPad +
+                  kPad + kPad + kPad + kPad);
     EXPECT_EQ(moveStats.pathMoveCount, 0);
 }
 
@@ -347,7 +354,8 @@ bool IsLegal(const Move& m) {
     return found;
 }
 
-const char* const kMiddleGame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
+const char* const kMiddleGame =
+    "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
 }  // namespace
 
 TEST(ThinkInterrupt, HardLimitEndsASearchInsideItsFirstRootMove) {
@@ -435,23 +443,23 @@ TEST(ThinkResult, TellsWhatWasFoundAndWhyTheSearchEnded) {
         bool analysis;
         const char* exclude;  // a root move to leave out, or nullptr
         SearchEnd end;
-        int resultDepth;      // the last iteration begun (-1: not checked)
-        const char* move;     // the move found, or "none"
+        int resultDepth;   // the last iteration begun (-1: not checked)
+        const char* move;  // the move found, or "none"
     } cases[] = {
-        {"depth reached", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 3, 100000000, false, nullptr,
-         SearchEnd::DepthReached, 3, nullptr},
-        {"budget spent", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 30, 0, false, nullptr,
-         SearchEnd::Budget, 1, nullptr},
-        {"mate in one ends a game search", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 8, 100000000, false, nullptr,
-         SearchEnd::MateFound, 1, "a1a8"},
+        {"depth reached", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 3, 100000000,
+         false, nullptr, SearchEnd::DepthReached, 3, nullptr},
+        {"budget spent", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 30, 0, false,
+         nullptr, SearchEnd::Budget, 1, nullptr},
+        {"mate in one ends a game search", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 8, 100000000, false,
+         nullptr, SearchEnd::MateFound, 1, "a1a8"},
         {"but not an analysis", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3, 100000000, true, nullptr,
          SearchEnd::DepthReached, 3, "a1a8"},
-        {"an excluded mate is not played", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 2, 100000000, true, "a1a8",
-         SearchEnd::DepthReached, 2, nullptr},
-        {"lost: Kg8 allows Ra8 mate", "7k/8/6K1/8/8/8/8/R7 b - - 0 1", 6, 100000000, false, nullptr, SearchEnd::Lost,
-         -1, "h8g8"},
-        {"mated: no move", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 4, 100000000, false,
-         nullptr, SearchEnd::NoLegalMove, 0, "none"},
+        {"an excluded mate is not played", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 2, 100000000, true,
+         "a1a8", SearchEnd::DepthReached, 2, nullptr},
+        {"lost: Kg8 allows Ra8 mate", "7k/8/6K1/8/8/8/8/R7 b - - 0 1", 6, 100000000, false, nullptr,
+         SearchEnd::Lost, -1, "h8g8"},
+        {"mated: no move", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 4,
+         100000000, false, nullptr, SearchEnd::NoLegalMove, 0, "none"},
         {"stalemated: no move", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 4, 100000000, false, nullptr,
          SearchEnd::NoLegalMove, 0, "none"},
         {"everything excluded", "7k/8/5QK1/8/8/8/8/8 b - - 0 1", 4, 100000000, true, "h8g8",
@@ -491,6 +499,7 @@ TEST(ThinkResult, TellsWhatWasFoundAndWhyTheSearchEnded) {
             EXPECT_EQ(r.inCheck, c.fen[0] == 'r');
         }
         // The search names no result: that is the shell's.
-        for (const char* result : {"1-0", "0-1", "1/2-1/2"}) EXPECT_EQ(output.find(result), std::string::npos) << output;
+        for (const char* result : {"1-0", "0-1", "1/2-1/2"})
+            EXPECT_EQ(output.find(result), std::string::npos) << output;
     }
 }

@@ -15,13 +15,14 @@ namespace {
 
 // A temporary folder holding one settings file; removed with the object.
 class SettingsFile {
-public:
+   public:
     SettingsFile() : folder_(testing_support::MakeTempFolder("vexaron-settings")) {
         if (folder_.empty()) ADD_FAILURE() << "cannot make a temporary folder";
         path_ = folder_ + "/vexaron.ini";
     }
     ~SettingsFile() {
-        if (!folder_.empty() && !testing_support::RemoveFolder(folder_)) ADD_FAILURE() << "cannot remove " << folder_;
+        if (!folder_.empty() && !testing_support::RemoveFolder(folder_))
+            ADD_FAILURE() << "cannot remove " << folder_;
     }
     void Write(const std::string& content) { std::ofstream(path_, std::ios::trunc) << content; }
     // Loads the file and returns what the loader printed.
@@ -30,9 +31,11 @@ public:
     }
     const std::string& path() const { return path_; }
     std::string Found() const { return "\n" + path_ + " found. Loading values....   \n\n"; }
-    std::string Missing() const { return "\nNo " + path_ + " file found - setting internal default values.\n\n"; }
+    std::string Missing() const {
+        return "\nNo " + path_ + " file found - setting internal default values.\n\n";
+    }
 
-private:
+   private:
     std::string folder_;
     std::string path_;
 };
@@ -180,8 +183,10 @@ TEST(LoadSettings, LongWordsAreCutToTheirBuffers) {
         SettingsFile file;
         // After the value word the loader goes on with the next entry, not the cut-off rest.
         file.Write("* pawn_value " + c.value + " * rook_value 480\n");
-        const std::string echo = c.pawnValue ? "\n[vexaron] pawn value   = " + std::to_string(c.pawnValue) + "\n" : "";
-        EXPECT_EQ(file.Load(), file.Found() + echo + "\n[vexaron] rook value   = 480\n" + kDone) << c.value.size();
+        const std::string echo =
+            c.pawnValue ? "\n[vexaron] pawn value   = " + std::to_string(c.pawnValue) + "\n" : "";
+        EXPECT_EQ(file.Load(), file.Found() + echo + "\n[vexaron] rook value   = 480\n" + kDone)
+            << c.value.size();
         EXPECT_EQ(settings.pawnValue, c.pawnValue) << c.value.size();
         EXPECT_EQ(settings.rookValue, 480);
     }

@@ -1,11 +1,12 @@
 // Settings value conversion, hash sizes, and the effect and echo of each key.
+#include "settings/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 #include <string>
 
-#include "settings/settings.h"
 #include "support/support.h"
 
 using testing_support::CaptureOutput;
@@ -15,10 +16,19 @@ TEST(SettingsValue, ConvertsLikeTheLoader) {
         const char* text;
         int32_t value;
     } cases[] = {
-        {"90", 90},         {"  -12", -12},       {"+7", 7},          {"12abc", 12},
-        {"abc", 0},         {"", 0},              {"-", 0},           {"2147483647", INT32_MAX},
-        {"2147483648", INT32_MAX}, {"-2147483648", INT32_MIN}, {"-99999999999999999999", INT32_MIN},
-        {"99999999999999999999999999", INT32_MAX}, {"007", 7},
+        {"90", 90},
+        {"  -12", -12},
+        {"+7", 7},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"2147483647", INT32_MAX},
+        {"2147483648", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"-99999999999999999999", INT32_MIN},
+        {"99999999999999999999999999", INT32_MAX},
+        {"007", 7},
     };
     for (const Case& c : cases) EXPECT_EQ(ConvertSettingValue(c.text), c.value) << c.text;
 }
@@ -31,16 +41,19 @@ TEST(SettingsValue, HashSizesMapToBits) {
 
 TEST(ApplySetting, EchoesAndStores) {
     testing_support::ResetEngineState();
-    EXPECT_EQ(CaptureOutput([] { ApplySetting("pawn_value", "90"); }), "\n[vexaron] pawn value   = 90\n");
+    EXPECT_EQ(CaptureOutput([] { ApplySetting("pawn_value", "90"); }),
+              "\n[vexaron] pawn value   = 90\n");
     EXPECT_EQ(settings.pawnValue, 90);
     EXPECT_EQ(CaptureOutput([] { ApplySetting("castling_incentive", "0"); }), "");
     EXPECT_EQ(settings.castlingIncentive, 0);
-    EXPECT_EQ(CaptureOutput([] { ApplySetting("use_hashsize", "22"); }), "\n[vexaron] using hashsize 22mb selected\n");
+    EXPECT_EQ(CaptureOutput([] { ApplySetting("use_hashsize", "22"); }),
+              "\n[vexaron] using hashsize 22mb selected\n");
     EXPECT_EQ(settings.requestedTtBits, 20);
     EXPECT_EQ(settings.memoryCommandAllowed, 0);
-    EXPECT_EQ(CaptureOutput([] { ApplySetting("use_hashsize", "64"); }),
-              "\n[vexaron] using hashsize 64mb selected\n[vexaron] hash size selected not supported\n"
-              "[vexaron] using default 32mb hash size\n");
+    EXPECT_EQ(
+        CaptureOutput([] { ApplySetting("use_hashsize", "64"); }),
+        "\n[vexaron] using hashsize 64mb selected\n[vexaron] hash size selected not supported\n"
+        "[vexaron] using default 32mb hash size\n");
     EXPECT_EQ(settings.requestedTtBits, 20);
     EXPECT_EQ(CaptureOutput([] { ApplySetting("Pawn_Value", "5"); }), "");
     EXPECT_EQ(settings.pawnValue, 90);
@@ -55,11 +68,15 @@ TEST(ApplySetting, ResignScoreNeedsUseResignFirst) {
     EXPECT_EQ(settings.concedeScore, 900);
     EXPECT_EQ(CaptureOutput([] { ApplySetting("resign_count", "4"); }), "");
     EXPECT_EQ(settings.resignCount, 4);
-    EXPECT_EQ(CaptureOutput([] { ApplySetting("use_resign", "1"); }), "\n[vexaron] using resign selected\n");
-    EXPECT_EQ(CaptureOutput([] { ApplySetting("resign_score", "900"); }), "\n[vexaron] resign score = -900 (default)\n");
+    EXPECT_EQ(CaptureOutput([] { ApplySetting("use_resign", "1"); }),
+              "\n[vexaron] using resign selected\n");
+    EXPECT_EQ(CaptureOutput([] { ApplySetting("resign_score", "900"); }),
+              "\n[vexaron] resign score = -900 (default)\n");
     EXPECT_EQ(settings.concedeScore, 9000);
-    EXPECT_EQ(CaptureOutput([] { ApplySetting("resign_count", "3"); }), "\n[vexaron] resign count = 3 (default)\n");
-    EXPECT_EQ(CaptureOutput([] { ApplySetting("time_adjust", "70"); }), "\n[vexaron] time adjust  = 70 (default)\n");
+    EXPECT_EQ(CaptureOutput([] { ApplySetting("resign_count", "3"); }),
+              "\n[vexaron] resign count = 3 (default)\n");
+    EXPECT_EQ(CaptureOutput([] { ApplySetting("time_adjust", "70"); }),
+              "\n[vexaron] time adjust  = 70 (default)\n");
     EXPECT_EQ(settings.timeAdjust, 70);
     // Flags are never cleared by a load.
     CaptureOutput([] { ApplySetting("use_resign", "0"); });
@@ -119,10 +136,11 @@ TEST(SettingOptions, ListTheKeysWithTheirValuesAndRanges) {
         const char* name;
         bool check;
         int32_t value, min, max;
-    } expected[] = {{"use_resign", true, 0, 0, 1},          {"pawn_value", false, 80, 1, 20000},
-                    {"Use_Big1", true, 1, 0, 1},           {"castling_incentive", false, 40, 0, 1000},
-                    {"time_adjust", false, 76, 0, 99},     {"resign_score", false, 90, 0, 10000},
-                    {"use_hashsize", false, 0, 0, 164},    {"king_value_endgame", false, 3200, 1, 20000}};
+    } expected[] = {
+        {"use_resign", true, 0, 0, 1},      {"pawn_value", false, 80, 1, 20000},
+        {"Use_Big1", true, 1, 0, 1},        {"castling_incentive", false, 40, 0, 1000},
+        {"time_adjust", false, 76, 0, 99},  {"resign_score", false, 90, 0, 10000},
+        {"use_hashsize", false, 0, 0, 164}, {"king_value_endgame", false, 3200, 1, 20000}};
     for (const auto& e : expected) {
         const SettingOption* found = nullptr;
         for (const SettingOption& o : options)
@@ -144,7 +162,8 @@ TEST(SettingOptions, SetValuesWithinTheirRangesAndOutlastALoad) {
         EXPECT_TRUE(SetSettingOption("time_adjust", "60"));
         EXPECT_FALSE(SetSettingOption("pawn_value", "0"));  // the evaluation divides by it
         EXPECT_FALSE(SetSettingOption("time_adjust", "100"));
-        EXPECT_FALSE(SetSettingOption("Pawn_Value", "90"));  // names are case-sensitive, as in the file
+        EXPECT_FALSE(
+            SetSettingOption("Pawn_Value", "90"));  // names are case-sensitive, as in the file
         EXPECT_FALSE(SetSettingOption("pawn_value", "many"));
         EXPECT_EQ(settings.pawnValue, 80);
         // A load sets time_adjust to 0; the options come back after it.

@@ -14,7 +14,8 @@ namespace {
 
 std::string KeyText() {
     char buf[40];
-    snprintf(buf, sizeof buf, "\t(%x,%x)\n", hist.hashKeys[hist.ply].indexWord, hist.hashKeys[hist.ply].lockWord);
+    snprintf(buf, sizeof buf, "\t(%x,%x)\n", hist.hashKeys[hist.ply].indexWord,
+             hist.hashKeys[hist.ply].lockWord);
     return buf;
 }
 
@@ -26,17 +27,15 @@ std::string InitialRanks(const char* rank4, const char* rank2) {
            "7 | p :p: p :p: p :p: p :p:|\n"
            "6 |:::   :::   :::   :::   |\n"
            "5 |   :::   :::   :::   :::|\n" +
-           rank4 +
-           "3 |   :::   :::   :::   :::|\n" +
-           rank2 +
-           "1 | R :N: B :Q: K :B: N :R:|\n";
+           rank4 + "3 |   :::   :::   :::   :::|\n" + rank2 + "1 | R :N: B :Q: K :B: N :R:|\n";
 }
 
 TEST(BoardDisplay, InitialPosition) {
     testing_support::SetUpInitialPosition();
-    const std::string expected = "WTM\tWS WL BS BL 7020+0 7020+0" + KeyText() + kFrame +
-                                 InitialRanks("4 |:::   :::   :::   :::   |\n", "2 |:P: P :P: P :P: P :P: P |\n") +
-                                 kFrame + kFiles;
+    const std::string expected =
+        "WTM\tWS WL BS BL 7020+0 7020+0" + KeyText() + kFrame +
+        InitialRanks("4 |:::   :::   :::   :::   |\n", "2 |:P: P :P: P :P: P :P: P |\n") + kFrame +
+        kFiles;
     EXPECT_EQ(CaptureOutput([] { PrintBoard(); }), expected);
 }
 
@@ -44,12 +43,14 @@ TEST(BoardDisplay, AfterDoubleStepWithTableSums) {
     testing_support::SetUpInitialPosition();
     CaptureOutput([] { PrepareEvalTables(); });
     // White 462, black 447 under the middle-game tables.
-    EXPECT_EQ(CaptureOutput([] { PrintBoard(); }).substr(0, 33), "WTM\tWS WL BS BL 7020+462 7020+447");
+    EXPECT_EQ(CaptureOutput([] { PrintBoard(); }).substr(0, 33),
+              "WTM\tWS WL BS BL 7020+462 7020+447");
     MakeMove(testing_support::FindMove("e2e4"));
     // The e4 pawn scores 18 / 12 + 54 - 24 = 31 instead of 43.
-    const std::string expected = "BTM\te3\tWS WL BS BL 7020+450 7020+447" + KeyText() + kFrame +
-                                 InitialRanks("4 |:::   :::   :P:   :::   |\n", "2 |:P: P :P: P ::: P :P: P |\n") +
-                                 kFrame + kFiles;
+    const std::string expected =
+        "BTM\te3\tWS WL BS BL 7020+450 7020+447" + KeyText() + kFrame +
+        InitialRanks("4 |:::   :::   :P:   :::   |\n", "2 |:P: P :P: P ::: P :P: P |\n") + kFrame +
+        kFiles;
     EXPECT_EQ(CaptureOutput([] { PrintBoard(); }), expected);
 }
 

@@ -89,7 +89,8 @@ TEST(EngineTurn, MateInOneIsPrintedAnnouncedAndNotPlayed) {
         const std::string tail = std::string("\nbest move score = +99.99\n") + c.result;
         ASSERT_GE(t.output.size(), tail.size());
         EXPECT_EQ(t.output.substr(t.output.size() - tail.size()), tail) << t.output;
-        EXPECT_LT(t.output.find(c.moveLine), t.output.find("+--------------------------+")) << t.output;
+        EXPECT_LT(t.output.find(c.moveLine), t.output.find("+--------------------------+"))
+            << t.output;
         EXPECT_EQ(hist.ply, ply);  // the mating move is not made
         EXPECT_EQ(roles.forceMode, 1);
         EXPECT_EQ(roles.engineColour, 0);
@@ -109,7 +110,8 @@ TEST(EngineTurn, ScoreLineSignAndDecimals) {
 
     // Every black move repeats an earlier position: the score is 0, printed without a sign.
     SetUpFen("k7/8/8/8/8/8/4K3/8 w - - 0 1");
-    Play({"e2e1", "a8a7", "e1e2", "a7a8", "e2e1", "a8b8", "e1e2", "b8a8", "e2e1", "a8b7", "e1e2", "b7a8", "e2e1"});
+    Play({"e2e1", "a8a7", "e1e2", "a7a8", "e2e1", "a8b8", "e1e2", "b8a8", "e2e1", "a8b7", "e1e2",
+          "b7a8", "e2e1"});
     EngineToMove(2);
     t = EngineTurn();
     EXPECT_EQ(shell.searchScore, 0);
@@ -123,10 +125,14 @@ TEST(EngineTurn, ResignsAfterThreeBadScoresInARow) {
         const char* opponentMoves[3];
         const char* resignation;
     } cases[] = {
-        {"4k3/8/8/8/8/8/7P/R2QK3 b - - 0 1", "4k3/7p/8/8/8/8/7P/4K3 b - - 0 1",
-         {"h2h3", "h2h3", "h3h4"}, "1-0 {Black resigns}\n"},
-        {"r2qk3/7p/8/8/8/8/8/4K3 w - - 0 1", "4k3/7p/8/8/8/8/7P/4K3 w - - 0 1",
-         {"h7h6", "h7h6", "h6h5"}, "0-1 {White resigns}\n"},
+        {"4k3/8/8/8/8/8/7P/R2QK3 b - - 0 1",
+         "4k3/7p/8/8/8/8/7P/4K3 b - - 0 1",
+         {"h2h3", "h2h3", "h3h4"},
+         "1-0 {Black resigns}\n"},
+        {"r2qk3/7p/8/8/8/8/8/4K3 w - - 0 1",
+         "4k3/7p/8/8/8/8/7P/4K3 w - - 0 1",
+         {"h7h6", "h7h6", "h6h5"},
+         "0-1 {White resigns}\n"},
     };
     for (const Case& c : cases) {
         SetUpFen(c.lost);
@@ -244,13 +250,15 @@ TEST(EngineTurn, DrawClaimsRestOnTheGameItself) {
         for (int rank = 1; rank <= 6; ++rank)
             for (int i = 0; i < 8; ++i) {
                 const int file = rank % 2 ? i : 7 - i;
-                path.push_back(std::string(1, static_cast<char>('a' + file)) + std::to_string(rank));
+                path.push_back(std::string(1, static_cast<char>('a' + file)) +
+                               std::to_string(rank));
             }
         path.insert(path.end(), {"a7", "b7", "c7"});
         for (int p = 0; p < plies; ++p) {
             const int n = p / 2;
             const std::string move =
-                p % 2 == 0 ? path[static_cast<size_t>(n)] + path[static_cast<size_t>(n) + 1] : (n % 2 ? "g8h8" : "h8g8");
+                p % 2 == 0 ? path[static_cast<size_t>(n)] + path[static_cast<size_t>(n) + 1]
+                           : (n % 2 ? "g8h8" : "h8g8");
             MakeMove(FindMove(move));
         }
         ASSERT_EQ(hist.ply, plies);
@@ -308,7 +316,8 @@ TEST(EngineTurn, FutilePositionOffersOnce) {
     EngineToMove(1);
     Turn t = EngineTurn();
     EXPECT_EQ(shell.futilePosition, 1);
-    EXPECT_NE(t.output.find("\n[Vexaron] futile position\n\noffer draw\n"), std::string::npos) << t.output;
+    EXPECT_NE(t.output.find("\n[Vexaron] futile position\n\noffer draw\n"), std::string::npos)
+        << t.output;
     PlayAnyMove();
     EngineToMove(1);
     t = EngineTurn();
@@ -345,7 +354,8 @@ TEST(DrawAnswer, AcceptsWhenOfferedOrFarBehind) {
         int drawOffered;
         int16_t score;
         bool accept;
-    } cases[] = {{1, 500, true}, {0, -300, true}, {0, -1000, true}, {0, -299, false}, {0, 0, false}};
+    } cases[] = {
+        {1, 500, true}, {0, -300, true}, {0, -1000, true}, {0, -299, false}, {0, 0, false}};
     for (const Case& c : cases) {
         testing_support::ResetEngineState();
         shell.drawOffered = c.drawOffered;
@@ -354,7 +364,8 @@ TEST(DrawAnswer, AcceptsWhenOfferedOrFarBehind) {
         if (c.accept) {
             EXPECT_EQ(out, "\nVexaron accepts your offer!\n\noffer draw\n") << c.score;
             // xboard agrees the draw on the engine's "offer draw" and on nothing else.
-            EXPECT_EQ(testing_support::XboardReactions(out), std::vector<std::string>{"offer: offer draw"});
+            EXPECT_EQ(testing_support::XboardReactions(out),
+                      std::vector<std::string>{"offer: offer draw"});
             EXPECT_EQ(shell.drawRequests, 0);
         } else {
             EXPECT_EQ(out.rfind("\n[Vexaron] draw declined!\n", 0), 0u) << c.score;
@@ -364,7 +375,8 @@ TEST(DrawAnswer, AcceptsWhenOfferedOrFarBehind) {
     testing_support::ResetEngineState();
     shell.drawOffered = 1;
     shell.icsMode = 1;
-    EXPECT_EQ(CaptureOutput(AnswerDrawOffer), "\nVexaron accepts your offer!\n\noffer draw\ntellics say offer draw\n");
+    EXPECT_EQ(CaptureOutput(AnswerDrawOffer),
+              "\nVexaron accepts your offer!\n\noffer draw\ntellics say offer draw\n");
 }
 
 TEST(DrawAnswer, DeclinesInThreeWaysAndStartsOverAfterTheTenth) {
@@ -396,10 +408,10 @@ TEST(MaterialCensus, EndgameInsufficientMaterialAndFutilePositions) {
         int endgame, insufficient, futile;
     } cases[] = {
         // The endgame starts when the engine has exactly one officer and a pawn ...
-        {"4k3/pppp4/8/8/8/8/4P3/2R1K2Q w - - 0 1", kWhite, 0, 0, 0},      // two officers
-        {"4k3/pppp4/8/8/8/8/4P3/4K2Q w - - 0 1", kWhite, 1, 0, 0},        // the queen and a pawn
-        {"4k3/pppp4/8/8/8/8/8/4K2Q w - - 0 1", kWhite, 0, 0, 0},          // no pawn
-        {"3qk3/pppp4/8/8/8/8/4P3/3QK2R w - - 0 1", kBlack, 1, 0, 0},      // black's one officer
+        {"4k3/pppp4/8/8/8/8/4P3/2R1K2Q w - - 0 1", kWhite, 0, 0, 0},  // two officers
+        {"4k3/pppp4/8/8/8/8/4P3/4K2Q w - - 0 1", kWhite, 1, 0, 0},    // the queen and a pawn
+        {"4k3/pppp4/8/8/8/8/8/4K2Q w - - 0 1", kWhite, 0, 0, 0},      // no pawn
+        {"3qk3/pppp4/8/8/8/8/4P3/3QK2R w - - 0 1", kBlack, 1, 0, 0},  // black's one officer
         // ... or when neither side has a queen, and not while one has.
         {"r3k3/pppp4/8/8/8/8/4P3/2R1K2R w - - 0 1", kWhite, 1, 0, 0},
         {"r2qk3/pppp4/8/8/8/8/4P3/2R1K2R w - - 0 1", kWhite, 0, 0, 0},
@@ -412,14 +424,14 @@ TEST(MaterialCensus, EndgameInsufficientMaterialAndFutilePositions) {
         {"4k3/8/8/8/8/8/8/4KR2 w - - 0 1", kWhite, 1, 0, 0},
         {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", kWhite, 1, 0, 0},
         // Futile positions, two pieces in all, counted exactly as the rule says.
-        {"4kb2/8/8/8/8/8/8/4KR2 w - - 0 1", kWhite, 1, 0, 1},   // white rook, black bishop
-        {"4kr2/8/8/8/8/8/8/4KB2 w - - 0 1", kWhite, 1, 0, 0},   // white bishop, black rook: no
-        {"4kr2/8/8/8/8/8/8/4KR2 w - - 0 1", kWhite, 1, 0, 1},   // a rook each
-        {"4k3/8/8/8/8/8/8/3RKR2 w - - 0 1", kWhite, 1, 0, 1},   // two white rooks
-        {"4kn2/8/8/8/8/8/8/4KN2 w - - 0 1", kWhite, 1, 0, 1},   // a knight each
-        {"4k3/8/8/8/8/8/8/3NKN2 w - - 0 1", kWhite, 1, 0, 1},   // two white knights
-        {"3nkn2/8/8/8/8/8/8/4K3 w - - 0 1", kWhite, 1, 0, 1},   // two black knights
-        {"4k3/8/8/8/8/8/8/3NKB2 w - - 0 1", kWhite, 1, 0, 0},   // knight and bishop: no
+        {"4kb2/8/8/8/8/8/8/4KR2 w - - 0 1", kWhite, 1, 0, 1},  // white rook, black bishop
+        {"4kr2/8/8/8/8/8/8/4KB2 w - - 0 1", kWhite, 1, 0, 0},  // white bishop, black rook: no
+        {"4kr2/8/8/8/8/8/8/4KR2 w - - 0 1", kWhite, 1, 0, 1},  // a rook each
+        {"4k3/8/8/8/8/8/8/3RKR2 w - - 0 1", kWhite, 1, 0, 1},  // two white rooks
+        {"4kn2/8/8/8/8/8/8/4KN2 w - - 0 1", kWhite, 1, 0, 1},  // a knight each
+        {"4k3/8/8/8/8/8/8/3NKN2 w - - 0 1", kWhite, 1, 0, 1},  // two white knights
+        {"3nkn2/8/8/8/8/8/8/4K3 w - - 0 1", kWhite, 1, 0, 1},  // two black knights
+        {"4k3/8/8/8/8/8/8/3NKB2 w - - 0 1", kWhite, 1, 0, 0},  // knight and bishop: no
     };
     for (const auto& c : cases) {
         SetUpFen(c.fen);

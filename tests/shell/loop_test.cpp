@@ -49,24 +49,24 @@ TEST(LoopTimeBudget, FollowsTheClockArithmetic) {
         int increment, timeAdjust, movesLeft;
         int32_t ms;
     } cases[] = {
-        {6000, 0, 76, 0, 1000},               // one minute left: the fixed rule
-        {6000, 2, 76, 35, 3000},              // the fixed rule ignores movesLeft and time_adjust
+        {6000, 0, 76, 0, 1000},   // one minute left: the fixed rule
+        {6000, 2, 76, 35, 3000},  // the fixed rule ignores movesLeft and time_adjust
         {6000, 0, 0, 0, 1000},
-        {30000, 0, 76, 0, 12500},             // 30000 / 24 = 1250, times 10
-        {30000, 0, 0, 0, 3000},               // after a load without time_adjust: 1/100
+        {30000, 0, 76, 0, 12500},  // 30000 / 24 = 1250, times 10
+        {30000, 0, 0, 0, 3000},    // after a load without time_adjust: 1/100
         {30000, 0, 70, 0, 10000},
         {30000, 3, 76, 35, 3 + 3000 + 12500},  // movesLeft / 10 and the increment added
-        {30000, 0, 76, 9, 12500},             // 9 / 10 truncates to 0
-        {29999, 0, 76, 0, 12490},             // 29999 / 24 = 1249 before the times 10
-        {3000, 0, 76, 0, 1250},               // below one minute the share rule holds again
-        {30000, 0, 100, 0, 12500},            // divisor 0 guarded: the built-in 24
-        {30000, 0, 150, 0, 12500},            // negative divisor guarded likewise
-        {30000, 0, 99, 0, 100000},            // 300 s would be the whole clock: a third of it
-        {300, 5, 0, 0, 1000},                 // 3 s left, 5 s increment: a third, not 5.03 s
-        {6000, 30, 76, 0, 20000},             // the fixed rule is capped likewise
-        {-500, 0, 76, 0, 0},                  // a clock already run out gives no negative budget
+        {30000, 0, 76, 9, 12500},              // 9 / 10 truncates to 0
+        {29999, 0, 76, 0, 12490},              // 29999 / 24 = 1249 before the times 10
+        {3000, 0, 76, 0, 1250},                // below one minute the share rule holds again
+        {30000, 0, 100, 0, 12500},             // divisor 0 guarded: the built-in 24
+        {30000, 0, 150, 0, 12500},             // negative divisor guarded likewise
+        {30000, 0, 99, 0, 100000},             // 300 s would be the whole clock: a third of it
+        {300, 5, 0, 0, 1000},                  // 3 s left, 5 s increment: a third, not 5.03 s
+        {6000, 30, 76, 0, 20000},              // the fixed rule is capped likewise
+        {-500, 0, 76, 0, 0},                   // a clock already run out gives no negative budget
         {6000, -5, 76, 0, 0},
-        {INT32_MAX, 0, 99, 0, INT32_MAX},     // saturates instead of overflowing
+        {INT32_MAX, 0, 99, 0, INT32_MAX},  // saturates instead of overflowing
         {30000, INT32_MAX, 76, 0, 100000},
     };
     for (const Case& c : cases) {
@@ -75,7 +75,8 @@ TEST(LoopTimeBudget, FollowsTheClockArithmetic) {
         shell.movesLeft = c.movesLeft;
         settings.timeAdjust = c.timeAdjust;
         EXPECT_EQ(TimeBudget(c.centiseconds), c.ms)
-            << c.centiseconds << " inc " << c.increment << " adjust " << c.timeAdjust << " left " << c.movesLeft;
+            << c.centiseconds << " inc " << c.increment << " adjust " << c.timeAdjust << " left "
+            << c.movesLeft;
     }
 }
 
@@ -86,9 +87,10 @@ TEST(LoopMemoryBits, MapsMegabytesToTableBits) {
     const struct {
         long megabytes;
         int bits;
-    } cases[] = {{-5, 16}, {0, 16}, {2, 16},  {3, 17},  {4, 17},  {5, 18},   {9, 18},     {10, 19}, {19, 19},
-                 {20, 20}, {39, 20}, {40, 21}, {68, 21}, {79, 21}, {80, 22}, {159, 22}, {160, 23},
-                 {319, 23}, {320, 24}, {2559, 26}, {2560, 27}, {4096, 27}, {100000, 27}};
+    } cases[] = {{-5, 16},  {0, 16},    {2, 16},    {3, 17},    {4, 17},     {5, 18},
+                 {9, 18},   {10, 19},   {19, 19},   {20, 20},   {39, 20},    {40, 21},
+                 {68, 21},  {79, 21},   {80, 22},   {159, 22},  {160, 23},   {319, 23},
+                 {320, 24}, {2559, 26}, {2560, 27}, {4096, 27}, {100000, 27}};
     for (const auto& c : cases) {
         const int bits = MemoryBits(c.megabytes);
         EXPECT_EQ(bits, c.bits) << c.megabytes;
@@ -111,7 +113,7 @@ TEST(LoopOptions, HashOptionsSetTheTableSize) {
         {{"-hash-32"}, 19, 0},
         {{"-hash-82"}, 22, 0},
         {{"-hash-164"}, 23, 0},
-        {{"-hash-22", "-hash-3"}, 20, 0},            // the argument after an option is skipped
+        {{"-hash-22", "-hash-3"}, 20, 0},  // the argument after an option is skipped
         {{"-hash-3", "word", "-hash-6"}, 17, 0},
         {{"-hash-12", "-hash-3", "-hash-82"}, 22, 0},
         {{"-HASH-3"}, 0, 1},
@@ -147,7 +149,8 @@ TEST(LoopCommands, GoHalvesTheMoveCounter) {
     testing_support::SetUpInitialPosition();
     shell.xboardMode = 1;
     shell.gameStarted = 1;
-    for (const char* move : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "f8c5", "d2d3", "d7d6", "b1c3", "g8f6"})
+    for (const char* move :
+         {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "f8c5", "d2d3", "d7d6", "b1c3", "g8f6"})
         EXPECT_EQ(Line(move), "") << move;
     ASSERT_EQ(shell.moveCounter, 10);
     ASSERT_EQ(hist.ply, 10);
@@ -167,13 +170,11 @@ TEST(LoopCommands, GoCounterTable) {
         int newCounter, movesLeft;
         int32_t newMoveTime;
     } cases[] = {
-        {0, 0, 40, 500, 1, 0, 500},       // no moves yet: counter 1, nothing else
-        {1, 0, 40, 500, 1, 40, 504},      // c = 1 halves to 0: 40 moves left
-        {3, 0, 40, 0, 2, 39, 3},
-        {10, 1, 40, 0, 5, 36, 3},         // black started: c = 9, then 4
-        {0, 1, 40, 0, 0, 0, 0},           // c = -1
-        {11, 0, 20, 100, 6, 15, 101},
-        {90, 0, 40, 0, 46, -5, 0},        // -5 / 10 truncates toward zero
+        {0, 0, 40, 500, 1, 0, 500},   // no moves yet: counter 1, nothing else
+        {1, 0, 40, 500, 1, 40, 504},  // c = 1 halves to 0: 40 moves left
+        {3, 0, 40, 0, 2, 39, 3},      {10, 1, 40, 0, 5, 36, 3},   // black started: c = 9, then 4
+        {0, 1, 40, 0, 0, 0, 0},                                   // c = -1
+        {11, 0, 20, 100, 6, 15, 101}, {90, 0, 40, 0, 46, -5, 0},  // -5 / 10 truncates toward zero
         {130, 0, 40, 0, 66, -25, -2},
     };
     for (const Case& c : cases) {
@@ -185,7 +186,8 @@ TEST(LoopCommands, GoCounterTable) {
         shell.movesPerSession = c.movesPerSession;
         shell.moveTimeMs = c.moveTime;
         Line("go");
-        EXPECT_EQ(shell.moveCounter, c.newCounter) << c.moveCounter << " black starts " << c.blackStarts;
+        EXPECT_EQ(shell.moveCounter, c.newCounter)
+            << c.moveCounter << " black starts " << c.blackStarts;
         EXPECT_EQ(shell.movesLeft, c.movesLeft) << c.moveCounter;
         EXPECT_EQ(shell.moveTimeMs, c.newMoveTime) << c.moveCounter;
         EXPECT_EQ(roles.forceMode, 0);
@@ -214,13 +216,13 @@ TEST(LoopCommands, SetUpKeepsTheSideOnMoveOrTheDeclaredOne) {
         const char* before;
         int side;
     } cases[] = {
-        {"new\nforce\na2a3\n", kBlack},             // the protocol's own idiom
-        {"new\nforce\nblack\nforce\n", kBlack},     // when the set-up has no white pawn on a2
+        {"new\nforce\na2a3\n", kBlack},          // the protocol's own idiom
+        {"new\nforce\nblack\nforce\n", kBlack},  // when the set-up has no white pawn on a2
         {"new\nforce\n", kWhite},
-        {"new\nforce\ne2e4\n", kBlack},             // edit does not change the side on move
-        {"new\nforce\ne2e4\nwhite\n", kWhite},     // unless a side was declared since
-        {"new\nforce\nblack\ne2e4\n", kBlack},     // a move settles the declaration
-        {"new\nforce\nblack\nwhite\n", kWhite},    // the last declaration counts
+        {"new\nforce\ne2e4\n", kBlack},          // edit does not change the side on move
+        {"new\nforce\ne2e4\nwhite\n", kWhite},   // unless a side was declared since
+        {"new\nforce\nblack\ne2e4\n", kBlack},   // a move settles the declaration
+        {"new\nforce\nblack\nwhite\n", kWhite},  // the last declaration counts
     };
     for (const auto& c : cases) {
         FreshLoop();
@@ -340,7 +342,7 @@ TEST(LoopCommands, LevelTimeAndSt) {
     EXPECT_EQ(shell.moveTimeMs, 950000 - 500);
     Line("st 3000000");
     EXPECT_EQ(shell.moveTimeMs, INT32_MAX);  // saturated
-    Line("st 0.5");  // fractions of a second, as python-chess sends them
+    Line("st 0.5");                          // fractions of a second, as python-chess sends them
     EXPECT_EQ(shell.moveTimeMs, 450);
     Line("st 0.01");  // shorter than the margin: all of it
     EXPECT_EQ(shell.moveTimeMs, 10);
@@ -433,9 +435,9 @@ TEST(LoopCommands, SdClampsTheDepthAndEchoesTheNumber) {
         const char* reply;
         int depth;
     } cases[] = {
-        {"sd 10", "\ndepth set to 10\n", 10},  {"sd 1", "\ndepth set to 1\n", 1},
+        {"sd 10", "\ndepth set to 10\n", 10},    {"sd 1", "\ndepth set to 1\n", 1},
         {"sd 127", "\ndepth set to 127\n", 127}, {"sd 0", "\ndepth set to 0\n", 1},
-        {"sd -5", "\ndepth set to -5\n", 1},   {"sd 200", "\ndepth set to 200\n", 127},
+        {"sd -5", "\ndepth set to -5\n", 1},     {"sd 200", "\ndepth set to 200\n", 127},
         {"sd 300", "\ndepth set to 300\n", 127},
     };
     for (const Case& c : cases) {
@@ -495,9 +497,18 @@ TEST(LoopCommands, RepliesOfTheSimpleCommands) {
         {"post", "Thinking output (pv lines) is on\n"},
         {"nopost", "Thinking output (pv lines) is off\n"},
         {"told hello there", "tellics kibitz hello there\n\ntellics draw\n"},
-        {"whispered x", ""},  {"heardkibitz x", ""}, {"heardshout x", ""}, {"heardsshout x", ""},
-        {"rating 1 2", ""},   {"otim 100", ""},      {"random", ""},       {"computer", ""},
-        {"easy", ""},         {"hard", ""},          {"accepted draw", ""}, {"rejected x", ""},
+        {"whispered x", ""},
+        {"heardkibitz x", ""},
+        {"heardshout x", ""},
+        {"heardsshout x", ""},
+        {"rating 1 2", ""},
+        {"otim 100", ""},
+        {"random", ""},
+        {"computer", ""},
+        {"easy", ""},
+        {"hard", ""},
+        {"accepted draw", ""},
+        {"rejected x", ""},
         {"exit", "Error (unknown command): exit\n"},  // no command outside analysis
         {"hint", "Error (unknown command): hint\n"},
         {"Ping 5", "Error (unknown command): Ping\n"},  // commands are case-sensitive
@@ -510,8 +521,11 @@ TEST(LoopCommands, RepliesOfTheSimpleCommands) {
     }
     // In protocol mode the name is kept whole and not echoed, "exit" outside analysis is
     // harmless, and unknown words are answered from the start.
-    const Case protocol[] = {{"name Fred Smith", ""}, {"exit", ""}, {"hint", "Error (unknown command): hint\n"},
-                             {"ping 7", "pong 7\n"}, {"bk", "Error (unknown command): bk\n"}};
+    const Case protocol[] = {{"name Fred Smith", ""},
+                             {"exit", ""},
+                             {"hint", "Error (unknown command): hint\n"},
+                             {"ping 7", "pong 7\n"},
+                             {"bk", "Error (unknown command): bk\n"}};
     for (const Case& c : protocol) {
         FreshLoop();
         EXPECT_EQ(Line(c.line), c.reply) << c.line;
@@ -544,7 +558,8 @@ TEST(LoopCommands, IcsModeAddsTellicsLines) {
     FreshLoop();
     Line("ics freechess.org");
     EXPECT_EQ(shell.icsMode, 1);
-    EXPECT_EQ(ConsoleLine("name Bob"), "opponent's name is Bob\ntellics say Vexaron is playing Bob\n");
+    EXPECT_EQ(ConsoleLine("name Bob"),
+              "opponent's name is Bob\ntellics say Vexaron is playing Bob\n");
     EXPECT_EQ(Line("name Bob Fischer"), "tellics say Vexaron is playing Bob Fischer\n");
     Line("ics -");
     EXPECT_EQ(shell.icsMode, 0);
@@ -667,7 +682,13 @@ TEST(LoopInput, AGameSearchQueuesLinesAndStopsOnlyForMoveNow) {
 }
 
 TEST(LoopInput, InProtocolModeCommandsThatLeaveTheGameEndItsSearch) {
-    const char* leaving[] = {"result 1-0 {x}", "force", "new", "edit", "undo", "remove", "setboard 8/8/8/8/8/8/8/8 w - - 0 1",
+    const char* leaving[] = {"result 1-0 {x}",
+                             "force",
+                             "new",
+                             "edit",
+                             "undo",
+                             "remove",
+                             "setboard 8/8/8/8/8/8/8/8 w - - 0 1",
                              "exit"};
     for (const char* word : leaving) {
         FreshLoop();
@@ -728,7 +749,8 @@ TEST(LoopInput, AFullQueueLeavesTheRestInTheStream) {
     EXPECT_FALSE(CheckInputWhileSearching());
     EXPECT_EQ(inputQueue.count, kQueuedLines);
     EXPECT_EQ(inputQueue.ended, 0);
-    for (int i = 0; i < kQueuedLines + 5; ++i) EXPECT_EQ(NextLine(), "ping " + std::to_string(i) + "\n");
+    for (int i = 0; i < kQueuedLines + 5; ++i)
+        EXPECT_EQ(NextLine(), "ping " + std::to_string(i) + "\n");
     EXPECT_EQ(NextLine(), "(end)");
 }
 

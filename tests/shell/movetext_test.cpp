@@ -109,8 +109,8 @@ TEST(MoveTextParse, Cases) {
         {"knight", kInitial, 0, 0, "g1f3", "g1f3", "", "g1-f3", 0},
         {"prefix: first move of the e2 pawn", kInitial, 0, 0, "e2", "e2e3", "", "e2-", 0},
         {"no such move", kInitial, 0, 0, "e2e5", "", "Illegal move: e2e5\n", "e2-e5", 0},
-        {"piece letters match nothing", kInitial, 0, 0, "Ng1f3", "", "Illegal move: Ng1f3\n", "Ng-1f",
-         0},
+        {"piece letters match nothing", kInitial, 0, 0, "Ng1f3", "", "Illegal move: Ng1f3\n",
+         "Ng-1f", 0},
         {"empty text", kInitial, 0, 0, "", "", "Error: (move required)\n", "", 0},
         {"in force mode", kInitial, 1, 1, "d2d4", "d2d4", "", "d2-d4", 0},
         {"capture without a mark", kPawnCapture, 0, 0, "e4d5", "e4d5", "", "e4-d5", 0},
@@ -121,14 +121,16 @@ TEST(MoveTextParse, Cases) {
         {"e8c8 typed with white to move", kCastlingWhite, 0, 0, "e8c8", "e1c1", "", "0-0-0", 0},
         {"0-0 plays short castling", kCastlingWhite, 0, 0, "0-0", "e1g1", "", "0-0", 0},
         {"0-0-0 plays long castling", kCastlingWhite, 0, 0, "0-0-0", "e1c1", "", "0-0-0", 0},
-        {"other text passes the castling steps", kCastlingWhite, 0, 0, "a1b1", "a1b1", "", "a1-b1", 0},
+        {"other text passes the castling steps", kCastlingWhite, 0, 0, "a1b1", "a1b1", "", "a1-b1",
+         0},
         {"black e8g8", kCastlingBlack, 1, 0, "e8g8", "e8g8", "", "0-0", 0},
         {"e1g1 without the right", "r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1", 0, 0, "e1g1", "",
          "Illegal move: e1g1\n", "e1-g1", 0},
         // In force mode castling is matched by its squares.
         {"force mode e1g1, engine black", kCastlingWhite, 0, 1, "e1g1", "e1g1", "", "e1-g1", 0},
         {"force mode e1g1, engine white", kCastlingWhite, 1, 1, "e1g1", "e1g1", "", "e1-g1", 0},
-        {"force mode 0-0 is no move", kCastlingWhite, 0, 1, "0-0", "", "Illegal move: 0-0\n", "0--0", 0},
+        {"force mode 0-0 is no move", kCastlingWhite, 0, 1, "0-0", "", "Illegal move: 0-0\n",
+         "0--0", 0},
         // A typed promotion piece is honoured; without one the queen is played.
         {"promotion without a letter", kPromotion, 0, 0, "e7e8", "e7e8q", "", "e7-e8", 0},
         {"promotion to a knight", kPromotion, 0, 0, "e7e8n", "e7e8n", "", "e7-e8", 0},
@@ -140,7 +142,8 @@ TEST(MoveTextParse, Cases) {
         {"capturing promotion to a knight", kPromotion, 0, 0, "e7d8n", "e7d8n", "", "e7-d8", 0},
         {"capturing promotion without a letter", kPromotion, 0, 0, "e7d8", "e7d8q", "", "e7-d8", 0},
         {"force mode promotion to a knight", kPromotion, 0, 1, "e7e8n", "e7e8n", "", "e7-e8", 0},
-        {"black promotion to a rook", "4k3/8/8/8/8/8/1p5K/8 b - - 0 1", 1, 0, "b2b1r", "b2b1r", "", "b2-b1", 0},
+        {"black promotion to a rook", "4k3/8/8/8/8/8/1p5K/8 b - - 0 1", 1, 0, "b2b1r", "b2b1r", "",
+         "b2-b1", 0},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.title);
@@ -226,7 +229,10 @@ TEST(MoveTextParse, PieceLettersSurviveAnError) {
 // The protocol's two move forms: every legal move's coordinate text names that move and no
 // other, in positions with castling, en passant, promotions and pieces that share a square.
 TEST(ProtocolMoveText, CoordinateTextOfEveryLegalMoveNamesIt) {
-    const char* fens[] = {kInitial, kCastlingWhite, kCastlingBlack, kPromotion,
+    const char* fens[] = {kInitial,
+                          kCastlingWhite,
+                          kCastlingBlack,
+                          kPromotion,
                           "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
                           "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
                           "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1"};
@@ -276,7 +282,8 @@ TEST(ProtocolMoveText, SanAndOtherForms) {
         {kCastlingWhite, "Rh2", MoveTextMatch::Legal, "h1h2"},
         {kPawnCapture, "exd5", MoveTextMatch::Legal, "e4d5"},
         {kPawnCapture, "e4xd5", MoveTextMatch::Legal, "e4d5"},
-        {kPawnCapture, "xd5", MoveTextMatch::Legal, "e4d5"},  // read leniently: the one pawn that takes on d5
+        {kPawnCapture, "xd5", MoveTextMatch::Legal,
+         "e4d5"},  // read leniently: the one pawn that takes on d5
         {kPromotion, "e8=Q", MoveTextMatch::Legal, "e7e8q"},
         {kPromotion, "e8N", MoveTextMatch::Legal, "e7e8n"},
         {kPromotion, "exd8=R+", MoveTextMatch::Legal, "e7d8r"},
@@ -289,7 +296,8 @@ TEST(ProtocolMoveText, SanAndOtherForms) {
         {"4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", "Nfd2", MoveTextMatch::Legal, "f1d2"},
         {"4k3/8/8/8/R7/8/8/R3K3 w - - 0 1", "R1a2", MoveTextMatch::Legal, "a1a2"},
         {"4k3/8/8/8/R7/8/8/R3K3 w - - 0 1", "R4a2", MoveTextMatch::Legal, "a4a2"},
-        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "exf6", MoveTextMatch::Legal, "e5f6"},
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "exf6",
+         MoveTextMatch::Legal, "e5f6"},
     };
     for (const Case& c : cases) {
         testing_support::SetUpFen(c.fen);

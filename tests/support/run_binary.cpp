@@ -19,9 +19,12 @@
 
 namespace testing_support {
 
-const char* EngineBinaryPath() { return VEXARON_BINARY; }
+const char* EngineBinaryPath() {
+    return VEXARON_BINARY;
+}
 
-EngineRun RunEngineBinary(const std::string& input, const std::vector<std::pair<std::string, std::string>>& files,
+EngineRun RunEngineBinary(const std::string& input,
+                          const std::vector<std::pair<std::string, std::string>>& files,
                           const std::vector<std::string>& args) {
     EngineRun run;
     char dirTemplate[] = "/tmp/vexaron-test-XXXXXX";

@@ -36,10 +36,12 @@ std::vector<std::string> XboardReactions(const std::string& output) {
         if (starts("feature ")) continue;
         if (starts("move ")) {
             found.push_back("move: " + line);
-        } else if ((line.size() > 1 && line.compare(1, 11, "llegal move") == 0) || (starts("Error") && has("llegal"))) {
+        } else if ((line.size() > 1 && line.compare(1, 11, "llegal move") == 0) ||
+                   (starts("Error") && has("llegal"))) {
             found.push_back("illegal: " + line);
-        } else if (starts("1-0") || starts("0-1") || starts("1/2") || has("Draw") || has("game is a draw") ||
-                   line == "resign" || (starts("White") && line[5] != '(') || (starts("Black") && line[5] != '(') ||
+        } else if (starts("1-0") || starts("0-1") || starts("1/2") || has("Draw") ||
+                   has("game is a draw") || line == "resign" ||
+                   (starts("White") && line[5] != '(') || (starts("Black") && line[5] != '(') ||
                    starts("checkmate") || starts("computer mates") || starts("opponent mates")) {
             found.push_back("result: " + line);
         } else if (has("offer") && has("draw")) {
@@ -110,8 +112,8 @@ Move FindMove(const std::string& c) {
     for (int i = 0; i < n; ++i) {
         const Move& m = list[i];
         char text[32];
-        snprintf(text, sizeof text, "%c%d%c%d", (m.from & 15) + 'a' - 1, m.from / 16 - 1, (m.to & 15) + 'a' - 1,
-                 m.to / 16 - 1);
+        snprintf(text, sizeof text, "%c%d%c%d", (m.from & 15) + 'a' - 1, m.from / 16 - 1,
+                 (m.to & 15) + 'a' - 1, m.to / 16 - 1);
         std::string name(text);
         if (m.promotion) name += "?pnbrqk"[__builtin_ctz(m.promotion & ~1)];
         if (name == c || (c.size() == 4 && name.substr(0, 4) == c && m.promotion == 0)) {
@@ -129,7 +131,8 @@ FILE* OpenInputText(char* data, size_t size) {
     // Windows has no memory streams: a pipe that holds the text, its writing end closed.
     int ends[2];
     if (_pipe(ends, static_cast<unsigned>(size) + 4096, _O_BINARY) != 0) return nullptr;
-    const bool written = _write(ends[1], data, static_cast<unsigned>(size)) == static_cast<int>(size);
+    const bool written =
+        _write(ends[1], data, static_cast<unsigned>(size)) == static_cast<int>(size);
     _close(ends[1]);
     FILE* stream = written ? _fdopen(ends[0], "rb") : nullptr;
     if (stream == nullptr) {

@@ -11,7 +11,9 @@
 namespace testing_support {
 
 // The square of a name such as "e4".
-constexpr Square Sq(const char* name) { return MakeSquare(name[0] - 'a' + 1, name[1] - '0'); }
+constexpr Square Sq(const char* name) {
+    return MakeSquare(name[0] - 'a' + 1, name[1] - '0');
+}
 
 // Runs fn with the engine's output captured and returns the text it printed.
 std::string CaptureOutput(const std::function<void()>& fn);

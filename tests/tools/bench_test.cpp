@@ -42,7 +42,8 @@ TEST(Bench, NodeCountMatchesTheSignature) {
 TEST(Bench, SameCountTwiceAndForASingleFen) {
     int status = -1;
     const std::string fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-    const unsigned long long first = NodesSearched(RunBench("--depth 3 --fen '" + fen + "'", &status));
+    const unsigned long long first =
+        NodesSearched(RunBench("--depth 3 --fen '" + fen + "'", &status));
     EXPECT_EQ(status, 0);
     EXPECT_GT(first, 0u);
     EXPECT_EQ(NodesSearched(RunBench("--depth 3 --fen '" + fen + "'", &status)), first);
