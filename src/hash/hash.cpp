@@ -277,7 +277,7 @@ void ReleaseTableBlock(TtEntry* table, uint32_t slots) {
 
 void InitTransTable() {
     TransTable& t = tt;
-    t.transpo = t.ref = t.twoLevelTable = t.ttValue = t.ttMove = t.timeStamp = t.useFlag = 1;
+    t.transpo = t.ref = t.ttValue = t.ttMove = 1;
     const Settings& s = settings;
     int bits = s.requestedTtBits != 0 ? s.requestedTtBits : 19;
     // Only the sizes of the option tables reach here; anything else is kept within a byte.
@@ -297,11 +297,11 @@ void InitTransTable() {
     Print("Choosing default transpo %d\n", t.transpo);
     Print("Choosing default ref %d\n", t.ref);
     Print("Choosing default nrTtBits %d\n", t.nrTtBits);
-    Print("Choosing default twoLevelTable %d\n", t.twoLevelTable);
+    Print("Choosing default twoLevelTable %d\n", 1);
     Print("Choosing default ttValue %d\n", t.ttValue);
     Print("Choosing default ttMove %d\n", t.ttMove);
-    Print("Choosing default timeStamp %d\n", t.timeStamp);
-    Print("Choosing default useFlag %d\n", t.useFlag);
+    Print("Choosing default timeStamp %d\n", 1);
+    Print("Choosing default useFlag %d\n", 1);
 
     Print("\nSettings\n");
     Print("--------\n");
@@ -309,11 +309,11 @@ void InitTransTable() {
     Print("Transposition table: %s\n", Bool(t.transpo));
     Print("\nClearing entries with age %d ply\n", kAgeLimit + 1);
     Print("Keepmethod   : %s\n", keepNames[t.keepMethod]);
-    Print("TwoLevelTable: %s\n", Bool(t.twoLevelTable));
+    Print("TwoLevelTable: %s\n", Bool(1));
     Print("UseTtValue   : %s\n", Bool(t.ttValue));
     Print("UseTtMove    : %s\n", Bool(t.ttMove));
-    Print("useFlag      : %s\n", Bool(t.useFlag));
-    Print("timeStamp    : %s\n", Bool(t.timeStamp));
+    Print("useFlag      : %s\n", Bool(1));
+    Print("timeStamp    : %s\n", Bool(1));
 
     const unsigned long n = 1UL << t.nrTtBits;
     Print("Initializing transposition table (%lu entries * %d)", n, 20);

@@ -67,8 +67,10 @@ enum KeepMethod : uint8_t {
 };
 
 struct TransTable {
-    uint8_t transpo = 0, ref = 0, twoLevelTable = 0, ttValue = 0, ttMove = 0, timeStamp = 0,
-            useFlag = 0;
+    // Switches of the table's use, all on once the table is set up. The table always has two
+    // levels and stores a stamp and a bound flag in each slot; the set-up report names those
+    // properties as switches too, but nothing could turn them off, so they are no fields.
+    uint8_t transpo = 0, ref = 0, ttValue = 0, ttMove = 0;
     uint8_t nrTtBits = 0;  // after initialisation: log2 of the slots of one level
     uint8_t keepMethod = kKeepNew;
     TtEntry* table = nullptr;
