@@ -17,6 +17,8 @@ enum : uint8_t {
     kKing = 64,
     kOffBoard = 128
 };
+// The white pawn's code: its value is the unit of the evaluation's scales.
+constexpr PieceCode kWhitePawn = kPawn | 1;
 // MoveKind flags.
 enum : uint8_t {
     DoublePush = 1,

@@ -108,7 +108,7 @@ void RescaleBonusTables() {
     EvalState& e = evalState;
     // A white pawn value outside 1..1000 would give a zero or undefined divisor; such values
     // use divisor 1, so the bonus tables equal their sources.
-    const int pawn = e.pieceValue[3];
+    const int pawn = e.pieceValue[kWhitePawn];
     int k = (pawn >= 1 && pawn <= 1000) ? 1000 / pawn : 1;
     for (int i = 0; i < kSquares; ++i) {
         e.pawnBonus[i] = static_cast<int16_t>(pawnSource[i] / k);

@@ -385,9 +385,9 @@ TtResult ProbeTransTable(const HashKey& key, int ply, int startPly) {
     r.nodes = e->nodes;
     const uint32_t mv = e->moveAndValue;
     int value = static_cast<int>(mv & 0x7FFF) - 16000;
-    if (value >= 9900)
+    if (value >= kMateBound)
         value -= ply - startPly;
-    else if (value <= -9900)
+    else if (value <= -kMateBound)
         value += ply - startPly;
     r.value = static_cast<int16_t>(value);
     Move& m = r.move;
@@ -422,9 +422,9 @@ void StoreTransTable(const HashKey& key, int depth, int flag, int value, const M
                      uint32_t nodes, int ply, int startPly) {
     TransTable& t = tt;
     t.ttWrites += 1;
-    if (value >= 9900)
+    if (value >= kMateBound)
         value += ply - startPly;
-    else if (value <= -9900)
+    else if (value <= -kMateBound)
         value -= ply - startPly;
     const int b = t.nrTtBits;
     const uint32_t mask = (1u << b) - 1;

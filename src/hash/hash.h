@@ -50,9 +50,15 @@ struct TtEntry {
 };
 static_assert(sizeof(TtEntry) == 20, "a slot is five words");
 
+// What a stored value says of the true score: it is exact, at most the value (the search
+// failed low), or at least the value (it failed high); 0 marks an empty slot.
+enum TtBound : int { kBoundExact = 1, kBoundUpper = 2, kBoundLower = 3 };
+// Scores at or beyond these bounds are mate scores, whose distance counts from the root.
+constexpr int kMateBound = 9900;
+
 struct TtResult {
     int depth = -1;  // -1 nothing found; the search uses -2 for not probed yet
-    int flag = 0;
+    int flag = 0;    // a TtBound
     int16_t value = 0;
     uint32_t nodes = 0;
     Move move;

@@ -20,8 +20,8 @@ bool IsExcludedRootMove(const Move& m) {
 }
 
 int ProtocolScore(int score) {
-    if (score >= 9900) return 100000 + (kMateScore - score + 1) / 2;
-    if (score <= -9900) return -100000 - (kMateScore + score) / 2;
+    if (score >= kMateBound) return 100000 + (kMateScore - score + 1) / 2;
+    if (score <= -kMateBound) return -100000 - (kMateScore + score) / 2;
     return score;
 }
 uint16_t historyTable[2][kSquares][kSquares];
@@ -345,11 +345,11 @@ int16_t EvaluateLeaf(TtResult& probe) {
             search.creditedNodes += probe.nodes;
             search.nodeCount += probe.nodes;
         }
-        if (probe.flag == 2 && probe.value < score)
+        if (probe.flag == kBoundUpper && probe.value < score)
             score = probe.value;
-        else if (probe.flag == 3 && probe.value > score)
+        else if (probe.flag == kBoundLower && probe.value > score)
             score = probe.value;
-        else if (probe.flag == 1)
+        else if (probe.flag == kBoundExact)
             score = probe.value;
     }
     return static_cast<int16_t>(score);
@@ -568,14 +568,14 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
             nodeStart += probe.nodes;
             st.nodeCount = nodeStart;
         }
-        if (probe.flag == 1) {
+        if (probe.flag == kBoundExact) {
             st.nodeCount = nodeStart + 1;
             ++st.leafNodes;
             SetSingleNode(slot, probe.move);
             return probe.value;
         }
-        if (probe.flag == 3 && probe.value > alpha) alpha = probe.value;
-        if (probe.flag == 2 && probe.value < beta) beta = probe.value;
+        if (probe.flag == kBoundLower && probe.value > alpha) alpha = probe.value;
+        if (probe.flag == kBoundUpper && probe.value < beta) beta = probe.value;
         if (alpha >= beta) {
             st.nodeCount = nodeStart + 1;
             ++st.leafNodes;
@@ -699,7 +699,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     if (st.aborted) return 0;  // an unfinished result is neither learnt nor stored
     AddHistory(bestMove, depth);
     if (tt.transpo) {
-        const int flag = best <= alpha0 ? 2 : best >= beta ? 3 : 1;
+        const int flag = best <= alpha0 ? kBoundUpper : best >= beta ? kBoundLower : kBoundExact;
         StoreTransTable(hist.hashKeys[ply], depth, flag, best, bestMove, st.nodeCount - nodeStart,
                         ply, st.startPly);
     }
@@ -882,7 +882,7 @@ void Think(const SearchLimits& limits, SearchResult* out) {
     }
 
     // Iterations.
-    const int pawn = evalState.pieceValue[3];
+    const int pawn = evalState.pieceValue[kWhitePawn];
     int16_t& best = out->score;
     int d = 1;
     for (; d <= limit; ++d) {
@@ -959,7 +959,7 @@ void Think(const SearchLimits& limits, SearchResult* out) {
             uint16_t& h = historyTable[pos.sideToMove][list[0].from][list[0].to];
             h = static_cast<uint16_t>(h + (d < 16 ? (1u << d) : 0u));
         }
-        if (!limits.analysis && best <= -9900) {
+        if (!limits.analysis && best <= -kMateBound) {
             if (limits.post) Print("--> Best value loses, stop searching\n");
             out->end = SearchEnd::Lost;
             st.stopSearch = 1;
@@ -994,8 +994,8 @@ void Think(const SearchLimits& limits, SearchResult* out) {
               nps);
     }
     if (tt.transpo) {
-        StoreTransTable(hist.hashKeys[hist.ply], d - 1, 1, best, *result, totalNodes, hist.ply,
-                        st.startPly);
+        StoreTransTable(hist.hashKeys[hist.ply], d - 1, kBoundExact, best, *result, totalNodes,
+                        hist.ply, st.startPly);
         if (settings.showHashStats) {
             const uint32_t filled = CountFilledSlots();
             const double slots = static_cast<double>(2UL << tt.nrTtBits);
