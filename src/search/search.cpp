@@ -524,7 +524,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     uint32_t nodeStart = st.nodeCount;
     const int ply = hist.ply;
 
-    // Steps 1-4: draws by the fifty-move count and by repetition.
+    // Draws by the fifty-move count and by repetition since the last irreversible move.
     bool draw = false;
     if (ReversiblePlies(ply) >= 100) {
         draw = true;
@@ -545,7 +545,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     }
     st.threeFoldSeen = st.fiftyMoveSeen = 0;
 
-    // Step 5: probe, with the plausibility test of the stored move.
+    // The table: probe, with the plausibility test of the stored move.
     TtResult probe;
     if (tt.transpo) {
         probe = ProbeTransTable(hist.hashKeys[ply], ply, st.startPly);
@@ -561,7 +561,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         }
     }
 
-    // Step 6: stored value.
+    // A stored value deep enough ends the node or narrows its window.
     if (tt.ttValue && probe.depth >= depth) {
         if (tt.keepMethod == kKeepBigAll) {
             st.creditedNodes += probe.nodes;
@@ -584,7 +584,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         }
     }
 
-    // Step 7: the horizon.
+    // At the horizon the quiescence search takes over.
     if (depth <= 0) {
         st.quiesceRootPly = hist.ply;
         const int16_t score = Quiesce(alpha, beta, slot, probe);
@@ -592,7 +592,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         return score;
     }
 
-    // Step 8.
+    // An interior node.
     ++st.interiorNodes;
     st.nodeCount = nodeStart + 1;
 
@@ -640,7 +640,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         return false;
     };
 
-    // Step 9: the previous iteration's line.
+    // First the move of the previous iteration's line.
     Move r;
     bool haveR = false;
     bool cut = false;
@@ -663,7 +663,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         EmptySlot(slot);
     }
 
-    // Step 10: the stored move.
+    // Then the table's move.
     Move t;
     bool haveT = false;
     if (!cut && tt.ttMove && probe.depth >= 0 && !(haveR && SameMove(probe.move, r))) {
@@ -672,7 +672,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         cut = searchMove(t);
     }
 
-    // Steps 11-12: the generated moves.
+    // Then the generated moves, in the order of the pickers.
     uint8_t n = 0;
     if (!cut) {
         GenerateMoves(&list, &n);
@@ -694,7 +694,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         }
     }
 
-    // Step 13-15.
+    // Release the list, learn the best move, store the result.
     if (n != 0) FreeMoveList(list);
     if (st.aborted) return 0;  // an unfinished result is neither learnt nor stored
     AddHistory(bestMove, depth);
@@ -784,7 +784,7 @@ void Think(const SearchLimits& limits, SearchResult* out) {
     *out = SearchResult{};
     out->score = limits.previousScore;
     const int depthLimit = limits.depth;
-    // Start, steps 1-3.
+    // Fresh counters, clock and paths for this search.
     st.startMs = NowMs();
     moveStats.generatorCalls = 0;
     moveStats.generatedMoves = 0;
@@ -804,7 +804,7 @@ void Think(const SearchLimits& limits, SearchResult* out) {
     tt.ttReads = tt.ttHits = tt.ttWrites = tt.ttCollisions = tt.ttIllegalMoves = 0;
     st.rootPly = hist.ply;
 
-    // Step 4: iteration limit 0.
+    // Depth 0: one quiescence search at the root, no move.
     if (depthLimit == 0) {
         PrepareEvalTables();
         st.quiesceRootPly = hist.ply;
@@ -813,7 +813,7 @@ void Think(const SearchLimits& limits, SearchResult* out) {
         return;
     }
 
-    // Steps 5-8.
+    // The root: mate distances count from here; fresh history counters and tables; the moves.
     st.startPly = hist.ply;
     int limit = depthLimit > 96 ? 96 : depthLimit;
     if (searchCaps.depthCap > 0 && limit > searchCaps.depthCap) limit = searchCaps.depthCap;
@@ -843,7 +843,7 @@ void Think(const SearchLimits& limits, SearchResult* out) {
         n = static_cast<uint8_t>(kept);
     }
 
-    // Step 9: no legal move.
+    // No legal move: mate or stalemate, for the shell to announce.
     if (n == 0) {
         const int side = pos.sideToMove;
         out->end = SearchEnd::NoLegalMove;
@@ -852,7 +852,7 @@ void Think(const SearchLimits& limits, SearchResult* out) {
         return;
     }
 
-    // Steps 10-12.
+    // Order the root moves, the table's move first, and give each its path.
     SortRootMoves(list, n);
     if (tt.transpo) {
         TtResult r = ProbeTransTable(hist.hashKeys[hist.ply], hist.ply, st.startPly);
