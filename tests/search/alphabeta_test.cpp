@@ -246,3 +246,119 @@ TEST(AlphaBetaLines, MateInOneTwoPliesBelowTheRoot) {
     EXPECT_STREQ(slot->text, "Ra1-a8 ");
     FreePath(slot);
 }
+
+namespace {
+
+// A plain minimax to a fixed depth over the legal moves, with the search's own leaf (a
+// quiescence search with a full window at the horizon), its mate and stalemate scores and its
+// draw rules: no windows, no ordering, no table, no line from an earlier iteration.
+int Minimax(int depth, int rootPly) {
+    const int ply = hist.ply;
+    if (ReversiblePlies(ply) >= 100) return 0;
+    for (int i = ply - 2; i >= hist.lastIrreversiblePly[ply]; i -= 2)
+        if (SameKey(hist.hashKeys[i], hist.hashKeys[ply])) return 0;
+    if (depth <= 0) {
+        search.quiesceRootPly = ply;
+        PathMove* line = nullptr;
+        const int score = Quiesce(-kInfinity, kInfinity, &line, NotProbed());
+        FreePath(line);
+        return score;
+    }
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateMoves(&list, &n);
+    if (n == 0) {
+        const int side = pos.sideToMove;
+        return IsSquareAttacked(pos.kingSquare[side], 1 - side) ? (ply - rootPly) - kMateScore : 0;
+    }
+    int best = -kInfinity;
+    for (int i = 0; i < n; ++i) {
+        MakeMove(list[i]);
+        const int v = -Minimax(depth - 1, rootPly);
+        UnmakeMove();
+        if (v > best) best = v;
+    }
+    FreeMoveList(list);
+    return best;
+}
+
+// The search's state for a tree search from the current position, as a root search makes it,
+// with the table off.
+void PrepareTreeSearch() {
+    tt.transpo = 0;
+    tt.ttValue = 0;
+    tt.ttMove = 0;
+    search.startPly = hist.ply;
+    search.rootPly = hist.ply;
+    search.aborted = 0;
+    search.pollCountdown = 0;
+    ClearHistoryTable();
+    PrepareEvalTables();
+}
+
+// Quiescence lines stop four plies below the horizon (in both searches alike) while it lives,
+// so that the full-window leaves of the minimax stay affordable.
+struct ShortQuiescence {
+    ShortQuiescence() { searchCaps.quiesceCap = 4; }
+    ~ShortQuiescence() { searchCaps.quiesceCap = 0; }
+};
+
+const char* const kOraclePositions[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1",                                // mate in one
+    "7k/8/6K1/8/8/8/8/R7 b - - 0 1",                                       // mated in one
+    "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",                                     // a quiet ending
+    "r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 2 3",  // mate threat
+};
+
+}  // namespace
+
+TEST(AlphaBetaOracle, FullWindowScoreEqualsMinimax) {
+    // With the table off, fail-soft alpha-beta with a full window must give exactly the
+    // minimax score over the same leaves, whatever the move order and the windows inside.
+    const ShortQuiescence cap;
+    for (const char* fen : kOraclePositions) {
+        for (int depth = 1; depth <= 3; ++depth) {
+            SCOPED_TRACE(std::string(fen) + " depth " + std::to_string(depth));
+            SetUpFen(fen);
+            PrepareTreeSearch();
+            const int expected = Minimax(depth, hist.ply);
+            PathMove* line = nullptr;
+            const int got = AlphaBeta(depth, -kInfinity, kInfinity, &line);
+            FreePath(line);
+            EXPECT_EQ(got, expected) << fen << " depth " << depth;
+            EXPECT_EQ(PositionProblem(), std::string());
+        }
+    }
+}
+
+TEST(AlphaBetaOracle, NullWindowsTellOnWhichSideTheScoreLies) {
+    // A search with the window (v - 1, v) fails high exactly when the true score is at least v,
+    // and its fail-soft result is a bound on the same side.
+    const ShortQuiescence cap;
+    for (const char* fen : kOraclePositions) {
+        const int depth = 2;
+        SetUpFen(fen);
+        PrepareTreeSearch();
+        const int exact = Minimax(depth, hist.ply);
+        for (int v : {exact - 50, exact - 1, exact, exact + 1, exact + 50}) {
+            SetUpFen(fen);
+            PrepareTreeSearch();
+            PathMove* line = nullptr;
+            const int got = AlphaBeta(depth, v - 1, v, &line);
+            FreePath(line);
+            if (exact >= v) {
+                EXPECT_GE(got, v) << fen << " v " << v;
+                EXPECT_LE(got, exact) << fen << " v " << v;
+            } else {
+                EXPECT_LE(got, v - 1) << fen << " v " << v;
+                EXPECT_GE(got, exact) << fen << " v " << v;
+            }
+        }
+    }
+}
