@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -625,3 +626,62 @@ TEST_F(Generators, PositionWithMoreThan200Moves) {
 }
 
 }  // namespace
+
+namespace {
+// Every position of the legal-move tree to the depth, each visited once per path.
+void VisitTree(int depth, const std::function<void()>& visit) {
+    visit();
+    if (depth == 0) return;
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateMoves(&list, &n);
+    for (int i = 0; i < n; ++i) {
+        MakeMove(list[i]);
+        VisitTree(depth - 1, visit);
+        UnmakeMove();
+    }
+    if (n) FreeMoveList(list);
+}
+}  // namespace
+
+TEST_F(Generators, CaptureGeneratorAgreesWithTheFullGenerator) {
+    // Over the trees of the standard perft positions (with checks, pins, promotions, castling
+    // and en passant): out of check the capture generator lists exactly the full list's captures
+    // and promotions (once the king's quiet moves are no longer added, after the endgame flag);
+    // in check it lists every evasion. Before the flag it lists those and more.
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+    };
+    int positions = 0, inCheck = 0, withCaptures = 0;
+    for (const char* fen : fens) {
+        SetUpPosition(fen);
+        VisitTree(2, [&] {
+            ++positions;
+            evalState.endgameReached = 1;
+            const std::vector<Move> all = Moves();
+            const std::vector<Move> captures = Captures();
+            std::vector<Move> expected;
+            FindChecksAndPins();
+            const bool check = chk.checkCount > 0;
+            for (const Move& m : all)
+                if (check || (m.kind & (Capture | Promotion))) expected.push_back(m);
+            inCheck += check;
+            withCaptures += !captures.empty();
+            EXPECT_EQ(Sorted(captures), Sorted(expected))
+                << fen << " after " << hist.ply << " plies";
+            evalState.endgameReached = 0;
+            const std::vector<Move> before = Captures();
+            for (const Move& m : expected)
+                EXPECT_NE(Find(before, Name(m).c_str()), nullptr) << Name(m);
+        });
+    }
+    // The trees hold what the test is about.
+    EXPECT_GT(positions, 3000);
+    EXPECT_GT(inCheck, 50);
+    EXPECT_GT(withCaptures, 1000);
+}
