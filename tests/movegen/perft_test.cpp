@@ -181,6 +181,16 @@ TEST(PerftTool, EpdModePassesEveryLineToDepthTwo) {
     EXPECT_EQ(run.output.find("FAILED"), std::string::npos) << run.output;
 }
 
+TEST(PerftTool, RandomGamePositionsMatchAnIndependentCounter) {
+    // 528 positions of random games weighted toward captures, checks, promotions, castling and
+    // en passant, with the counts to depth 3 of another program's generator (Stockfish's
+    // "go perft", written by tools/perft_positions.py).
+    const ToolRun run =
+        RunPerftTool(std::string("--epd '") + VEXARON_TEST_DATA "/random_games.epd' --max-depth 3");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(LastLine(run.output), "1584 passed, 0 failed") << run.output;
+}
+
 TEST(PerftTool, WrongCountsFailTheRun) {
     char path[] = "/tmp/vexaron-perft-epd-XXXXXX";
     const int fd = mkstemp(path);
