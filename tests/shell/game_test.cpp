@@ -471,3 +471,28 @@ TEST(EngineTurn, EndgameMessageOnceBothSidesHave5000OrLess) {
     t = EngineTurn();
     EXPECT_EQ(Count(t.output, "endgame reached"), 0);
 }
+
+TEST(EngineTurn, ResignationCountsOnlyScoresStrictlyBelowTheConcedeScore) {
+    // The score the engine finds in a lost position, then the threshold exactly at it (no
+    // concession) and one above it (the score is below: with a count of one it resigns).
+    const char* lost = "4k3/8/8/8/8/8/7P/R2QK3 b - - 0 1";
+    auto turn = [&](int concede) {
+        SetUpFen(lost);
+        settings.useResign = 1;
+        settings.resignCount = 1;
+        settings.concedeScore = concede;
+        EngineToMove(1);
+        return EngineTurn();
+    };
+    turn(100000);
+    const int score = shell.searchScore;
+    ASSERT_LT(score, -900);
+    Turn t = turn(-score);
+    EXPECT_TRUE(t.goOn);
+    EXPECT_EQ(Count(t.output, "concede"), 0) << t.output;
+    EXPECT_EQ(shell.searchScore, score);
+    t = turn(-score - 1);
+    EXPECT_FALSE(t.goOn);
+    EXPECT_EQ(Count(t.output, "concede score is -" + std::to_string(-score - 1)), 1) << t.output;
+    EXPECT_NE(t.output.find("1-0 {Black resigns}\nresign\n"), std::string::npos) << t.output;
+}
