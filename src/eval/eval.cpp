@@ -196,12 +196,22 @@ EvalState InitialEvalState() {
 
 EvalState evalState = InitialEvalState();
 
+int CastlingIncentive() {
+    const EvalState& e = evalState;
+    return e.incentiveRaised && e.incentiveRaisedAt == settings.castlingIncentiveWrites
+               ? 200
+               : settings.castlingIncentive;
+}
+
 int TakeCastlingAward(bool isShort) {
-    if (roles.engineColour == 0) settings.castlingIncentive = 200;
+    if (roles.engineColour == 0) {
+        evalState.incentiveRaised = true;
+        evalState.incentiveRaisedAt = settings.castlingIncentiveWrites;
+    }
     return CastlingAward(isShort);
 }
 
 int CastlingAward(bool isShort) {
-    const int bonus = settings.castlingIncentive;
+    const int bonus = CastlingIncentive();
     return isShort ? bonus : bonus / 2;
 }

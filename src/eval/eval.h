@@ -12,6 +12,10 @@ struct EvalState {
     // Scaled copies of the constant pawn and king sources.
     int16_t pawnBonus[kSquares], kingBonus[kSquares];
     int16_t pawnBonusEndgame[kSquares], kingBonusEndgame[kSquares];
+    // Castling while the engine does not play white raises the castling incentive to 200 until
+    // the settings set it again: raised, and the count of those settings writes at the time.
+    bool incentiveRaised = false;
+    uint32_t incentiveRaisedAt = 0;
 };
 extern EvalState evalState;
 
@@ -37,9 +41,11 @@ void PrepareEvalTables();
 int16_t TableSumOf(int colour);
 // Recomputes tableSum from the piece lists (prints one empty line).
 void ComputeTableSums();
+// The castling incentive in force: the settings' value, or 200 once raised (see EvalState).
+int CastlingIncentive();
 // The table-sum award of castling (long castling earns half). TakeCastlingAward is the award of
-// a castling move being made: castling while the engine is not playing white first fixes the
-// incentive at 200 for the rest of the session. CastlingAward is the award to take back.
+// a castling move being made: castling while the engine is not playing white raises the
+// incentive first. CastlingAward is the award to take back.
 int TakeCastlingAward(bool isShort);
 int CastlingAward(bool isShort);
 // The table of the piece's kind, or nullptr (with an error line) for a code without a type bit.

@@ -68,6 +68,7 @@ void ApplyFlag(const SettingKey& k, int32_t v) {
 // A value is stored whatever it is and echoed with the number when it is not 0.
 void ApplyValue(const SettingKey& k, int32_t v) {
     settings.*k.field = v;
+    if (k.field == &Settings::castlingIncentive) ++settings.castlingIncentiveWrites;
     if (v != 0) Print(k.echo, v);
 }
 

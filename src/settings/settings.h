@@ -16,6 +16,7 @@ struct Settings {
     int32_t pawnValueEndgame = 100, knightValueEndgame = 320, bishopValueEndgame = 330,
             rookValueEndgame = 500, queenValueEndgame = 1000, kingValueEndgame = 3200;
     int32_t castlingIncentive = 40;
+    uint32_t castlingIncentiveWrites = 0;  // how often a load or an option has set it
     int32_t useDrawOffer = 0;
     int32_t useInsufDraw = 0;
     int32_t useThreeFoldRep = 0;

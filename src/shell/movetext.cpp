@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "settings/settings.h"
 #include "shell/output.h"
@@ -78,7 +79,7 @@ int CastlingInputScore(const char* w) {
     const bool shortRight = pos.sideToMove ? (rights & 1) : (rights & 4);
     const bool longRight = pos.sideToMove ? (rights & 2) : (rights & 8);
     if ((shortRight && !strcmp(w, "e1g1")) || (longRight && !strcmp(w, "e1c1")))
-        return -settings.castlingIncentive;
+        return -CastlingIncentive();
     return 0;
 }
 

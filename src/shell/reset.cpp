@@ -18,6 +18,8 @@ void ResetProcessState() {
     ClearHistoryTable();
     evalState.endgameReached = 0;
     evalState.bishopPair = 1;
+    evalState.incentiveRaised = false;
+    evalState.incentiveRaisedAt = 0;
     // The table block stays allocated: the next initialisation reuses it when the size is
     // unchanged and empties it either way, which saves a fresh allocation for every test input.
     TtEntry* const block = tt.table;

@@ -274,7 +274,7 @@ TEST(MakeMove, RookCaptureOnHomeSquareRemovesTheVictimsRight) {
     EXPECT_STREQ(PositionProblem(), "");
 }
 
-TEST(MakeMove, CastlingWithEngineBlackSetsIncentiveTo200) {
+TEST(MakeMove, CastlingWithEngineBlackRaisesTheIncentiveTo200) {
     SetUpWithTables("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     roles.engineColour = 0;
     settings.castlingIncentive = 40;
@@ -283,7 +283,8 @@ TEST(MakeMove, CastlingWithEngineBlackSetsIncentiveTo200) {
     const Move m = FindMove("e1g1");
     EXPECT_EQ(m.kind, CastleShort);
     MakeMove(m);
-    EXPECT_EQ(settings.castlingIncentive, 200);
+    EXPECT_EQ(CastlingIncentive(), 200);
+    EXPECT_EQ(settings.castlingIncentive, 40);  // the settings are not written
     // 200, the king's table difference (0 on the first rank), rookTable f1 9 - h1 10.
     EXPECT_EQ(pos.tableSum[kWhite], whiteSum + 200 + 0 + 9 - 10);
     EXPECT_EQ(pos.board[Sq("f1")], 17);
@@ -298,9 +299,16 @@ TEST(MakeMove, CastlingWithEngineBlackSetsIncentiveTo200) {
     EXPECT_STREQ(PositionProblem(), "");
     UnmakeMove();
     EXPECT_EQ(pos.tableSum[kWhite], whiteSum);
-    EXPECT_EQ(settings.castlingIncentive, 200);
+    EXPECT_EQ(CastlingIncentive(), 200);  // raised for good
     EXPECT_EQ(pos.board[Sq("h1")], 17);
     EXPECT_EQ(pos.board[Sq("e1")], 65);
+    // Until the settings set the incentive again, to any value (the same one included).
+    CaptureOutput([] { ApplySetting("castling_incentive", "40"); });
+    EXPECT_EQ(CastlingIncentive(), 40);
+    roles.engineColour = 1;
+    MakeMove(m);
+    EXPECT_EQ(CastlingIncentive(), 40);  // castling with the engine white raises nothing
+    UnmakeMove();
 }
 
 TEST(MakeMove, LongCastlingWithEngineWhiteEarnsHalfTheIncentive) {
@@ -311,7 +319,7 @@ TEST(MakeMove, LongCastlingWithEngineWhiteEarnsHalfTheIncentive) {
     const Move m = FindMove("e1c1");
     EXPECT_EQ(m.kind, CastleLong);
     MakeMove(m);
-    EXPECT_EQ(settings.castlingIncentive, 41);
+    EXPECT_EQ(CastlingIncentive(), 41);
     // 41 / 2 = 20, rookTable d1 36 - a1 7.
     EXPECT_EQ(pos.tableSum[kWhite], whiteSum + 20 + 36 - 7);
     EXPECT_EQ(pos.board[Sq("d1")], 17);

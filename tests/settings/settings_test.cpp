@@ -121,6 +121,8 @@ TEST(ApplySetting, EveryKeyWritesItsOwnValueAndNothingElse) {
         testing_support::ResetEngineState();
         Settings expected = settings;
         expected.*c.field = c.value;
+        // Setting the incentive is counted: a raised incentive gives way to a value set after it.
+        if (c.field == &Settings::castlingIncentive) ++expected.castlingIncentiveWrites;
         const std::string text = std::to_string(c.value);
         CaptureOutput([&] { ApplySetting(c.key, text.c_str()); });
         EXPECT_EQ(memcmp(&settings, &expected, sizeof settings), 0) << c.key;
