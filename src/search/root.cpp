@@ -1,0 +1,339 @@
+// The root: iterative deepening over the root moves, the thinking output, and the search's
+// limits in and result out.
+#include <cstring>
+
+#include "eval/eval.h"
+#include "platform/platform.h"
+#include "search/internal.h"
+#include "search/search.h"
+#include "settings/settings.h"
+#include "shell/output.h"
+#include "shell/shell.h"
+
+RootExclusions rootExclusions;
+
+bool IsExcludedRootMove(const Move& m) {
+    for (int i = 0; i < rootExclusions.count; ++i)
+        if (SameMove(rootExclusions.moves[i], m)) return true;
+    return false;
+}
+
+int ProtocolScore(int score) {
+    if (score >= kMateBound) return 100000 + (kMateScore - score + 1) / 2;
+    if (score <= -kMateBound) return -100000 - (kMateScore + score) / 2;
+    return score;
+}
+// ---- Thinking output ----
+
+void PrintPath(const PathMove* path) {
+    int i = 0;
+    for (const PathMove* p = path; p != nullptr; p = p->next, ++i) {
+        if (i > 0 && i % 6 == 0) Print("\n                     ");
+        Print("%-8s", p->text);
+    }
+    if (i % 6 != 0)
+        for (int k = i % 6; k < 6; ++k) Print("        ");
+}
+
+namespace {
+// The protocol mode's thinking line: depth, score, centiseconds, nodes and the line in
+// coordinate notation, one blank between fields, as clients parse it.
+void PrintProtocolThinkingLine(int d, int score, int cs) {
+    char line[kMaxSearchPly * 6 + 64];
+    int n = snprintf(line, sizeof line, "%d %d %d %lu", d, ProtocolScore(score), cs,
+                     static_cast<unsigned long>(search.nodeCount));
+    int shown = 0;
+    for (const PathMove* p = search.rootPaths[0]; p != nullptr && shown < kMaxSearchPly;
+         p = p->next, ++shown) {
+        char text[8];
+        CoordinateText(p->move, text);
+        n += snprintf(line + n, sizeof line - static_cast<size_t>(n), " %s", text);
+    }
+    Print("%s\n", line);
+}
+
+void PrintThinkingLine(int d, int score) {
+    const SearchLimits& limits = search.limits;
+    if (!limits.post) return;
+    const int cs = ElapsedCentiseconds();
+    if (limits.protocolLines) {
+        PrintProtocolThinkingLine(d, score, cs);
+        if (limits.icsWhisper) {
+            Print("tellics whisper kibitz ");
+            PrintProtocolThinkingLine(d, score, cs);
+        }
+        return;
+    }
+    Print("%2d ", d);
+    Print("%d ", score);
+    Print("%d ", cs);
+    Print("%lu ", static_cast<unsigned long>(search.nodeCount));
+    PrintPath(search.rootPaths[0]);
+    if (limits.noteShortestMate && search.mateFound) Print(" (%s)", "--> Shortest mate found!");
+    Print("\n");
+    if (limits.icsWhisper) {
+        Print("tellics whisper kibitz %2d ", d);
+        Print("%d ", score);
+        Print("%d ", cs);
+        Print("%lu ", static_cast<unsigned long>(search.nodeCount));
+        PrintPath(search.rootPaths[0]);
+        Print("\n");
+    }
+}
+
+void MoveToFront(Move* list, int i) {
+    const Move m = list[i];
+    PathMove* p = search.rootPaths[i];
+    for (int j = i; j > 0; --j) {
+        list[j] = list[j - 1];
+        search.rootPaths[j] = search.rootPaths[j - 1];
+    }
+    list[0] = m;
+    search.rootPaths[0] = p;
+}
+}  // namespace
+
+void Think(const SearchLimits& limits, SearchResult* out) {
+    SearchState& st = search;
+    st.limits = limits;
+    st.moveTimeMs = limits.moveTimeMs;
+    st.hardLimitMs = limits.hardLimitMs;
+    *out = SearchResult{};
+    out->score = limits.previousScore;
+    const int depthLimit = limits.depth;
+    // Fresh counters, clock and paths for this search.
+    st.startMs = NowMs();
+    moveStats.generatorCalls = 0;
+    moveStats.generatedMoves = 0;
+    st.mateFound = 0;
+    st.aborted = 0;
+    st.pollCountdown = kPollNodes;
+    if (st.gameOver) {
+        st.stopSearch = 1;
+        st.gameOver = 0;
+    } else {
+        st.stopSearch = 0;
+    }
+    st.startTime = NowSeconds();
+    st.lastIterationSeconds = 0.0;
+    for (auto& p : st.rootPaths) EmptySlot(&p);
+    st.nodeCount = st.interiorNodes = st.leafNodes = st.quiesNodes = st.creditedNodes = 0;
+    tt.ttReads = tt.ttHits = tt.ttWrites = tt.ttCollisions = tt.ttIllegalMoves = 0;
+    st.rootPly = hist.ply;
+
+    // Depth 0: one quiescence search at the root, no move.
+    if (depthLimit == 0) {
+        PrepareEvalTables();
+        st.quiesceRootPly = hist.ply;
+        Quiesce(-kInfinity, kInfinity, &st.rootPaths[0], NotProbed());
+        EmptySlot(&st.rootPaths[0]);
+        return;
+    }
+
+    // The root: mate distances count from here; fresh history counters and tables; the moves.
+    st.startPly = hist.ply;
+    int limit = depthLimit > 96 ? 96 : depthLimit;
+    if (searchCaps.depthCap > 0 && limit > searchCaps.depthCap) limit = searchCaps.depthCap;
+    if (tt.transpo && settings.showHashStats && !st.gameOver)
+        Print("[%lu positions remaining in transposition table]\n",
+              static_cast<unsigned long>(CountFilledSlots()));
+    ClearHistoryTable();
+    PrepareEvalTables();
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateMoves(&list, &n);
+    const RootExclusions* excluded = limits.analysis ? limits.excluded : nullptr;
+    if (excluded != nullptr && excluded->count > 0 && n > 0) {
+        int kept = 0;
+        for (int i = 0; i < n; ++i) {
+            bool out = false;
+            for (int j = 0; j < excluded->count && !out; ++j)
+                out = SameMove(excluded->moves[j], list[i]);
+            if (!out) list[kept++] = list[i];
+        }
+        if (kept == 0) {
+            // Every move is excluded: there is nothing to analyse, and the position is no mate.
+            FreeMoveList(list);
+            out->end = SearchEnd::AllExcluded;
+            return;
+        }
+        n = static_cast<uint8_t>(kept);
+    }
+
+    // No legal move: mate or stalemate, for the shell to announce.
+    if (n == 0) {
+        const int side = pos.sideToMove;
+        out->end = SearchEnd::NoLegalMove;
+        out->inCheck = IsSquareAttacked(pos.kingSquare[side], 1 - side);
+        st.gameOver = 1;
+        return;
+    }
+
+    // Order the root moves, the table's move first, and give each its path.
+    SortRootMoves(list, n);
+    if (tt.transpo) {
+        TtResult r = ProbeTransTable(hist.hashKeys[hist.ply], hist.ply, st.startPly);
+        if (r.depth >= 0) {
+            if (!CheckTtMove(r.move)) {
+                char text[kMoveTextSize];
+                FormatMove(r.move, false, text);
+                Print("# Illegal move: %s\n", text);
+                ++tt.ttIllegalMoves;
+            } else if (tt.ttMove) {
+                for (int j = 1; j < n; ++j) {
+                    if (SameMove(list[j], r.move)) {
+                        const Move m = list[j];
+                        for (int k = j; k > 0; --k) list[k] = list[k - 1];
+                        list[0] = m;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        PathMove* p = NewPathMove();
+        FormatMove(list[i], false, p->text);
+        p->move = list[i];
+        st.rootPaths[i] = p;
+    }
+
+    // Iterations.
+    const int pawn = evalState.pieceValue[kWhitePawn];
+    int16_t& best = out->score;
+    int d = 1;
+    for (; d <= limit; ++d) {
+        ++st.nodeCount;
+        ++st.interiorNodes;
+        if (DeadlineReached()) {
+            if (d == 1) best = 0;
+            break;
+        }
+        for (int i = 0; i < n; ++i) {
+            MakeMove(list[i]);
+            bool newBest = false;  // a later root move beat the best: it goes to the front
+            if (i == 0) {
+                int alpha = -kInfinity, beta = kInfinity;
+                if (d > 1) {
+                    alpha = static_cast<int16_t>(best - pawn);
+                    beta = static_cast<int16_t>(best + pawn);
+                }
+                const bool stoppedBefore = st.stopSearch != 0;
+                PathMove** slot = &st.rootPaths[0]->next;
+                const int16_t before = best;
+                const int s = -AlphaBeta(d - 1, -beta, -alpha, slot);
+                if (st.aborted) {
+                    // An interrupted search has no score: the last complete result stands.
+                } else if (s > alpha && s < beta) {
+                    best = static_cast<int16_t>(s);
+                    PrintThinkingLine(d, s);
+                } else if (s <= alpha) {
+                    PrintThinkingLine(d, s);
+                    best = static_cast<int16_t>(-AlphaBeta(d - 1, -s, kInfinity, slot));
+                } else {
+                    PrintThinkingLine(d, s);
+                    best = static_cast<int16_t>(-AlphaBeta(d - 1, -kInfinity, -s, slot));
+                }
+                if (st.aborted) best = before;
+                if (stoppedBefore) best = 0;
+            } else {
+                PathMove** slot = &st.rootPaths[i]->next;
+                const int s = -AlphaBeta(d - 1, -best - 1, -best, slot);
+                if (s > best && !st.stopSearch && !st.aborted) {
+                    const int16_t before = best;
+                    best = static_cast<int16_t>(-AlphaBeta(d - 1, -kInfinity, -s, slot));
+                    if (st.aborted) {
+                        best = before;
+                    } else {
+                        newBest = true;
+                    }
+                }
+            }
+            UnmakeMove();
+            if (newBest) {
+                MoveToFront(list, i);
+                // In protocol mode every change of the best move is shown, so that the last line
+                // the interface shows is the move played.
+                if (limits.protocolLines) PrintThinkingLine(d, best);
+            }
+            if (st.aborted) break;
+            if (DeadlineReached()) st.stopSearch = 1;
+            if (st.stopSearch) break;
+            if (best == kMateScore - d) {
+                if (limits.analysis) {
+                    st.mateFound = 1;
+                } else {
+                    if (limits.post) Print("--> Shortest mate found, stop searching\n");
+                    out->end = SearchEnd::MateFound;
+                    st.stopSearch = 1;
+                    break;
+                }
+            }
+        }
+        st.lastIterationSeconds = NowSeconds() - st.startTime;
+        if (st.aborted) break;
+        if (!(list[0].kind & Capture)) {
+            uint16_t& h = historyTable[pos.sideToMove][list[0].from][list[0].to];
+            h = static_cast<uint16_t>(h + (d < 16 ? (1u << d) : 0u));
+        }
+        if (!limits.analysis && best <= -kMateBound) {
+            if (limits.post) Print("--> Best value loses, stop searching\n");
+            out->end = SearchEnd::Lost;
+            st.stopSearch = 1;
+            break;
+        }
+        if (DeadlineReached()) st.stopSearch = 1;
+        if (st.stopSearch) break;
+    }
+
+    // End.
+    Move* const result = &out->move;
+    *result = list[0];
+    out->depth = d > limit ? limit : d;
+    if (st.aborted)
+        out->end = SearchEnd::Stopped;
+    else if (out->end == SearchEnd::DepthReached && d <= limit)
+        out->end = SearchEnd::Budget;
+    FreeMoveList(list);
+    for (auto& p : st.rootPaths) EmptySlot(&p);
+    const uint32_t totalNodes = st.nodeCount;
+    st.nodeCount -= st.creditedNodes;
+    out->nodes = st.nodeCount;
+    if (settings.showHashStats) {
+        const double secs = st.lastIterationSeconds;
+        const unsigned long nps = (st.nodeCount == 0 || secs <= 0.0)
+                                      ? 0
+                                      : static_cast<unsigned long>(st.nodeCount / secs);
+        Print("%lu nodes (int:%lu, leaf:%lu, quies:%lu), %lu n/s\n",
+              static_cast<unsigned long>(st.nodeCount),
+              static_cast<unsigned long>(st.interiorNodes),
+              static_cast<unsigned long>(st.leafNodes), static_cast<unsigned long>(st.quiesNodes),
+              nps);
+    }
+    if (tt.transpo) {
+        StoreTransTable(hist.hashKeys[hist.ply], d - 1, kBoundExact, best, *result, totalNodes,
+                        hist.ply, st.startPly);
+        if (settings.showHashStats) {
+            const uint32_t filled = CountFilledSlots();
+            const double slots = static_cast<double>(2UL << tt.nrTtBits);
+            const double hitRate = tt.ttReads ? tt.ttHits * 100.0 / tt.ttReads : 0.0;
+            Print("%lu filled (%5.2f%%), %lu reads, %lu hits (%5.2f%%) %lu writes\n",
+                  static_cast<unsigned long>(filled), filled * 100.0 / slots,
+                  static_cast<unsigned long>(tt.ttReads), static_cast<unsigned long>(tt.ttHits),
+                  hitRate, static_cast<unsigned long>(tt.ttWrites));
+            Print("%lu collisions, %lu expected\n", static_cast<unsigned long>(tt.ttCollisions),
+                  ExpectedCollisions(filled + tt.ttCollisions));
+        }
+        if (tt.ttIllegalMoves != 0)
+            Print("# Error (illegal moves): %d\n", static_cast<int>(tt.ttIllegalMoves));
+    }
+    if (settings.showHashStats) {
+        const double perCall =
+            moveStats.generatorCalls
+                ? static_cast<double>(moveStats.generatedMoves) / moveStats.generatorCalls
+                : 0.0;
+        Print("%lu moves in %lu times (%5.2f)\n",
+              static_cast<unsigned long>(moveStats.generatedMoves),
+              static_cast<unsigned long>(moveStats.generatorCalls), perCall);
+    }
+}
