@@ -12,9 +12,9 @@
 
 RootExclusions rootExclusions;
 
-bool IsExcludedRootMove(const Move& m) {
-    for (int i = 0; i < rootExclusions.count; ++i)
-        if (SameMove(rootExclusions.moves[i], m)) return true;
+bool IsExcluded(const RootExclusions& excluded, const Move& m) {
+    for (int i = 0; i < excluded.count; ++i)
+        if (SameMove(excluded.moves[i], m)) return true;
     return false;
 }
 
@@ -145,12 +145,8 @@ void Think(const SearchLimits& limits, SearchResult* out) {
     const RootExclusions* excluded = limits.analysis ? limits.excluded : nullptr;
     if (excluded != nullptr && excluded->count > 0 && n > 0) {
         int kept = 0;
-        for (int i = 0; i < n; ++i) {
-            bool out = false;
-            for (int j = 0; j < excluded->count && !out; ++j)
-                out = SameMove(excluded->moves[j], list[i]);
-            if (!out) list[kept++] = list[i];
-        }
+        for (int i = 0; i < n; ++i)
+            if (!IsExcluded(*excluded, list[i])) list[kept++] = list[i];
         if (kept == 0) {
             // Every move is excluded: there is nothing to analyse, and the position is no mate.
             FreeMoveList(list);

@@ -90,8 +90,8 @@ struct SearchCaps {
 };
 extern SearchCaps searchCaps;
 
-// True when the move is one of the excluded root moves.
-bool IsExcludedRootMove(const Move& m);
+// True when the move is one of the set's.
+bool IsExcluded(const RootExclusions& excluded, const Move& m);
 
 // The score as the protocol shows it: centipawns, or 100000 + N for a mate in N moves and
 // -100000 - N for being mated in N.

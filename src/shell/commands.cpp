@@ -430,7 +430,7 @@ void ChangeExclusions(const char* line, bool exclude) {
             Print("Illegal move: %s\n", text);
             return;
         }
-        const bool present = IsExcludedRootMove(m);
+        const bool present = IsExcluded(x, m);
         if (exclude && !present && x.count < kMoveBufferSize) {
             x.moves[x.count++] = m;
         } else if (!exclude && present) {

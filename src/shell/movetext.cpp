@@ -73,12 +73,21 @@ void FormatMoveIn(const Move& m, const MoveTextContext& context, bool blankLette
     buf[kMoveTextSize - 1] = '\0';
 }
 
+namespace {
+// Whether the side to move still has its short and its long castling right.
+struct SideRights {
+    bool shortRight, longRight;
+};
+SideRights RightsOfSideToMove() {
+    const uint8_t rights = hist.castlingRights[hist.ply];
+    return {(rights & (pos.sideToMove ? 1 : 4)) != 0, (rights & (pos.sideToMove ? 2 : 8)) != 0};
+}
+}  // namespace
+
 int CastlingInputScore(const char* w) {
     if (roles.forceMode || strchr(w, '-')) return 0;
-    const uint8_t rights = hist.castlingRights[hist.ply];
-    const bool shortRight = pos.sideToMove ? (rights & 1) : (rights & 4);
-    const bool longRight = pos.sideToMove ? (rights & 2) : (rights & 8);
-    if ((shortRight && !strcmp(w, "e1g1")) || (longRight && !strcmp(w, "e1c1")))
+    const SideRights r = RightsOfSideToMove();
+    if ((r.shortRight && !strcmp(w, "e1g1")) || (r.longRight && !strcmp(w, "e1c1")))
         return -CastlingIncentive();
     return 0;
 }
@@ -129,13 +138,11 @@ void ParseMove(char* w) {
             translated = true;
         } else {
             s.searchScore = static_cast<int16_t>(s.searchScore + CastlingInputScore(w));
-            const uint8_t rights = hist.castlingRights[hist.ply];
-            const bool shortRight = pos.sideToMove ? (rights & 1) : (rights & 4);
-            const bool longRight = pos.sideToMove ? (rights & 2) : (rights & 8);
-            if (shortRight && (!strcmp(w, "e1g1") || !strcmp(w, "e8g8"))) {
+            const SideRights r = RightsOfSideToMove();
+            if (r.shortRight && (!strcmp(w, "e1g1") || !strcmp(w, "e8g8"))) {
                 strcpy(w, "0-0");
                 translated = true;
-            } else if (longRight && (!strcmp(w, "e1c1") || !strcmp(w, "e8c8"))) {
+            } else if (r.longRight && (!strcmp(w, "e1c1") || !strcmp(w, "e8c8"))) {
                 strcpy(w, "0-0-0");
                 translated = true;
             }

@@ -206,6 +206,39 @@ void TakeBack(const char* text) {
     }
 }
 
+namespace {
+inline int Index64(int file, int rank) {
+    return 8 * (rank - 1) + (file - 1);
+}
+
+// Reads a FEN's piece field from p up to the next blank (p is left there) into a board of 64
+// squares (a1 = 0). False for bad syntax or more than 16 pieces of one colour.
+bool ReadFenBoard(const char*& p, PieceCode board[64]) {
+    int rank = 8, file = 1;
+    int count[2] = {};
+    for (; *p && *p != ' '; ++p) {
+        const char c = *p;
+        if (c == '/') {
+            if (file != 9 || rank == 1) return false;
+            --rank;
+            file = 1;
+        } else if (c >= '1' && c <= '8') {
+            file += c - '0';
+            if (file > 9) return false;
+        } else {
+            const char* types = "pnbrqk";
+            const char* t = strchr(types, tolower(static_cast<unsigned char>(c)));
+            if (t == nullptr || file > 8) return false;
+            const int colour = isupper(static_cast<unsigned char>(c)) ? kWhite : kBlack;
+            if (++count[colour] > kListSize) return false;
+            board[Index64(file, rank)] = static_cast<PieceCode>(colour | (kPawn << (t - types)));
+            ++file;
+        }
+    }
+    return rank == 1 && file == 9;
+}
+}  // namespace
+
 bool LoadFen(const char* fen) {
     InitHashKeys();
     ClearBoard();
@@ -215,28 +248,13 @@ bool LoadFen(const char* fen) {
     FillPieceValues();
     const char* p = fen;
     while (*p == ' ') ++p;
-    int rank = 8, file = 1;
-    for (; *p && *p != ' '; ++p) {
-        const char c = *p;
-        if (c == '/') {
-            if (file != 9 || rank == 1) return ClearBoard(), false;
-            --rank;
-            file = 1;
-        } else if (c >= '1' && c <= '8') {
-            file += c - '0';
-            if (file > 9) return ClearBoard(), false;
-        } else {
-            const char* types = "pnbrqk";
-            const char* t = strchr(types, tolower(static_cast<unsigned char>(c)));
-            if (t == nullptr || file > 8) return ClearBoard(), false;
-            const int colour = isupper(static_cast<unsigned char>(c)) ? kWhite : kBlack;
-            if (pos.pieceCount[colour] >= kListSize) return ClearBoard(), false;
-            PlacePiece(static_cast<PieceCode>(colour | (kPawn << (t - types))),
-                       MakeSquare(file, rank));
-            ++file;
-        }
-    }
-    if (rank != 1 || file != 9) return ClearBoard(), false;
+    PieceCode board[64] = {};
+    if (!ReadFenBoard(p, board)) return ClearBoard(), false;
+    // In the FEN's order, from a8 to h1: the order of the piece lists follows it.
+    for (int rank = 8; rank >= 1; --rank)
+        for (int file = 1; file <= 8; ++file)
+            if (const PieceCode code = board[Index64(file, rank)])
+                PlacePiece(code, MakeSquare(file, rank));
     while (*p == ' ') ++p;
     if (*p == 'w' || *p == 'b')
         pos.sideToMove = *p++ == 'w' ? kWhite : kBlack;
@@ -296,10 +314,6 @@ struct FenPosition {
     int halfmoves = 0;
 };
 
-inline int Index64(int file, int rank) {
-    return 8 * (rank - 1) + (file - 1);
-}
-
 // True when a piece of the colour attacks the square (a1 = 0), on a board of 64 squares.
 bool Attacked64(const FenPosition& f, int square, int byColour) {
     const int file = square % 8 + 1, rank = square / 8 + 1;
@@ -344,31 +358,15 @@ bool ReadFenPosition(const char* text, FenPosition* f) {
     const int n = sscanf(text, "%255s %255s %255s %255s %255s %255s", fields[0], fields[1],
                          fields[2], fields[3], fields[4], fields[5]);
     if (n < 2) return false;
-    int rank = 8, file = 1;
-    int count[2] = {}, kings[2] = {};
-    for (const char* p = fields[0]; *p; ++p) {
-        const char c = *p;
-        if (c == '/') {
-            if (file != 9 || rank == 1) return false;
-            --rank;
-            file = 1;
-        } else if (c >= '1' && c <= '8') {
-            file += c - '0';
-            if (file > 9) return false;
-        } else {
-            const char* types = "pnbrqk";
-            const char* t = strchr(types, tolower(static_cast<unsigned char>(c)));
-            if (t == nullptr || file > 8) return false;
-            const int colour = isupper(static_cast<unsigned char>(c)) ? kWhite : kBlack;
-            const PieceCode code = static_cast<PieceCode>(colour | (kPawn << (t - types)));
-            if ((code & kPawn) && (rank == 1 || rank == 8)) return false;
-            if (code & kKing) ++kings[colour];
-            if (++count[colour] > kListSize) return false;
-            f->board[Index64(file, rank)] = code;
-            ++file;
-        }
+    const char* p = fields[0];
+    if (!ReadFenBoard(p, f->board)) return false;
+    int kings[2] = {};
+    for (int sq = 0; sq < 64; ++sq) {
+        const PieceCode code = f->board[sq];
+        if ((code & kPawn) && (sq < 8 || sq >= 56)) return false;  // a pawn on rank 1 or 8
+        if (code & kKing) ++kings[code & 1];
     }
-    if (rank != 1 || file != 9 || kings[0] != 1 || kings[1] != 1) return false;
+    if (kings[0] != 1 || kings[1] != 1) return false;
     if (!strcmp(fields[1], "w"))
         f->side = kWhite;
     else if (!strcmp(fields[1], "b"))
@@ -401,17 +399,12 @@ bool ReadFenPosition(const char* text, FenPosition* f) {
         }
     }
     // A right counts only with its king and rook at home.
-    const struct {
-        uint8_t bit;
-        int king, rook;
-        PieceCode kingCode, rookCode;
-    } homes[4] = {{1, Index64(5, 1), Index64(8, 1), kKing | 1, kRook | 1},
-                  {2, Index64(5, 1), Index64(1, 1), kKing | 1, kRook | 1},
-                  {4, Index64(5, 8), Index64(8, 8), kKing, kRook},
-                  {8, Index64(5, 8), Index64(1, 8), kKing, kRook}};
-    for (const auto& h : homes)
-        if (f->board[h.king] != h.kingCode || f->board[h.rook] != h.rookCode)
-            f->rights &= static_cast<uint8_t>(~h.bit);
+    for (const CastlingRight& r : castlingRightsTable) {
+        const int king = Index64(FileOf(r.king), RankOf(r.king));
+        const int rook = Index64(FileOf(r.rook), RankOf(r.rook));
+        if (f->board[king] != r.kingCode || f->board[rook] != r.rookCode)
+            f->rights &= static_cast<uint8_t>(~r.bit);
+    }
 
     if (n >= 4 && strcmp(fields[3], "-") != 0) {
         const char* e = fields[3];
