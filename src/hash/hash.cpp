@@ -503,6 +503,16 @@ uint32_t CountFilledSlots() {
     return n;
 }
 
+int HashFullPermille() {
+    if (tt.table == nullptr) return 0;
+    // A sample from the table's start: the slots fill evenly, as keys are random.
+    const uint32_t slots = 2u << tt.nrTtBits;
+    const uint32_t sample = slots < 1000 ? slots : 1000;
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < sample; ++i) n += (tt.table[i].header & 3) != 0;
+    return static_cast<int>(n * 1000 / sample);
+}
+
 unsigned long ExpectedCollisions(unsigned long n) {
     const double slots = static_cast<double>(2UL << tt.nrTtBits);
     const double x = static_cast<double>(n);

@@ -104,6 +104,8 @@ bool CheckTtMove(const Move& m);
 void StoreTransTable(const HashKey& key, int depth, int flag, int value, const Move& m,
                      uint32_t nodes, int ply, int startPly);
 uint32_t CountFilledSlots();
+// Thousandths of the table in use, from a sample of its slots (UCI's "hashfull").
+int HashFullPermille();
 // Empties every slot of the table (the interface's "Clear Hash").
 void ClearTransTable();
 unsigned long ExpectedCollisions(unsigned long n);

@@ -18,14 +18,26 @@ bool NoInterrupt() {
 
 bool (*interruptCheck)() = NoInterrupt;
 
+uint32_t NodesToNextPoll() {
+    const SearchState& st = search;
+    const uint32_t limit = st.limits.nodes;
+    if (limit == 0) return kPollNodes;
+    // A node limit is kept to the node: the poll comes when the limit is reached.
+    const uint32_t searched = SearchedNodes();
+    const uint32_t left = searched < limit ? limit - searched : 1;
+    return left < kPollNodes ? left : kPollNodes;
+}
+
 bool PollInterrupt() {
     SearchState& st = search;
-    st.pollCountdown = kPollNodes;
-    if (st.hardLimitMs > 0 && static_cast<int32_t>(NowMs() - st.startMs) >= st.hardLimitMs) {
+    if (st.limits.nodes > 0 && SearchedNodes() >= st.limits.nodes) {
+        st.aborted = 1;
+    } else if (st.hardLimitMs > 0 && static_cast<int32_t>(NowMs() - st.startMs) >= st.hardLimitMs) {
         st.aborted = 1;
     } else if (interruptCheck()) {
         st.aborted = 1;
     }
+    st.pollCountdown = NodesToNextPoll();
     return st.aborted != 0;
 }
 

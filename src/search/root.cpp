@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "eval/eval.h"
+#include "hash/hash.h"
 #include "platform/platform.h"
 #include "search/internal.h"
 #include "search/search.h"
@@ -38,13 +39,12 @@ void PrintPath(const PathMove* path) {
 namespace {
 // The protocol mode's thinking line: depth, score, centiseconds, nodes and the line in
 // coordinate notation, one blank between fields, as clients parse it.
-void PrintProtocolThinkingLine(int d, int score, int cs) {
+void PrintProtocolThinkingLine(int d, int score, int cs, const PathMove* path) {
     char line[kMaxSearchPly * 6 + 64];
     int n = snprintf(line, sizeof line, "%d %d %d %lu", d, ProtocolScore(score), cs,
                      static_cast<unsigned long>(search.nodeCount));
     int shown = 0;
-    for (const PathMove* p = search.rootPaths[0]; p != nullptr && shown < kMaxSearchPly;
-         p = p->next, ++shown) {
+    for (const PathMove* p = path; p != nullptr && shown < kMaxSearchPly; p = p->next, ++shown) {
         char text[8];
         CoordinateText(p->move, text);
         n += snprintf(line + n, sizeof line - static_cast<size_t>(n), " %s", text);
@@ -52,15 +52,55 @@ void PrintProtocolThinkingLine(int d, int score, int cs) {
     Print("%s\n", line);
 }
 
-void PrintThinkingLine(int d, int score) {
+// UCI's "info" line of one root move's line: the depth and the deepest ply reached, the line's
+// rank, its score (centipawns, or moves to mate, negative when mated) and whether it is only a
+// bound (an aspiration failure), the counts and the moves in coordinate notation.
+void PrintUciLine(int d, int score, int rank, int bound, const PathMove* path) {
+    const SearchState& st = search;
+    char line[kMaxSearchPly * 6 + 256];
+    const uint32_t ms = NowMs() - st.startMs;
+    const uint32_t nodes = SearchedNodes();
+    const unsigned long nps = static_cast<unsigned long>(nodes * 1000ULL / (ms > 0 ? ms : 1));
+    int seldepth = st.deepestPly - st.startPly;
+    if (seldepth < d) seldepth = d;
+    int n = snprintf(line, sizeof line, "info depth %d seldepth %d multipv %d score ", d, seldepth,
+                     rank);
+    if (score >= kMateBound)
+        n += snprintf(line + n, sizeof line - static_cast<size_t>(n), "mate %d",
+                      (kMateScore - score + 1) / 2);
+    else if (score <= -kMateBound)
+        n += snprintf(line + n, sizeof line - static_cast<size_t>(n), "mate -%d",
+                      (kMateScore + score) / 2);
+    else
+        n += snprintf(line + n, sizeof line - static_cast<size_t>(n), "cp %d", score);
+    if (bound != 0)
+        n += snprintf(line + n, sizeof line - static_cast<size_t>(n), "%s",
+                      bound > 0 ? " lowerbound" : " upperbound");
+    n += snprintf(line + n, sizeof line - static_cast<size_t>(n),
+                  " nodes %lu nps %lu time %lu hashfull %d pv", static_cast<unsigned long>(nodes),
+                  nps, static_cast<unsigned long>(ms), HashFullPermille());
+    int shown = 0;
+    for (const PathMove* p = path; p != nullptr && shown < kMaxSearchPly; p = p->next, ++shown) {
+        char text[8];
+        CoordinateText(p->move, text);
+        n += snprintf(line + n, sizeof line - static_cast<size_t>(n), " %s", text);
+    }
+    Emit("%s\n", line);
+}
+
+// The thinking line of the root move in the given slot (0: the best), at depth d with the score.
+// bound: 1 when the score is only a lower bound (the search failed high), -1 an upper bound.
+void PrintThinkingLine(int d, int score, int slot = 0, int bound = 0) {
     const SearchLimits& limits = search.limits;
     if (!limits.post) return;
+    const PathMove* path = search.rootPaths[slot];
+    if (limits.form == ThinkingForm::Uci) return PrintUciLine(d, score, slot + 1, bound, path);
     const int cs = ElapsedCentiseconds();
-    if (limits.protocolLines) {
-        PrintProtocolThinkingLine(d, score, cs);
+    if (limits.form == ThinkingForm::Protocol) {
+        PrintProtocolThinkingLine(d, score, cs, path);
         if (limits.icsWhisper) {
             Print("tellics whisper kibitz ");
-            PrintProtocolThinkingLine(d, score, cs);
+            PrintProtocolThinkingLine(d, score, cs, path);
         }
         return;
     }
@@ -68,7 +108,7 @@ void PrintThinkingLine(int d, int score) {
     Print("%d ", score);
     Print("%d ", cs);
     Print("%lu ", static_cast<unsigned long>(search.nodeCount));
-    PrintPath(search.rootPaths[0]);
+    PrintPath(path);
     if (limits.noteShortestMate && search.mateFound) Print(" (%s)", "--> Shortest mate found!");
     Print("\n");
     if (limits.icsWhisper) {
@@ -76,26 +116,61 @@ void PrintThinkingLine(int d, int score) {
         Print("%d ", score);
         Print("%d ", cs);
         Print("%lu ", static_cast<unsigned long>(search.nodeCount));
-        PrintPath(search.rootPaths[0]);
+        PrintPath(path);
         Print("\n");
     }
 }
 
-void MoveToFront(Move* list, int i) {
+// UCI's "currmove" line before a root move's search, once the search has run a second, at most
+// twice a second.
+void PrintCurrentMove(int d, const Move& m, int number) {
+    SearchState& st = search;
+    if (st.limits.form != ThinkingForm::Uci || !st.limits.post) return;
+    const uint32_t now = NowMs();
+    if (now - st.startMs < 1000 || now - st.lastCurrMoveMs < 500) return;
+    st.lastCurrMoveMs = now;
+    char text[8];
+    CoordinateText(m, text);
+    Emit("info depth %d currmove %s currmovenumber %d\n", d, text, number);
+}
+
+// Copies the path into the result's line, as far as its moves are legal one after another.
+void KeepLine(const PathMove* path, SearchResult* out) {
+    int played = 0;
+    for (const PathMove* p = path; p != nullptr && played < kMaxSearchPly; p = p->next) {
+        Move* list = nullptr;
+        uint8_t count = 0;
+        GenerateMoves(&list, &count);
+        bool legal = false;
+        for (int i = 0; i < count && !legal; ++i) legal = SameMove(list[i], p->move);
+        if (count > 0) FreeMoveList(list);
+        if (!legal) break;
+        out->pv[played++] = p->move;
+        MakeMove(p->move);
+    }
+    out->pvLength = played;
+    for (int i = 0; i < played; ++i) UnmakeMove();
+}
+
+// Moves the root move at i, with its path, to the front of the slot at first (first <= i).
+void MoveToSlot(Move* list, int i, int first) {
     const Move m = list[i];
     PathMove* p = search.rootPaths[i];
-    for (int j = i; j > 0; --j) {
+    for (int j = i; j > first; --j) {
         list[j] = list[j - 1];
         search.rootPaths[j] = search.rootPaths[j - 1];
     }
-    list[0] = m;
-    search.rootPaths[0] = p;
+    list[first] = m;
+    search.rootPaths[first] = p;
 }
 }  // namespace
 
-void Think(const SearchLimits& limits, SearchResult* out) {
+void Think(const SearchLimits& requested, SearchResult* out) {
     SearchState& st = search;
-    st.limits = limits;
+    // The search reads its limits from its own state, where an interface may change them while
+    // it runs (a ponder search that becomes a timed one).
+    st.limits = requested;
+    const SearchLimits& limits = st.limits;
     st.moveTimeMs = limits.moveTimeMs;
     st.hardLimitMs = limits.hardLimitMs;
     *out = SearchResult{};
@@ -107,7 +182,8 @@ void Think(const SearchLimits& limits, SearchResult* out) {
     moveStats.generatedMoves = 0;
     st.mateFound = 0;
     st.aborted = 0;
-    st.pollCountdown = kPollNodes;
+    st.deepestPly = hist.ply;
+    st.lastCurrMoveMs = st.startMs;
     if (st.gameOver) {
         st.stopSearch = 1;
         st.gameOver = 0;
@@ -118,6 +194,7 @@ void Think(const SearchLimits& limits, SearchResult* out) {
     st.lastIterationSeconds = 0.0;
     for (auto& p : st.rootPaths) EmptySlot(&p);
     st.nodeCount = st.interiorNodes = st.leafNodes = st.quiesNodes = st.creditedNodes = 0;
+    st.pollCountdown = NodesToNextPoll();
     tt.ttReads = tt.ttHits = tt.ttWrites = tt.ttCollisions = tt.ttIllegalMoves = 0;
     st.rootPly = hist.ply;
 
@@ -143,10 +220,14 @@ void Think(const SearchLimits& limits, SearchResult* out) {
     uint8_t n = 0;
     GenerateMoves(&list, &n);
     const RootExclusions* excluded = limits.analysis ? limits.excluded : nullptr;
-    if (excluded != nullptr && excluded->count > 0 && n > 0) {
+    const bool leaveOut = excluded != nullptr && excluded->count > 0;
+    const RootExclusions* only = limits.only;
+    if ((leaveOut || only != nullptr) && n > 0) {
         int kept = 0;
         for (int i = 0; i < n; ++i)
-            if (!IsExcluded(*excluded, list[i])) list[kept++] = list[i];
+            if ((!leaveOut || !IsExcluded(*excluded, list[i])) &&
+                (only == nullptr || IsExcluded(*only, list[i])))
+                list[kept++] = list[i];
         if (kept == 0) {
             // Every move is excluded: there is nothing to analyse, and the position is no mate.
             FreeMoveList(list);
@@ -194,8 +275,12 @@ void Think(const SearchLimits& limits, SearchResult* out) {
         st.rootPaths[i] = p;
     }
 
-    // Iterations.
+    // Iterations. Each root move slot below lines holds one line: the best move of the moves
+    // from the slot on goes to its front, so that with one line (the default) the best move is
+    // found among all of them.
     const int pawn = evalState.pieceValue[kWhitePawn];
+    const int lines = limits.multiPv <= 1 ? 1 : (limits.multiPv < n ? limits.multiPv : n);
+    int16_t lineScores[kRootSlots] = {};
     int16_t& best = out->score;
     int d = 1;
     for (; d <= limit; ++d) {
@@ -205,64 +290,69 @@ void Think(const SearchLimits& limits, SearchResult* out) {
             if (d == 1) best = 0;
             break;
         }
-        for (int i = 0; i < n; ++i) {
-            MakeMove(list[i]);
-            bool newBest = false;  // a later root move beat the best: it goes to the front
-            if (i == 0) {
-                int alpha = -kInfinity, beta = kInfinity;
-                if (d > 1) {
-                    alpha = static_cast<int16_t>(best - pawn);
-                    beta = static_cast<int16_t>(best + pawn);
-                }
-                const bool stoppedBefore = st.stopSearch != 0;
-                PathMove** slot = &st.rootPaths[0]->next;
-                const int16_t before = best;
-                const int s = -AlphaBeta(d - 1, -beta, -alpha, slot);
-                if (st.aborted) {
-                    // An interrupted search has no score: the last complete result stands.
-                } else if (s > alpha && s < beta) {
-                    best = static_cast<int16_t>(s);
-                    PrintThinkingLine(d, s);
-                } else if (s <= alpha) {
-                    PrintThinkingLine(d, s);
-                    best = static_cast<int16_t>(-AlphaBeta(d - 1, -s, kInfinity, slot));
-                } else {
-                    PrintThinkingLine(d, s);
-                    best = static_cast<int16_t>(-AlphaBeta(d - 1, -kInfinity, -s, slot));
-                }
-                if (st.aborted) best = before;
-                if (stoppedBefore) best = 0;
-            } else {
-                PathMove** slot = &st.rootPaths[i]->next;
-                const int s = -AlphaBeta(d - 1, -best - 1, -best, slot);
-                if (s > best && !st.stopSearch && !st.aborted) {
-                    const int16_t before = best;
-                    best = static_cast<int16_t>(-AlphaBeta(d - 1, -kInfinity, -s, slot));
+        for (int slot = 0; slot < lines; ++slot) {
+            if (slot > 0 && (st.stopSearch || st.aborted)) break;
+            int16_t& slotBest = slot == 0 ? best : lineScores[slot];
+            for (int i = slot; i < n; ++i) {
+                PrintCurrentMove(d, list[i], i + 1);
+                MakeMove(list[i]);
+                bool newBest = false;  // a later root move beat the best: it goes to the front
+                if (i == slot) {
+                    int alpha = -kInfinity, beta = kInfinity;
+                    if (d > 1) {
+                        alpha = static_cast<int16_t>(slotBest - pawn);
+                        beta = static_cast<int16_t>(slotBest + pawn);
+                    }
+                    const bool stoppedBefore = st.stopSearch != 0;
+                    PathMove** path = &st.rootPaths[slot]->next;
+                    const int16_t before = slotBest;
+                    const int s = -AlphaBeta(d - 1, -beta, -alpha, path);
                     if (st.aborted) {
-                        best = before;
+                        // An interrupted search has no score: the last complete result stands.
+                    } else if (s > alpha && s < beta) {
+                        slotBest = static_cast<int16_t>(s);
+                        PrintThinkingLine(d, s, slot);
+                    } else if (s <= alpha) {
+                        PrintThinkingLine(d, s, slot, -1);
+                        slotBest = static_cast<int16_t>(-AlphaBeta(d - 1, -s, kInfinity, path));
                     } else {
-                        newBest = true;
+                        PrintThinkingLine(d, s, slot, 1);
+                        slotBest = static_cast<int16_t>(-AlphaBeta(d - 1, -kInfinity, -s, path));
+                    }
+                    if (st.aborted) slotBest = before;
+                    if (stoppedBefore) slotBest = 0;
+                } else {
+                    PathMove** path = &st.rootPaths[i]->next;
+                    const int s = -AlphaBeta(d - 1, -slotBest - 1, -slotBest, path);
+                    if (s > slotBest && !st.stopSearch && !st.aborted) {
+                        const int16_t before = slotBest;
+                        slotBest = static_cast<int16_t>(-AlphaBeta(d - 1, -kInfinity, -s, path));
+                        if (st.aborted) {
+                            slotBest = before;
+                        } else {
+                            newBest = true;
+                        }
                     }
                 }
-            }
-            UnmakeMove();
-            if (newBest) {
-                MoveToFront(list, i);
-                // In protocol mode every change of the best move is shown, so that the last line
-                // the interface shows is the move played.
-                if (limits.protocolLines) PrintThinkingLine(d, best);
-            }
-            if (st.aborted) break;
-            if (DeadlineReached()) st.stopSearch = 1;
-            if (st.stopSearch) break;
-            if (best == kMateScore - d) {
-                if (limits.analysis) {
-                    st.mateFound = 1;
-                } else {
-                    if (limits.post) Print("--> Shortest mate found, stop searching\n");
-                    out->end = SearchEnd::MateFound;
-                    st.stopSearch = 1;
-                    break;
+                UnmakeMove();
+                if (newBest) {
+                    MoveToSlot(list, i, slot);
+                    // Outside the console every change of the best move is shown, so that the
+                    // last line the interface shows is the move played.
+                    if (limits.form != ThinkingForm::Console) PrintThinkingLine(d, slotBest, slot);
+                }
+                if (st.aborted) break;
+                if (DeadlineReached()) st.stopSearch = 1;
+                if (st.stopSearch) break;
+                if (slot == 0 && best == kMateScore - d) {
+                    if (limits.analysis || lines > 1) {
+                        st.mateFound = 1;
+                    } else {
+                        if (limits.post) Print("--> Shortest mate found, stop searching\n");
+                        out->end = SearchEnd::MateFound;
+                        st.stopSearch = 1;
+                        break;
+                    }
                 }
             }
         }
@@ -272,7 +362,7 @@ void Think(const SearchLimits& limits, SearchResult* out) {
             uint16_t& h = historyTable[pos.sideToMove][list[0].from][list[0].to];
             h = static_cast<uint16_t>(h + (d < 16 ? (1u << d) : 0u));
         }
-        if (!limits.analysis && best <= -kMateBound) {
+        if (!limits.analysis && lines == 1 && best <= -kMateBound) {
             if (limits.post) Print("--> Best value loses, stop searching\n");
             out->end = SearchEnd::Lost;
             st.stopSearch = 1;
@@ -291,6 +381,7 @@ void Think(const SearchLimits& limits, SearchResult* out) {
     else if (out->end == SearchEnd::DepthReached && d <= limit)
         out->end = SearchEnd::Budget;
     FreeMoveList(list);
+    KeepLine(st.rootPaths[0], out);
     for (auto& p : st.rootPaths) EmptySlot(&p);
     const uint32_t totalNodes = st.nodeCount;
     st.nodeCount -= st.creditedNodes;

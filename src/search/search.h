@@ -10,12 +10,17 @@ constexpr int kRootSlots = 256;  // one path per root move; a list holds at most
 constexpr int kInfinity = 16000;
 constexpr int kMateScore = 10000;
 
-// Root moves that an analysis leaves out (the protocol's "exclude"); empty in a game.
+// A set of root moves: those an analysis leaves out (the protocol's "exclude"; empty in a game),
+// or the only ones a search may play (UCI's "searchmoves").
 struct RootExclusions {
     Move moves[kMoveBufferSize];
     int count = 0;
 };
 extern RootExclusions rootExclusions;
+
+// The form of the thinking lines: the console's, the protocol mode's (coordinate moves, mates as
+// 100000 + N) or UCI's "info" lines.
+enum class ThinkingForm : uint8_t { Console, Protocol, Uci };
 
 // What a search is asked to do. The shell fills it in from the game, the clock and the mode;
 // the search reads nothing else of the shell's.
@@ -27,13 +32,20 @@ struct SearchLimits {
     // Root moves left out, in analysis only (nullptr: none).
     const RootExclusions* excluded = nullptr;
     int16_t previousScore = 0;  // the last search's score: the result until an iteration gives one
-    // Thinking output: whether lines are printed, in the protocol mode's form (coordinate
-    // moves, mates as 100000 + N) or the console's, whether each is also whispered to an ICS,
-    // and whether the console line notes a shortest mate found (in analysis of a set-up).
+    // Thinking output: whether lines are printed, in which form, whether each is also whispered
+    // to an ICS, and whether the console line notes a shortest mate found (in analysis of a
+    // set-up).
     bool post = true;
-    bool protocolLines = false;
+    ThinkingForm form = ThinkingForm::Console;
     bool icsWhisper = false;
     bool noteShortestMate = false;
+    // Settings beyond the designed search, all off by default.
+    uint32_t nodes = 0;  // the search is stopped once it has counted this many nodes (0: never)
+    // The only root moves searched (nullptr: all of them), whether a game or an analysis.
+    const RootExclusions* only = nullptr;
+    // Root moves given a line and a score of their own, best first (1: the best move only). A
+    // search of several lines runs to its limits: a mate or a lost position does not end it.
+    int multiPv = 1;
 };
 
 // Why a search ended.
@@ -55,6 +67,10 @@ struct SearchResult {
     uint32_t nodes = 0;
     SearchEnd end = SearchEnd::DepthReached;
     bool inCheck = false;  // for NoLegalMove: mate (in check) or stalemate
+    // The principal line of the last finished iteration, beginning with move (its second move
+    // is the reply the engine expects, for pondering).
+    Move pv[kMaxSearchPly];
+    int pvLength = 0;
 };
 // Per-search state and counters.
 struct SearchState {
@@ -76,8 +92,12 @@ struct SearchState {
     int aborted = 0;
     int32_t hardLimitMs = 0;
     uint32_t pollCountdown = 0;
-    int32_t moveTimeMs = 0;  // the budget of the running search (DeadlineReached)
-    SearchLimits limits;     // what the running search was asked for
+    // The running search's budget (DeadlineReached), from its limits; an interface may move it
+    // while the search runs (UCI's "ponderhit" starts the clock of a search that pondered).
+    int32_t moveTimeMs = 0;
+    SearchLimits limits;          // what the running search was asked for
+    int deepestPly = 0;           // the deepest ply a node of the running search stood at
+    uint32_t lastCurrMoveMs = 0;  // when the last UCI "currmove" line was printed
 };
 extern SearchState search;
 
@@ -103,9 +123,15 @@ constexpr uint32_t kPollNodes = 4096;
 // Asked during a search whether it must end now (input that calls for it); the shell installs
 // it, tests replace it. Never null.
 extern bool (*interruptCheck)();
-// Checks the hard limit and interruptCheck and restarts the countdown; true once the search must
-// end.
+// Checks the node limit, the hard limit and interruptCheck and restarts the countdown; true once
+// the search must end.
 bool PollInterrupt();
+// Nodes the running search has visited (the node count less the nodes that table hits credit).
+inline uint32_t SearchedNodes() {
+    return search.nodeCount - search.creditedNodes;
+}
+// Nodes until the next poll: kPollNodes, or fewer when the node limit comes first.
+uint32_t NodesToNextPoll();
 // Counts a node and, every kPollNodes nodes, checks the hard limit and interruptCheck; true
 // once the search must end. Inline: it runs at every node and nearly always only counts.
 inline bool SearchInterrupted() {
@@ -113,6 +139,7 @@ inline bool SearchInterrupted() {
     if (st.aborted) return true;
     // The countdown starts at kPollNodes in Think; a search run without Think (a test calling
     // AlphaBeta directly) starts it at 0 and so does not check for four billion nodes.
+    if (hist.ply > st.deepestPly) st.deepestPly = hist.ply;
     if (--st.pollCountdown != 0) return false;
     return PollInterrupt();
 }

@@ -450,6 +450,13 @@ void CmdInclude(char* line, char*) {
     ChangeExclusions(line, false);
 }
 
+// "uci" before "xboard": UCI from now on, until the engine quits.
+void CmdUci(char* line, char* word) {
+    if (shell.xboardMode) return NotACommand(line, word);
+    UciLoop();
+    inputQueue.ended = 1;  // the process ends after UCI's last line
+}
+
 struct Command {
     const char* name;
     void (*run)(char* line, char* word);
@@ -496,6 +503,7 @@ const Command commands[] = {
     {"nopost", CmdNopost},
     {"random", NoEffect},
     {"xboard", CmdXboard},
+    {"uci", CmdUci},
     {"computer", NoEffect},
     {"easy", NoEffect},
     {"hard", NoEffect},

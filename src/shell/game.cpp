@@ -95,22 +95,27 @@ SearchLimits ShellSearchLimits() {
     limits.excluded = &rootExclusions;
     limits.previousScore = s.searchScore;
     limits.post = s.postThinking != 0;
-    limits.protocolLines = s.xboardMode != 0;
+    limits.form = s.xboardMode ? ThinkingForm::Protocol : ThinkingForm::Console;
     limits.icsWhisper = s.icsMode != 0;
     limits.noteShortestMate = s.positionEdited != 0;
     return limits;
 }
 
-void SearchFromShell() {
+const SearchResult& SearchPosition(const SearchLimits& limits) {
     ShellState& s = shell;
     // The engine's colour is the side it thinks for: move texts and the castling award of the
     // evaluation depend on it.
     roles.engineColour = pos.sideToMove;
-    SearchResult r;
-    Think(ShellSearchLimits(), &r);
+    SearchResult& r = s.lastSearch;
+    Think(limits, &r);
     s.bestMove = r.move;
     s.searchScore = r.score;
-    s.lastSearch = r;
+    return r;
+}
+
+void SearchFromShell() {
+    ShellState& s = shell;
+    const SearchResult& r = SearchPosition(ShellSearchLimits());
     if (r.end != SearchEnd::NoLegalMove) return;
     // The side to move is mated or stalemated. At the console, and in a game, the engine names
     // the result (a mate only when its last move's score said so); an analysis in protocol

@@ -83,16 +83,7 @@ namespace {
 // A line longer than the buffer is read to its end and handed on as kOverlongLine and its
 // first characters, so that no part of it is ever taken for a line of its own.
 bool ReadStreamLine(char* buf) {
-    if (fgets(buf, kLineSize, inputStream) == nullptr) return false;
-    const size_t n = strlen(buf);
-    if (n + 1 < static_cast<size_t>(kLineSize) || buf[n - 1] == '\n') return true;
-    int c;
-    while ((c = fgetc(inputStream)) != EOF && c != '\n') {
-    }
-    char start[41];
-    snprintf(start, sizeof start, "%s", buf);
-    snprintf(buf, kLineSize, "%c%s\n", kOverlongLine, start);
-    return true;
+    return ReadInputLine(buf, kLineSize);
 }
 
 // Commands that leave the position the engine is thinking about, or the game: a game search
@@ -122,6 +113,19 @@ bool SamePosition(const PositionMark& a, const PositionMark& b) {
     return a.ply == b.ply && a.side == b.side && SameKey(a.key, b.key);
 }
 }  // namespace
+
+bool ReadInputLine(char* buf, int size) {
+    if (fgets(buf, size, inputStream) == nullptr) return false;
+    const size_t n = strlen(buf);
+    if (n + 1 < static_cast<size_t>(size) || buf[n - 1] == '\n') return true;
+    int c;
+    while ((c = fgetc(inputStream)) != EOF && c != '\n') {
+    }
+    char start[41];
+    snprintf(start, sizeof start, "%s", buf);
+    snprintf(buf, static_cast<size_t>(size), "%c%s\n", kOverlongLine, start);
+    return true;
+}
 
 bool StreamHasInput() {
     return InputWaiting(inputStream);

@@ -29,14 +29,12 @@ void WriteOut(const char* text, size_t len) {
     WriteStandardOutput(text, len);
 }
 
-void Print(const char* format, ...) {
+namespace {
+void PrintArgs(const char* format, va_list args) {
     char small[512];
-    va_list args;
-    va_start(args, format);
     va_list copy;
     va_copy(copy, args);
     int n = vsnprintf(small, sizeof small, format, args);
-    va_end(args);
     if (n < 0) {
         va_end(copy);
         return;
@@ -49,4 +47,22 @@ void Print(const char* format, ...) {
         WriteOut(big.data(), static_cast<size_t>(n));
     }
     va_end(copy);
+}
+}  // namespace
+
+void Print(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    PrintArgs(format, args);
+    va_end(args);
+}
+
+void Emit(const char* format, ...) {
+    const bool wasMuted = output::muted;
+    output::muted = false;
+    va_list args;
+    va_start(args, format);
+    PrintArgs(format, args);
+    va_end(args);
+    output::muted = wasMuted;
 }

@@ -13,6 +13,9 @@ extern bool muted;
 
 // Formats like printf and writes the text at once.
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same, also when output is muted: the lines of a protocol that allows no other text (UCI,
+// where everything else the engine prints is muted).
+void Emit(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // True when the last character written ended a line (or nothing was written yet).
 bool OutputAtLineStart();
 // Writes len bytes at once.

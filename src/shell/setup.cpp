@@ -13,11 +13,13 @@
 namespace {
 // Everything a set-up rebuilds before placing pieces, in this order: the table, fresh keys and
 // their check, an empty board and history counters, the geometry, the piece letters and values, the
-// counters.
-void PrepareSetUp() {
-    InitTransTable();
-    InitHashKeys();
-    CheckHashKeys();
+// counters. A position within the same game (UCI's "position") keeps the table and its keys.
+void PrepareSetUp(bool freshTable = true) {
+    if (freshTable) {
+        InitTransTable();
+        InitHashKeys();
+        CheckHashKeys();
+    }
     ClearBoard();
     ClearHistoryTable();
     InitMoveTables();
@@ -27,15 +29,26 @@ void PrepareSetUp() {
 }
 }  // namespace
 
+namespace {
+void PlaceInitialPosition() {
+    SetInitialPosition();
+    GrantAllCastlingRights();
+    InitMovePacking();
+    RescaleBonusTables();
+}
+}  // namespace
+
+void SetUpInitialPositionInGame() {
+    PrepareSetUp(false);
+    PlaceInitialPosition();
+}
+
 void NewGame() {
     ShellState& s = shell;
     LoadSettings("vexaron.ini");
     ReapplySettingOptions();  // what the interface's options set outlasts the file's values
     PrepareSetUp();
-    SetInitialPosition();
-    GrantAllCastlingRights();
-    InitMovePacking();
-    RescaleBonusTables();
+    PlaceInitialPosition();
     s.skipEmptyMove = 1;
     roles.forceMode = 0;
     s.maxDepth = 80;
@@ -430,17 +443,10 @@ bool ReadFenPosition(const char* text, FenPosition* f) {
 }
 }  // namespace
 
-void SetBoardFromFen(const char* fen) {
-    ShellState& s = shell;
+bool SetUpFenPosition(const char* fen, bool freshTable) {
     FenPosition f;
-    if (!ReadFenPosition(fen, &f)) {
-        // The FEN is named: pychess sends an empty board to park an analysis engine and
-        // ignores the refusal only when it shows that board.
-        Print("tellusererror Illegal position: %s\n", fen);
-        return;
-    }
-    s.positionEdited = 1;
-    PrepareSetUp();
+    if (!ReadFenPosition(fen, &f)) return false;
+    PrepareSetUp(freshTable);
     for (int sq = 0; sq < 64; ++sq)
         if (f.board[sq]) PlacePiece(f.board[sq], MakeSquare(sq % 8 + 1, sq / 8 + 1));
     for (const CastlingRight& r : castlingRightsTable) {
@@ -458,8 +464,20 @@ void SetBoardFromFen(const char* fen) {
     pos.sideToMove = static_cast<uint8_t>(f.side);
     InitMovePacking();
     RescaleBonusTables();
+    return true;
+}
+
+void SetBoardFromFen(const char* fen) {
+    ShellState& s = shell;
+    if (!SetUpFenPosition(fen, true)) {
+        // The FEN is named: pychess sends an empty board to park an analysis engine and
+        // ignores the refusal only when it shows that board.
+        Print("tellusererror Illegal position: %s\n", fen);
+        return;
+    }
+    s.positionEdited = 1;
     // A new game from this position; who plays stays as it was (clients send "force" first).
-    s.blackStarts = f.side == kBlack ? 1 : 0;
+    s.blackStarts = pos.sideToMove == kBlack ? 1 : 0;
     s.declaredSide = -1;
     s.awaitingGo = 0;
     s.moveCounter = 0;

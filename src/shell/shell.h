@@ -69,8 +69,40 @@ struct ShellState {
     int depthGiven = 0;
     int searchAbandoned = 0;
     char opponentName[kLineSize] = "";
+    int uciMode = 0;  // "uci" came first: the engine speaks UCI until it quits
 };
 extern ShellState shell;
+
+// UCI: a line holds a whole game's moves (4,000 plies of up to six characters) with room to
+// spare; options and the state of the running "go".
+constexpr int kUciLineSize = 32768;
+constexpr int kUciPendingLines = 8;
+constexpr int kMaxMultiPv = 64;
+constexpr int32_t kDefaultMoveOverheadMs = 30;
+constexpr int32_t kMaxMoveOverheadMs = 5000;
+struct UciState {
+    char line[kUciLineSize];  // the line being read
+    // Commands that arrived during a search, handled in order after its move; a full queue
+    // leaves further lines waiting in the input.
+    char pending[kUciPendingLines][kUciLineSize];
+    int firstPending = 0, pendingCount = 0;
+    bool searching = false;  // a search runs
+    bool infinite = false;   // "go infinite" (or "go" with no limit): the move waits for stop
+    bool pondering = false;  // "go ponder" before "ponderhit"
+    bool stopRequested = false;
+    bool quitRequested = false;
+    bool inputEnded = false;
+    // Options.
+    bool ponder = false;
+    int multiPv = 1;
+    int32_t moveOverheadMs = kDefaultMoveOverheadMs;
+    // The limits a ponder search takes on at "ponderhit", and the moves of "searchmoves".
+    SearchLimits ponderLimits;
+    RootExclusions searchMoves;
+};
+extern UciState uci;
+// Speaks UCI until "quit" or the end of input (after "uci" at the console).
+void UciLoop();
 
 // Where protocol lines come from (standard input unless a test substitutes a stream).
 extern FILE* inputStream;
@@ -109,6 +141,10 @@ void HandleLine(char* line);
 // Reads one line of at most 255 characters, first from the lines queued during a search;
 // false at the end of input.
 bool ReadLine(char* buf);
+// Reads one line from inputStream into a buffer of size bytes; a longer line is read to its end
+// and given as kOverlongLine, its first 40 characters and the end of line. False at the end of
+// input.
+bool ReadInputLine(char* buf, int size);
 
 // True when the loop must let the engine move now.
 bool EnginesTurn();
@@ -121,6 +157,9 @@ void PrepareEngineSearch();
 // The limits of a search for the shell's game and mode: depth, clock, analysis, exclusions,
 // the previous score and the form of the thinking output.
 SearchLimits ShellSearchLimits();
+// Searches the current position for the side to move, as the engine's colour, and keeps the
+// result (bestMove, searchScore, lastSearch), which it returns.
+const SearchResult& SearchPosition(const SearchLimits& limits);
 // Searches the current position for the side to move with ShellSearchLimits and keeps the
 // result (bestMove, searchScore, lastSearch); a mate or stalemate on the board is announced
 // as the game and mode call for, and the engine then plays neither side.
@@ -182,6 +221,12 @@ void ForgetLastGame();
 // "setboard": the position of a FEN of six fields (the two counters may be missing). A FEN
 // that is no legal position is refused with one line, and the game stays as it was.
 void SetBoardFromFen(const char* fen);
+// The position of a FEN set up as SetBoardFromFen reads it, without the shell's game counters;
+// freshTable false keeps the table and its keys (a later position of the same game). False, with
+// nothing changed, for a FEN that is no legal position.
+bool SetUpFenPosition(const char* fen, bool freshTable);
+// The initial position as "new" sets it up, keeping the table, its keys and the settings.
+void SetUpInitialPositionInGame();
 void EditPosition();
 void PlacePieceFromText(const char* text);
 void TakeBack(const char* text);

@@ -1,0 +1,554 @@
+// The UCI front end: after "uci" the engine speaks UCI until it quits. It reads UCI's commands
+// and drives the same game model as the protocol mode (set-ups, the interface's moves, the
+// clock rules, the search); nothing but UCI lines is printed (everything else is muted).
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "hash/hash.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+#include "settings/settings.h"
+#include "shell/output.h"
+#include "shell/shell.h"
+
+UciState uci;
+
+namespace {
+
+const char* const kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// Words of a line: pointers into a copy of it, at most kMaxWords (the longest position line a
+// game can produce has about 4,000 moves).
+constexpr int kMaxWords = kMaxGamePly + 64;
+struct Words {
+    char text[kUciLineSize];
+    const char* word[kMaxWords];
+    int count = 0;
+};
+Words words;
+
+void SplitWords(const char* line, Words* w) {
+    snprintf(w->text, sizeof w->text, "%s", line);
+    w->count = 0;
+    char* p = w->text;
+    while (*p && w->count < kMaxWords) {
+        while (*p && isspace(static_cast<unsigned char>(*p))) ++p;
+        if (!*p) break;
+        w->word[w->count++] = p;
+        while (*p && !isspace(static_cast<unsigned char>(*p))) ++p;
+        if (*p) *p++ = '\0';
+    }
+}
+
+// Copies a line of at most kUciLineSize - 1 characters (the buffers are distinct).
+void CopyLine(char* to, const char* from) {
+    const size_t n = strnlen(from, kUciLineSize - 1);
+    memcpy(to, from, n);
+    to[n] = '\0';
+}
+
+bool SameWord(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+// A whole decimal number, saturated to the range of 32 bits; false when the text is none.
+bool ReadInteger(const char* text, long long* value) {
+    const char* p = text;
+    if (*p == '-' || *p == '+') ++p;
+    if (!isdigit(static_cast<unsigned char>(*p))) return false;
+    for (const char* q = p; *q; ++q)
+        if (!isdigit(static_cast<unsigned char>(*q))) return false;
+    long long v = 0;
+    for (; *p; ++p) {
+        v = v * 10 + (*p - '0');
+        if (v > INT32_MAX) v = INT32_MAX;
+    }
+    *value = text[0] == '-' ? -v : v;
+    return true;
+}
+
+int32_t Clamp(long long v, long long lo, long long hi) {
+    return static_cast<int32_t>(v < lo ? lo : (v > hi ? hi : v));
+}
+
+// The table's size in MiB for its size in bits (two slots per index).
+int TableMiB(int bits) {
+    return static_cast<int>((static_cast<long long>(sizeof(TtEntry)) << (bits + 1)) >> 20);
+}
+
+int CurrentTableBits() {
+    return settings.requestedTtBits != 0 ? settings.requestedTtBits : 19;
+}
+
+// The settings keys under readable option names: "pawn_value" is "Pawn Value".
+void ReadableName(const char* key, char* out, size_t size) {
+    size_t n = 0;
+    bool start = true;
+    for (const char* p = key; *p && n + 1 < size; ++p) {
+        if (*p == '_') {
+            out[n++] = ' ';
+            start = true;
+            continue;
+        }
+        out[n++] = start ? static_cast<char>(toupper(static_cast<unsigned char>(*p))) : *p;
+        start = false;
+    }
+    out[n] = '\0';
+}
+
+void PrintOptions() {
+    Emit("option name Hash type spin default %d min 1 max 4096\n", TableMiB(CurrentTableBits()));
+    Emit("option name Clear Hash type button\n");
+    Emit("option name Ponder type check default %s\n", uci.ponder ? "true" : "false");
+    Emit("option name MultiPV type spin default 1 min 1 max %d\n", kMaxMultiPv);
+    Emit("option name Move Overhead type spin default %d min 0 max %d\n", kDefaultMoveOverheadMs,
+         kMaxMoveOverheadMs);
+    SettingOption options[kSettingsKeyCount];
+    const int n = ListSettingOptions(options);
+    for (int i = 0; i < n; ++i) {
+        const SettingOption& o = options[i];
+        char name[64];
+        ReadableName(o.name, name, sizeof name);
+        if (o.check)
+            Emit("option name %s type check default %s\n", name, o.value ? "true" : "false");
+        else
+            Emit("option name %s type spin default %d min %d max %d\n", name, o.value, o.min,
+                 o.max);
+    }
+}
+
+void CmdUciHello() {
+    Emit("id name Vexaron %s\n", EngineVersion());
+    Emit("id author the Vexaron developers\n");
+    PrintOptions();
+    Emit("uciok\n");
+}
+
+// Every option's value is a whole number or, for a check box, true or false.
+bool CheckValue(const char* text, bool* on) {
+    if (SameWord(text, "true")) return *on = true, true;
+    if (SameWord(text, "false")) return *on = false, true;
+    return false;
+}
+
+// "setoption name NAME [value VALUE]": the name may hold blanks; both are compared without
+// regard to case.
+void CmdSetOption(const Words& w) {
+    char name[128] = "", value[128] = "";
+    bool inValue = false, sawName = false;
+    for (int i = 1; i < w.count; ++i) {
+        if (!inValue && !sawName && SameWord(w.word[i], "name")) {
+            sawName = true;
+            continue;
+        }
+        if (!inValue && sawName && SameWord(w.word[i], "value")) {
+            inValue = true;
+            continue;
+        }
+        char* into = inValue ? value : name;
+        const size_t len = strlen(into);
+        snprintf(into + len, 128 - len, "%s%s", len ? " " : "", w.word[i]);
+    }
+    if (!sawName || !name[0]) {
+        Emit("info string setoption needs a name\n");
+        return;
+    }
+    long long v = 0;
+    bool on = false;
+    if (SameWord(name, "Clear Hash")) {
+        ClearTransTable();
+    } else if (SameWord(name, "Hash")) {
+        if (!ReadInteger(value, &v) || v < 1 || v > 4096) {
+            Emit("info string Hash takes a size of 1 to 4096 MiB, not \"%s\"\n", value);
+        } else if (!settings.memoryCommandAllowed) {
+            Emit("info string Hash is fixed by the settings file or the command line\n");
+        } else {
+            settings.requestedTtBits = MemoryBits(static_cast<long>(v));
+            const bool wasMuted = output::muted;
+            output::muted = true;
+            InitTransTable();
+            output::muted = wasMuted;
+        }
+    } else if (SameWord(name, "Ponder")) {
+        if (!CheckValue(value, &on))
+            Emit("info string Ponder takes true or false, not \"%s\"\n", value);
+        else
+            uci.ponder = on;
+    } else if (SameWord(name, "MultiPV")) {
+        if (!ReadInteger(value, &v) || v < 1 || v > kMaxMultiPv)
+            Emit("info string MultiPV takes 1 to %d, not \"%s\"\n", kMaxMultiPv, value);
+        else
+            uci.multiPv = static_cast<int>(v);
+    } else if (SameWord(name, "Move Overhead")) {
+        if (!ReadInteger(value, &v) || v < 0 || v > kMaxMoveOverheadMs)
+            Emit("info string Move Overhead takes 0 to %d ms, not \"%s\"\n", kMaxMoveOverheadMs,
+                 value);
+        else
+            uci.moveOverheadMs = static_cast<int32_t>(v);
+    } else {
+        SettingOption options[kSettingsKeyCount];
+        const int n = ListSettingOptions(options);
+        int found = -1;
+        for (int i = 0; i < n && found < 0; ++i) {
+            char readable[64];
+            ReadableName(options[i].name, readable, sizeof readable);
+            if (SameWord(name, readable) || SameWord(name, options[i].name)) found = i;
+        }
+        if (found < 0) {
+            Emit("info string No such option: %s\n", name);
+            return;
+        }
+        const char* text = value;
+        if (options[found].check) {
+            if (!CheckValue(value, &on)) {
+                Emit("info string %s takes true or false, not \"%s\"\n", name, value);
+                return;
+            }
+            text = on ? "1" : "0";
+        }
+        if (!ReadInteger(text, &v) || !SetSettingOption(options[found].name, text))
+            Emit("info string %s takes %d to %d, not \"%s\"\n", name, options[found].min,
+                 options[found].max, value);
+    }
+}
+
+// A new game: the settings file read again, a fresh table, nothing of the last game kept.
+void StartUciGame() {
+    const bool wasMuted = output::muted;
+    output::muted = true;
+    NewGame();
+    output::muted = wasMuted;
+    shell.gameStarted = 1;
+    StartNextGame();
+    ForgetLastGame();
+    shell.baseMs = 0;
+}
+
+// "position startpos|fen FEN [moves M...]": a position the FEN does not describe leaves the
+// last one as it was; the moves are played up to the first that is illegal.
+void CmdPosition(const Words& w) {
+    int i = 1;
+    char fen[kLineSize] = "";
+    if (i < w.count && SameWord(w.word[i], "startpos")) {
+        ++i;
+    } else if (i < w.count && SameWord(w.word[i], "fen")) {
+        ++i;
+        size_t len = 0;
+        for (int f = 0; f < 6 && i < w.count && !SameWord(w.word[i], "moves"); ++f, ++i) {
+            const int n = snprintf(fen + len, sizeof fen - len, "%s%s", len ? " " : "", w.word[i]);
+            if (n < 0 || len + static_cast<size_t>(n) >= sizeof fen) {
+                Emit("info string Illegal position: FEN too long\n");
+                return;
+            }
+            len += static_cast<size_t>(n);
+        }
+        if (i < w.count && !SameWord(w.word[i], "moves")) {
+            Emit("info string Illegal position: more than six FEN fields\n");
+            return;
+        }
+    } else {
+        Emit("info string position needs startpos or fen\n");
+        return;
+    }
+    int firstMove = w.count;
+    if (i < w.count) {
+        if (!SameWord(w.word[i], "moves")) {
+            Emit("info string Unexpected word in position: %s\n", w.word[i]);
+            return;
+        }
+        firstMove = i + 1;
+    }
+    // The castling award in the evaluation depends on the engine's colour while the moves are
+    // played: it is the side that will be on move after them.
+    if (fen[0]) {
+        if (!SetUpFenPosition(fen, false)) {
+            Emit("info string Illegal position: %s\n", fen);
+            return;
+        }
+    } else {
+        SetUpInitialPositionInGame();
+    }
+    ShellState& s = shell;
+    s.positionEdited = fen[0] != '\0';
+    s.blackStarts = pos.sideToMove == kBlack ? 1 : 0;
+    s.declaredSide = -1;
+    s.awaitingGo = 0;
+    s.moveCounter = 0;
+    s.skipEmptyMove = 1;
+    ForgetLastGame();
+    const int moves = w.count - firstMove;
+    roles.engineColour = (moves % 2 == 0) ? pos.sideToMove : 1 - pos.sideToMove;
+    roles.forceMode = 1;
+    for (int k = firstMove; k < w.count; ++k) {
+        if (hist.ply >= kMaxGamePly) {
+            Emit("info string Game too long: no room for %s and the moves after it\n", w.word[k]);
+            break;
+        }
+        Move m;
+        if (strlen(w.word[k]) > 5 || MatchMoveText(w.word[k], &m) != MoveTextMatch::Legal) {
+            Emit("info string Illegal move: %s (the position is the one before it)\n", w.word[k]);
+            break;
+        }
+        PlayInterfaceMove(m);
+    }
+    roles.engineColour = pos.sideToMove;
+}
+
+// What "ponderhit" does to a search that pondered: from now on it runs on the clock that "go
+// ponder" gave, as if it had started now with the time already spent.
+void PonderHit() {
+    if (!uci.pondering) return;
+    uci.pondering = false;
+    SearchState& st = search;
+    if (!uci.searching) return;
+    const int32_t elapsed = static_cast<int32_t>(NowMs() - st.startMs);
+    st.limits.analysis = uci.ponderLimits.analysis;
+    st.moveTimeMs = uci.ponderLimits.moveTimeMs >= INT32_MAX - elapsed
+                        ? INT32_MAX
+                        : elapsed + uci.ponderLimits.moveTimeMs;
+    st.hardLimitMs = uci.ponderLimits.hardLimitMs > 0 ? elapsed + uci.ponderLimits.hardLimitMs : 0;
+}
+
+// A line that arrived while the engine searched or waited to give its move. Returns true when
+// the search (or the wait) must end: "stop", "quit" or the end of input. Any other command is
+// kept and handled after the move; one that comes while the engine ponders or searches without
+// a limit ends that search too (the interface should have sent "stop" first).
+bool LineDuringSearch(const char* line) {
+    char word[32] = "";
+    if (sscanf(line, "%31s", word) != 1) return false;
+    if (!strcmp(word, "isready")) {
+        Emit("readyok\n");
+        return false;
+    }
+    if (!strcmp(word, "ponderhit")) {
+        PonderHit();
+        return false;
+    }
+    if (!strcmp(word, "debug")) return false;
+    if (!strcmp(word, "stop")) return uci.stopRequested = true;
+    if (!strcmp(word, "quit")) return uci.quitRequested = true;
+    char* slot = uci.pending[(uci.firstPending + uci.pendingCount) % kUciPendingLines];
+    CopyLine(slot, line);
+    ++uci.pendingCount;
+    if (uci.infinite || uci.pondering) return uci.stopRequested = true;
+    return false;
+}
+
+bool PendingFull() {
+    return uci.pendingCount >= kUciPendingLines;
+}
+
+bool UciInputWhileSearching() {
+    while (!uci.inputEnded && !PendingFull() && inputWaiting()) {
+        if (!ReadInputLine(uci.line, kUciLineSize)) {
+            uci.inputEnded = true;
+            return true;
+        }
+        if (LineDuringSearch(uci.line)) return true;
+    }
+    return uci.inputEnded || uci.stopRequested || uci.quitRequested;
+}
+
+// The clock of "go": the budget and the hard limit as the protocol mode's clock rules give them
+// for the engine's remaining time (less the move overhead), its increment and the moves to go.
+void ClockLimits(long long timeMs, long long incMs, long long movesToGo, SearchLimits* limits) {
+    ShellState& s = shell;
+    const long long left = timeMs - uci.moveOverheadMs;
+    const int32_t clockMs = Clamp(left, 0, INT32_MAX);
+    const int32_t inc = Clamp(incMs, 0, INT32_MAX / 1000);
+    s.clockTime = clockMs / 10;
+    s.clockReported = 1;
+    s.fixedMoveMs = 0;
+    s.timeIncrement = inc / 1000;
+    s.incrementFractionMs = inc % 1000;
+    s.movesPerSession = Clamp(movesToGo, 0, 100000);
+    s.movesLeft = 0;
+    // The base time of a sudden-death game is not told; the largest clock seen stands for it.
+    if (clockMs > s.baseMs) s.baseMs = clockMs;
+    s.moveTimeMs = TimeBudget(s.clockTime);
+    limits->moveTimeMs = s.moveTimeMs;
+    limits->hardLimitMs = HardLimitMs();
+}
+
+void GiveBestMove(const SearchResult& r) {
+    if (r.move.from == 0) {
+        Emit("bestmove (none)\n");
+        return;
+    }
+    char best[8], reply[8];
+    CoordinateText(r.move, best);
+    if (r.pvLength >= 2) {
+        CoordinateText(r.pv[1], reply);
+        Emit("bestmove %s ponder %s\n", best, reply);
+    } else {
+        Emit("bestmove %s\n", best);
+    }
+}
+
+void CmdGo(const Words& w) {
+    long long wtime = -1, btime = -1, winc = 0, binc = 0, movesToGo = 0, moveTime = -1;
+    long long depth = 0, nodes = 0, mate = 0;
+    bool infinite = false, ponder = false;
+    RootExclusions& only = uci.searchMoves;
+    only.count = 0;
+    bool searchMoves = false;
+    static const char* const numbered[] = {"wtime", "btime", "winc", "binc",    "movestogo",
+                                           "depth", "nodes", "mate", "movetime"};
+    long long* const targets[] = {&wtime, &btime, &winc, &binc,    &movesToGo,
+                                  &depth, &nodes, &mate, &moveTime};
+    for (int i = 1; i < w.count; ++i) {
+        const char* word = w.word[i];
+        int k = 0;
+        while (k < 9 && strcmp(word, numbered[k]) != 0) ++k;
+        if (k < 9) {
+            searchMoves = false;
+            long long v;
+            if (i + 1 < w.count && ReadInteger(w.word[i + 1], &v)) {
+                *targets[k] = v;
+                ++i;
+            } else {
+                Emit("info string go %s needs a number\n", word);
+            }
+        } else if (!strcmp(word, "infinite")) {
+            infinite = true;
+            searchMoves = false;
+        } else if (!strcmp(word, "ponder")) {
+            ponder = true;
+            searchMoves = false;
+        } else if (!strcmp(word, "searchmoves")) {
+            searchMoves = true;
+        } else if (searchMoves) {
+            Move m;
+            if (MatchMoveText(word, &m) == MoveTextMatch::Legal && !IsExcluded(only, m) &&
+                only.count < kMoveBufferSize)
+                only.moves[only.count++] = m;
+            else if (!IsExcluded(only, m))
+                Emit("info string searchmoves: no legal move %s\n", word);
+        } else {
+            Emit("info string go: unknown word %s\n", word);
+        }
+    }
+
+    SearchLimits limits;
+    limits.form = ThinkingForm::Uci;
+    limits.post = true;
+    limits.multiPv = uci.multiPv;
+    limits.only = only.count > 0 ? &only : nullptr;
+    limits.previousScore = shell.searchScore;
+    limits.depth = depth > 0 ? Clamp(depth, 1, 96) : 96;
+    if (mate > 0) {
+        // A mate in N moves is found by the iteration of 2N - 1 plies; it ends the search.
+        const int32_t plies = Clamp(2 * mate - 1, 1, 96);
+        if (plies < limits.depth) limits.depth = plies;
+    }
+    if (nodes > 0) limits.nodes = static_cast<uint32_t>(Clamp(nodes, 1, INT32_MAX));
+    const long long myTime = pos.sideToMove == kWhite ? wtime : btime;
+    const long long myInc = pos.sideToMove == kWhite ? winc : binc;
+    limits.moveTimeMs = INT32_MAX;
+    limits.hardLimitMs = 0;
+    if (moveTime >= 0) {
+        const int32_t ms = Clamp(moveTime - uci.moveOverheadMs, 1, INT32_MAX);
+        limits.moveTimeMs = ms;
+        limits.hardLimitMs = ms;
+    } else if (myTime >= 0) {
+        ClockLimits(myTime, myInc, movesToGo, &limits);
+    }
+    // Without any limit "go" searches until "stop", as "go infinite" does.
+    const bool unlimited =
+        !infinite && !ponder && moveTime < 0 && myTime < 0 && depth <= 0 && nodes <= 0 && mate <= 0;
+    uci.infinite = infinite || unlimited;
+    uci.pondering = ponder;
+    uci.ponderLimits = limits;
+    if (uci.infinite || ponder) {
+        // Searched to the end, a mate found or a lost position no reason to stop: the interface
+        // says when.
+        limits.analysis = true;
+        limits.moveTimeMs = INT32_MAX;
+        limits.hardLimitMs = 0;
+    }
+    uci.stopRequested = false;
+
+    const bool wasMuted = output::muted;
+    output::muted = true;
+    PrepareEngineSearch();
+    interruptCheck = UciInputWhileSearching;
+    uci.searching = true;
+    const SearchResult& r = SearchPosition(limits);
+    uci.searching = false;
+    output::muted = wasMuted;
+    // An infinite or ponder search that ended by itself waits for the word that ends it.
+    while ((uci.infinite || uci.pondering) && !uci.stopRequested && !uci.quitRequested &&
+           !uci.inputEnded) {
+        if (!ReadInputLine(uci.line, kUciLineSize)) {
+            uci.inputEnded = true;
+            break;
+        }
+        if (LineDuringSearch(uci.line)) break;
+        if (!uci.pondering && !uci.infinite) break;  // ponderhit: the move is due now
+    }
+    uci.infinite = uci.pondering = false;
+    if (uci.quitRequested) return;
+    GiveBestMove(r);
+}
+
+void HandleUciLine(const char* line) {
+    if (line[0] == kOverlongLine) {
+        Emit("info string Line too long: %.*s...\n", static_cast<int>(strcspn(line + 1, "\n")),
+             line + 1);
+        return;
+    }
+    SplitWords(line, &words);
+    if (words.count == 0) return;
+    const char* cmd = words.word[0];
+    if (!strcmp(cmd, "uci")) {
+        CmdUciHello();
+    } else if (!strcmp(cmd, "isready")) {
+        Emit("readyok\n");
+    } else if (!strcmp(cmd, "setoption")) {
+        CmdSetOption(words);
+    } else if (!strcmp(cmd, "ucinewgame")) {
+        StartUciGame();
+    } else if (!strcmp(cmd, "position")) {
+        CmdPosition(words);
+    } else if (!strcmp(cmd, "go")) {
+        CmdGo(words);
+    } else if (!strcmp(cmd, "quit")) {
+        uci.quitRequested = true;
+    } else if (!strcmp(cmd, "stop") || !strcmp(cmd, "ponderhit") || !strcmp(cmd, "debug") ||
+               !strcmp(cmd, "register")) {
+        // Nothing is running to stop or to hit; debug output and registration do not apply.
+    } else {
+        Emit("info string Unknown command: %.40s\n", cmd);
+    }
+}
+
+}  // namespace
+
+void UciLoop() {
+    ShellState& s = shell;
+    // The prompt or banner before this line may still be open; UCI's lines start on their own.
+    if (!OutputAtLineStart()) Print("\n");
+    s.uciMode = 1;
+    uci = UciState{};
+    StartUciGame();
+    output::muted = true;
+    CmdUciHello();
+    while (!uci.quitRequested) {
+        if (uci.pendingCount > 0) {
+            // Handled from a copy: the command may run a search that queues lines again.
+            CopyLine(uci.line, uci.pending[uci.firstPending]);
+            uci.firstPending = (uci.firstPending + 1) % kUciPendingLines;
+            --uci.pendingCount;
+            HandleUciLine(uci.line);
+            continue;
+        }
+        if (uci.inputEnded || !ReadInputLine(uci.line, kUciLineSize)) break;
+        HandleUciLine(uci.line);
+    }
+    interruptCheck = CheckInputWhileSearching;
+}
