@@ -76,33 +76,35 @@ int32_t Clamp(long long v, long long lo, long long hi) {
     return static_cast<int32_t>(v < lo ? lo : (v > hi ? hi : v));
 }
 
-// The table's size in MiB for its size in bits (two slots per index).
-int TableMiB(int bits) {
-    return static_cast<int>((static_cast<long long>(sizeof(TtEntry)) << (bits + 1)) >> 20);
+// The table's real size in MiB: what was allocated (a size the system could not give was
+// halved).
+int TableMiB() {
+    return static_cast<int>(
+        (static_cast<unsigned long long>(tt.allocatedSlots) * sizeof(TtEntry)) >> 20);
 }
 
-int CurrentTableBits() {
-    return settings.requestedTtBits != 0 ? settings.requestedTtBits : 19;
-}
-
-// The settings keys under readable option names: "pawn_value" is "Pawn Value".
+// The settings keys under readable option names: "pawn_value" is "Pawn Points" and
+// "use_resign" is "Use Resign". UCI's option names avoid the words "name" and "value", which
+// mark the parts of "setoption".
 void ReadableName(const char* key, char* out, size_t size) {
+    char word[64];
     size_t n = 0;
-    bool start = true;
-    for (const char* p = key; *p && n + 1 < size; ++p) {
-        if (*p == '_') {
-            out[n++] = ' ';
-            start = true;
-            continue;
-        }
-        out[n++] = start ? static_cast<char>(toupper(static_cast<unsigned char>(*p))) : *p;
-        start = false;
+    out[0] = '\0';
+    for (const char* p = key; *p;) {
+        size_t w = 0;
+        while (*p && *p != '_' && w + 1 < sizeof word) word[w++] = *p++;
+        word[w] = '\0';
+        while (*p == '_') ++p;
+        const char* shown = strcmp(word, "value") == 0 ? "points" : word;
+        const int added = snprintf(out + n, size - n, "%s%c%s", n ? " " : "",
+                                   toupper(static_cast<unsigned char>(shown[0])), shown + 1);
+        if (added < 0 || n + static_cast<size_t>(added) >= size) return;
+        n += static_cast<size_t>(added);
     }
-    out[n] = '\0';
 }
 
 void PrintOptions() {
-    Emit("option name Hash type spin default %d min 1 max 4096\n", TableMiB(CurrentTableBits()));
+    Emit("option name Hash type spin default %d min 1 max 4096\n", TableMiB());
     Emit("option name Clear Hash type button\n");
     Emit("option name Ponder type check default %s\n", uci.ponder ? "true" : "false");
     Emit("option name MultiPV type spin default 1 min 1 max %d\n", kMaxMultiPv);
@@ -234,9 +236,11 @@ void StartUciGame() {
 void CmdPosition(const Words& w) {
     int i = 1;
     char fen[kLineSize] = "";
+    bool fromFen = false;
     if (i < w.count && SameWord(w.word[i], "startpos")) {
         ++i;
     } else if (i < w.count && SameWord(w.word[i], "fen")) {
+        fromFen = true;
         ++i;
         size_t len = 0;
         for (int f = 0; f < 6 && i < w.count && !SameWord(w.word[i], "moves"); ++f, ++i) {
@@ -265,7 +269,7 @@ void CmdPosition(const Words& w) {
     }
     // The castling award in the evaluation depends on the engine's colour while the moves are
     // played: it is the side that will be on move after them.
-    if (fen[0]) {
+    if (fromFen) {
         if (!SetUpFenPosition(fen, false)) {
             Emit("info string Illegal position: %s\n", fen);
             return;
@@ -274,7 +278,7 @@ void CmdPosition(const Words& w) {
         SetUpInitialPositionInGame();
     }
     ShellState& s = shell;
-    s.positionEdited = fen[0] != '\0';
+    s.positionEdited = fromFen ? 1 : 0;
     s.blackStarts = pos.sideToMove == kBlack ? 1 : 0;
     s.declaredSide = -1;
     s.awaitingGo = 0;
@@ -343,15 +347,18 @@ bool PendingFull() {
     return uci.pendingCount >= kUciPendingLines;
 }
 
+// The end of input lets a search with limits finish and give its move (a script that pipes its
+// commands in reads it); one without limits would never end, and ends now.
 bool UciInputWhileSearching() {
     while (!uci.inputEnded && !PendingFull() && inputWaiting()) {
         if (!ReadInputLine(uci.line, kUciLineSize)) {
             uci.inputEnded = true;
-            return true;
+            break;
         }
         if (LineDuringSearch(uci.line)) return true;
     }
-    return uci.inputEnded || uci.stopRequested || uci.quitRequested;
+    if (uci.inputEnded && (uci.infinite || uci.pondering)) return true;
+    return uci.stopRequested || uci.quitRequested;
 }
 
 // The clock of "go": the budget and the hard limit as the protocol mode's clock rules give them

@@ -1,0 +1,389 @@
+// UCI end to end: the real binary after "uci", lines in and lines out.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "movegen/movegen.h"
+#include "shell/shell.h"
+#include "support/support.h"
+
+using testing_support::HasLine;
+using testing_support::Lines;
+using testing_support::RunEngineBinary;
+using testing_support::RunEngineTimed;
+using testing_support::TimedStep;
+
+namespace {
+
+// What the engine printed from "uciok" on.
+std::vector<std::string> AfterUciok(const std::string& output) {
+    std::vector<std::string> lines = Lines(output);
+    size_t i = 0;
+    while (i < lines.size() && lines[i] != "uciok") ++i;
+    return std::vector<std::string>(lines.begin() + static_cast<long>(i), lines.end());
+}
+
+std::vector<std::string> BestMoves(const std::vector<std::string>& lines) {
+    std::vector<std::string> found;
+    for (const std::string& l : lines)
+        if (l.rfind("bestmove ", 0) == 0) found.push_back(l);
+    return found;
+}
+
+struct Info {
+    int depth = 0, multipv = 1;
+    bool mate = false;
+    long score = 0;
+    long long nodes = -1;
+    std::vector<std::string> pv;
+};
+// The "info" lines that carry a score and a line.
+std::vector<Info> InfoLines(const std::vector<std::string>& lines) {
+    std::vector<Info> found;
+    for (const std::string& l : lines) {
+        if (l.rfind("info ", 0) != 0 || l.find(" pv ") == std::string::npos) continue;
+        std::istringstream in(l.substr(5));
+        Info info;
+        for (std::string w; in >> w;) {
+            if (w == "depth") in >> info.depth;
+            if (w == "multipv") in >> info.multipv;
+            if (w == "nodes") in >> info.nodes;
+            if (w == "score") {
+                std::string kind;
+                in >> kind >> info.score;
+                info.mate = kind == "mate";
+            }
+            if (w == "pv")
+                for (std::string m; in >> m;) info.pv.push_back(m);
+        }
+        found.push_back(info);
+    }
+    return found;
+}
+
+// True when the coordinate move is legal in the position of the FEN (the engine's own move
+// generator, whose counts the perft tests check against published ones).
+bool LegalIn(const std::string& fen, const std::string& move) {
+    testing_support::SetUpFen(fen);
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateMoves(&list, &n);
+    bool legal = false;
+    for (int i = 0; i < n; ++i) {
+        char text[8];
+        CoordinateText(list[i], text);
+        legal = legal || move == text;
+    }
+    if (n > 0) FreeMoveList(list);
+    testing_support::ResetEngineState();
+    return legal;
+}
+
+std::string MoveOf(const std::string& bestmoveLine) {
+    std::istringstream in(bestmoveLine);
+    std::string word, move;
+    in >> word >> move;
+    return move;
+}
+
+const char* const kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+}  // namespace
+
+TEST(Uci, HandshakeNamesTheEngineAndItsOptionsAndPrintsOnlyUciAfterwards) {
+    const auto run = RunEngineBinary("uci\nisready\nposition startpos\ngo depth 3\n");
+    const auto lines = Lines(run.output);
+    EXPECT_TRUE(HasLine(run.output, std::string("id name Vexaron ") + EngineVersion()));
+    EXPECT_TRUE(HasLine(run.output, "id author the Vexaron developers"));
+    for (const char* option :
+         {"option name Hash type spin default 10 min 1 max 4096",
+          "option name Clear Hash type button", "option name Ponder type check default false",
+          "option name MultiPV type spin default 1 min 1 max 64",
+          "option name Move Overhead type spin default 30 min 0 max 5000",
+          "option name Pawn Points type spin default 80 min 1 max 20000",
+          "option name Use Resign type check default false"})
+        EXPECT_TRUE(HasLine(run.output, option)) << option;
+    const auto after = AfterUciok(run.output);
+    ASSERT_FALSE(after.empty());
+    static const std::regex uciLine(
+        "^(uciok|readyok|bestmove [a-h][1-8][a-h][1-8][qrbn]?"
+        "( ponder [a-h][1-8][a-h][1-8][qrbn]?)?|info .+)$");
+    for (const std::string& l : after) EXPECT_TRUE(std::regex_match(l, uciLine)) << l;
+    EXPECT_EQ(after[1], "readyok");
+    ASSERT_EQ(BestMoves(after).size(), 1u);
+    EXPECT_EQ(run.exitStatus, 0);
+}
+
+TEST(Uci, PositionsAndMoveListsSetTheBoardTheMoveIsLegalIn) {
+    struct Case {
+        const char* position;  // the position command's arguments
+        const char* fen;       // the position they describe
+        const char* info;      // an info string the engine must print, or ""
+    } cases[] = {
+        {"startpos", kStartFen, ""},
+        {"startpos moves e2e4 e7e5 g1f3",
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2", ""},
+        // Castling in coordinates and a promotion.
+        {"fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8",
+         "2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 2", ""},
+        {"fen 8/P6k/8/8/8/8/8/K7 w - - 0 1 moves a7a8q", "Q7/7k/8/8/8/8/8/K7 b - - 0 1", ""},
+        // An illegal move: the moves before it are played.
+        {"startpos moves e2e4 e7e5 e1e3 g1f3",
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
+         "info string Illegal move: e1e3 (the position is the one before it)"},
+        {"startpos moves e2e5", kStartFen,
+         "info string Illegal move: e2e5 (the position is the one before it)"},
+        // Only four fields (the counters may be missing).
+        {"fen 4k3/8/8/8/8/8/8/4K2R w K -", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", ""},
+    };
+    for (const Case& c : cases) {
+        const auto run =
+            RunEngineBinary(std::string("uci\nposition ") + c.position + "\ngo depth 2\n");
+        const auto after = AfterUciok(run.output);
+        const auto best = BestMoves(after);
+        ASSERT_EQ(best.size(), 1u) << c.position;
+        EXPECT_TRUE(LegalIn(c.fen, MoveOf(best[0]))) << c.position << ": " << best[0];
+        if (*c.info) {
+            EXPECT_TRUE(HasLine(run.output, c.info)) << c.position;
+        }
+    }
+}
+
+TEST(Uci, ABrokenFenLeavesTheLastGoodPosition) {
+    // Black to move with one legal move: Ka8-b8.
+    const std::string good = "k7/8/1K6/8/8/8/8/2R5 b - - 0 1";
+    for (const char* bad : {"8/8/8/8/8/8/8/8 w - - 0 1",  // no kings
+                            "7k/5Q2/8/8/8/8/8/K7 x - - 0 1", "rnbqkbnr/pppppppp w KQkq",
+                            "k7/8/8/8/8/8/8/7K w - - 0 1 extra words here"}) {
+        const auto run = RunEngineBinary("uci\nposition fen " + good + "\nposition fen " + bad +
+                                         "\ngo depth 2\n");
+        const auto after = AfterUciok(run.output);
+        bool told = false;
+        for (const auto& l : after) told = told || l.rfind("info string Illegal position", 0) == 0;
+        EXPECT_TRUE(told) << bad;
+        const auto best = BestMoves(after);
+        ASSERT_EQ(best.size(), 1u) << bad;
+        EXPECT_EQ(MoveOf(best[0]), "a8b8") << bad;
+    }
+}
+
+TEST(Uci, MateScoresCountMovesAndAreNegativeForTheMatedSide) {
+    struct Case {
+        const char* fen;
+        long mate;
+        const char* move;  // the engine's move, or "" when several are equally good
+    } cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, "a1a8"},
+        {"7k/8/5KQ1/8/8/8/8/8 w - - 0 1", 1, "g6g7"},
+        {"k7/8/1K6/8/8/8/8/7R w - - 0 1", 1, "h1h8"},
+        // Black to move is mated next move whatever it does.
+        {"7k/8/6KQ/8/8/8/8/8 b - - 0 1", -1, ""},
+    };
+    for (const Case& c : cases) {
+        const auto run =
+            RunEngineBinary(std::string("uci\nposition fen ") + c.fen + "\ngo depth 4\n");
+        const auto after = AfterUciok(run.output);
+        const auto infos = InfoLines(after);
+        ASSERT_FALSE(infos.empty()) << c.fen;
+        EXPECT_TRUE(infos.back().mate) << c.fen;
+        EXPECT_EQ(infos.back().score, c.mate) << c.fen;
+        const auto best = BestMoves(after);
+        ASSERT_EQ(best.size(), 1u);
+        if (*c.move) {
+            EXPECT_EQ(MoveOf(best[0]), c.move) << c.fen;
+        }
+        EXPECT_TRUE(LegalIn(c.fen, MoveOf(best[0])));
+    }
+}
+
+TEST(Uci, GoWithoutLegalMovesAnswersNone) {
+    for (const char* fen : {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "k7/2Q5/1K6/8/8/8/8/8 b - - 0 1"}) {
+        const auto run =
+            RunEngineBinary(std::string("uci\nposition fen ") + fen + "\ngo depth 3\n");
+        const auto best = BestMoves(AfterUciok(run.output));
+        ASSERT_EQ(best.size(), 1u) << fen;
+        EXPECT_EQ(best[0], "bestmove (none)") << fen;
+    }
+}
+
+TEST(Uci, NodeLimitIsKeptToTheNode) {
+    for (long long limit : {1LL, 500LL, 20000LL}) {
+        const auto run = RunEngineBinary("uci\nposition startpos moves e2e4\ngo nodes " +
+                                         std::to_string(limit) + "\n");
+        const auto after = AfterUciok(run.output);
+        ASSERT_EQ(BestMoves(after).size(), 1u);
+        for (const Info& i : InfoLines(after)) EXPECT_LE(i.nodes, limit);
+        EXPECT_TRUE(LegalIn("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+                            MoveOf(BestMoves(after)[0])));
+    }
+}
+
+TEST(Uci, SearchmovesRestrictsTheRootMoves) {
+    const auto run = RunEngineBinary("uci\nposition startpos\ngo depth 4 searchmoves a2a3 h2h3\n");
+    const auto after = AfterUciok(run.output);
+    const auto best = BestMoves(after);
+    ASSERT_EQ(best.size(), 1u);
+    const std::string m = MoveOf(best[0]);
+    EXPECT_TRUE(m == "a2a3" || m == "h2h3") << m;
+    for (const Info& i : InfoLines(after)) {
+        ASSERT_FALSE(i.pv.empty());
+        EXPECT_TRUE(i.pv[0] == "a2a3" || i.pv[0] == "h2h3") << i.pv[0];
+    }
+}
+
+TEST(Uci, MultiPvGivesDistinctFirstMovesAndOptionsAreReadWithoutCase) {
+    const auto run = RunEngineBinary(
+        "uci\nsetoption name multipv value 3\nposition startpos\ngo depth 4\n"
+        "setoption name MultiPV value 0\nsetoption name MultiPV value many\n"
+        "setoption name No Such Thing value 1\nsetoption name Ponder value maybe\n"
+        "position startpos moves e2e4\ngo depth 3\n");
+    const auto after = AfterUciok(run.output);
+    const auto infos = InfoLines(after);
+    // The last lines of depth 4 of the first search, per rank.
+    std::string first[4];
+    for (const Info& i : infos)
+        if (i.depth == 4 && i.multipv >= 1 && i.multipv <= 3) first[i.multipv] = i.pv.at(0);
+    EXPECT_NE(first[1], "");
+    EXPECT_NE(first[2], "");
+    EXPECT_NE(first[3], "");
+    EXPECT_NE(first[1], first[2]);
+    EXPECT_NE(first[2], first[3]);
+    EXPECT_NE(first[1], first[3]);
+    // The bad values changed nothing: the second search still gives three lines.
+    bool third = false;
+    for (const Info& i : infos) third = third || (i.depth == 3 && i.multipv == 3);
+    EXPECT_TRUE(third);
+    int told = 0;
+    for (const auto& l : after) told += l.rfind("info string ", 0) == 0;
+    EXPECT_EQ(told, 4);
+    EXPECT_EQ(BestMoves(after).size(), 2u);
+}
+
+TEST(Uci, HashIsTheTablesRealSizeAndSettingsKeysAreOptions) {
+    const auto run = RunEngineBinary(
+        "uci\nsetoption name Hash value 64\nsetoption name pawn points value 95\n"
+        "setoption name Use Resign value true\nsetoption name Hash value 0\nuci\n");
+    const auto after = AfterUciok(run.output);
+    // 64 MiB hold 2^21 slots of 20 bytes (40 MiB), the default 2^19 (10 MiB).
+    EXPECT_TRUE(HasLine(run.output, "option name Hash type spin default 40 min 1 max 4096"));
+    EXPECT_TRUE(
+        HasLine(run.output, "option name Pawn Points type spin default 95 min 1 max 20000"));
+    EXPECT_TRUE(HasLine(run.output, "option name Use Resign type check default true"));
+    EXPECT_TRUE(HasLine(run.output, "info string Hash takes a size of 1 to 4096 MiB, not \"0\""));
+}
+
+TEST(Uci, TheSettingsFileAppliesInUciMode) {
+    const auto run = RunEngineBinary("uci\nquit\n", {{"vexaron.ini", "* knight_value 333\n"}});
+    EXPECT_TRUE(
+        HasLine(run.output, "option name Knight Points type spin default 333 min 1 max 20000"));
+    for (const auto& l : AfterUciok(run.output)) EXPECT_EQ(l, "uciok");
+}
+
+TEST(Uci, BadInputIsAnsweredOrIgnoredAndTheEngineGoesOn) {
+    const std::string longLine = "position startpos moves " + std::string(40000, 'e') + "\n";
+    const auto run = RunEngineBinary(
+        "uci\nhello there\ngo depth\ngo depth 99999999999999999999 nodes 2000 movetime x\n"
+        "stop\nponderhit\n" +
+        longLine + "setoption\nsetoption value 3\nposition\nposition fen\nisready\n");
+    const auto after = AfterUciok(run.output);
+    EXPECT_EQ(after.back(), "readyok");
+    EXPECT_TRUE(HasLine(run.output, "info string Unknown command: hello"));
+    bool tooLong = false;
+    for (const auto& l : after) tooLong = tooLong || l.rfind("info string Line too long", 0) == 0;
+    EXPECT_TRUE(tooLong);
+    // The two searches ("go depth" alone and the huge depth) each gave one move.
+    EXPECT_EQ(BestMoves(after).size(), 2u);
+    EXPECT_EQ(run.exitStatus, 0);
+}
+
+TEST(Uci, StopIsreadyAndQuitDuringASearch) {
+    // go infinite, isready while it runs, stop: readyok at once and the move right after stop.
+    const auto run = RunEngineTimed({{0, "uci"},
+                                     {100, "position startpos moves e2e4"},
+                                     {0, "go infinite"},
+                                     {500, "isready"},
+                                     {500, "stop"},
+                                     {300, "go ponder wtime 2000 btime 2000"},
+                                     {300, "stop"},
+                                     {300, "go infinite"},
+                                     {300, "quit"}},
+                                    5000);
+    auto firstAfter = [&](double t, const std::string& prefix) {
+        for (const auto& l : run.lines)
+            if (l.seconds >= t && l.text.rfind(prefix, 0) == 0) return l.seconds;
+        return -1.0;
+    };
+    const double ready = firstAfter(run.sent[3], "readyok");
+    ASSERT_GE(ready, 0);
+    EXPECT_LT(ready - run.sent[3], 0.25);
+    const double best = firstAfter(run.sent[4], "bestmove");
+    ASSERT_GE(best, 0);
+    EXPECT_LT(best - run.sent[4], 0.25);
+    EXPECT_GT(firstAfter(run.sent[2], "bestmove"), run.sent[4]);
+    // The ponder search gives its move at stop, not before.
+    const double pondered = firstAfter(run.sent[5], "bestmove");
+    EXPECT_GT(pondered, run.sent[6]);
+    EXPECT_LT(pondered - run.sent[6], 0.25);
+    // quit ends a running search without a move, at once.
+    EXPECT_LT(firstAfter(run.sent[7], "bestmove"), 0);
+    EXPECT_EQ(run.exitStatus, 0);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_LT(run.lines.back().seconds - run.sent[8], 0.25);
+}
+
+TEST(Uci, PonderhitContinuesOnTheClock) {
+    const auto run = RunEngineTimed({{0, "uci"},
+                                     {100, "position startpos moves e2e4 e7e5"},
+                                     {0, "go ponder wtime 3000 btime 3000 movestogo 5"},
+                                     {400, "ponderhit"},
+                                     {3000, "isready"}},
+                                    5000);
+    double best = -1;
+    for (const auto& l : run.lines)
+        if (l.text.rfind("bestmove ", 0) == 0 && best < 0) best = l.seconds;
+    // Not before ponderhit; after it within the third of the clock that a move may take.
+    ASSERT_GT(best, run.sent[3]);
+    EXPECT_LT(best - run.sent[3], 1.0);
+}
+
+TEST(Uci, TimedSearchesKeepTheirTime) {
+    struct Case {
+        const char* go;
+        double atMostSeconds;
+    } cases[] = {
+        {"go movetime 300", 0.6},
+        {"go wtime 50 btime 50", 0.3},  // a tiny clock: a move at once
+        {"go wtime 0 btime 0 winc 0 binc 0", 0.3},
+        // The hard limit: an eighth of the clock.
+        {"go wtime 20000 btime 20000 winc 100 binc 100", 2.6},
+    };
+    for (const Case& c : cases) {
+        const auto run = RunEngineTimed(
+            {{0, "uci"}, {100, "position startpos moves d2d4"}, {0, c.go}, {3000, "quit"}}, 5000);
+        double best = -1;
+        std::string move;
+        for (const auto& l : run.lines)
+            if (l.text.rfind("bestmove ", 0) == 0 && best < 0) {
+                best = l.seconds;
+                move = MoveOf(l.text);
+            }
+        ASSERT_GE(best, 0) << c.go;
+        EXPECT_LT(best - run.sent[2], c.atMostSeconds) << c.go;
+        EXPECT_TRUE(LegalIn("rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1", move))
+            << c.go << ": " << move;
+    }
+}
+
+TEST(Uci, MovetimeSearchesForItsTime) {
+    const auto run = RunEngineTimed(
+        {{0, "uci"}, {100, "position startpos"}, {0, "go movetime 400"}, {2000, "quit"}}, 5000);
+    double best = -1;
+    for (const auto& l : run.lines)
+        if (l.text.rfind("bestmove ", 0) == 0 && best < 0) best = l.seconds;
+    // The hard limit is the move time less the move overhead (30 ms).
+    ASSERT_GE(best, 0);
+    EXPECT_GT(best - run.sent[2], 0.3);
+}
