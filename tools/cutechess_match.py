@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Vexaron against another xboard engine under cutechess-cli.
+"""Vexaron against another xboard engine under cutechess-cli, Vexaron speaking protocol 2 or UCI.
 
 Plays GAMES games (an even number: each opening twice, colours swapped) from positions picked at
 random from the shared opening file, half of them with Black to move, at TC (default 40 moves
@@ -13,7 +13,8 @@ past its flag.
 
 Usage:
   tools/cutechess_match.py --opponent fairymax|phalanx|COMMAND [--games 8] [--tc 40/10]
-      [--engine build/vexaron] [--openings FILE] [--out DIR] [--cutechess PATH] [--seed N]
+      [--engine build/vexaron] [--proto xboard|uci] [--openings FILE] [--out DIR]
+      [--cutechess PATH] [--seed N]
 
 cutechess-cli is PATH from --cutechess or $CUTECHESS_CLI, else built (once, then reused) by
 ../shared/clients/build-cutechess.sh beside the repository. Writes DIR/games.pgn and
@@ -176,6 +177,8 @@ def main(argv=None):
     parser.add_argument("--games", type=int, default=8)
     parser.add_argument("--tc", default="40/10")
     parser.add_argument("--engine", default=DEFAULT_ENGINE)
+    parser.add_argument("--proto", choices=("xboard", "uci"), default="xboard",
+                        help="the protocol Vexaron speaks (the opponent speaks xboard)")
     parser.add_argument("--openings", default=DEFAULT_OPENINGS)
     parser.add_argument("--out", default=None,
                         help="folder for the PGN and the log (default: a new temporary one)")
@@ -232,7 +235,7 @@ def main(argv=None):
     shutil.copy(os.path.join(REPO, "vexaron.ini"), folders[NAME])
 
     cmd = [cutechess,
-           "-engine", "name=" + NAME, "cmd=" + engine, "dir=" + folders[NAME], "proto=xboard",
+           "-engine", "name=" + NAME, "cmd=" + engine, "dir=" + folders[NAME], "proto=" + args.proto,
            "stderr=" + os.path.join(out, "vexaron-stderr.txt"),
            "-engine", "name=" + opponent_name, "cmd=" + opponent_cmd, "dir=" + folders[opponent_name],
            "proto=xboard"] + ["arg=" + a for a in opponent_args] + [
@@ -244,8 +247,8 @@ def main(argv=None):
            "-maxmoves", "150",
            "-concurrency", "1",
            "-pgnout", pgn, "-debug", "all"]
-    print("cutechess_match: %d games, %s against %s at %s, openings from %s (seed %d); log %s" % (
-        args.games, NAME, opponent_name, args.tc, args.openings, seed, log_path), flush=True)
+    print("cutechess_match: %d games, %s (%s) against %s at %s, openings from %s (seed %d); log %s" % (
+        args.games, NAME, args.proto, opponent_name, args.tc, args.openings, seed, log_path), flush=True)
 
     finished = []
     warnings = []

@@ -78,7 +78,11 @@ echo "perft: $perft"
 echo "== transcripts: vexaron.exe against the Linux engine"
 # Thinking lines ("ply score time nodes pv") carry the time in centiseconds, which no two runs
 # share; everything else must match.
-normalise() { sed -e 's/\r$//' -E -e 's/^( *[0-9]+ -?[0-9]+ )[0-9]+ /\1<time> /' "$1"; }
+# UCI's info lines carry the time in milliseconds and the speed.
+normalise() {
+    sed -e 's/\r$//' -E -e 's/^( *[0-9]+ -?[0-9]+ )[0-9]+ /\1<time> /' \
+        -e 's/ nps [0-9]+ time [0-9]+ / nps <nps> time <time> /' "$1"
+}
 # The hash keys, drawn afresh at every new game and set-up from the clock's whole seconds, as the
 # status line after each move shows them: the engines' searches are compared with equal keys.
 keys() { grep -oE '\([0-9a-f]+,[0-9a-f]+\)\s*$' "$1" | tr -d ' \r' | tr '\n' ' ' || true; }
@@ -143,6 +147,8 @@ run settings_crlf "$t/settings.txt" "$crlf" "[vexaron] time adjust  = 76"
 run settings_example "$t/settings.txt" "$root/vexaron.ini.example" "vexaron.ini found. Loading values"
 run analysis_exit "$t/analysis_exit.txt" - "move b1c3"
 run move_now "$t/move_now.txt" - "Undoing move 1. d2-d3"
+# UCI, searches small enough that the table's keys (which UCI does not show) change nothing.
+run uci "$t/uci.txt" - "bestmove a1a8"
 
 if [ "$failures" -gt 0 ]; then echo "$failures transcript(s) failed"; exit 1; fi
 

@@ -318,6 +318,16 @@ void PonderHit() {
     st.hardLimitMs = uci.ponderLimits.hardLimitMs > 0 ? elapsed + uci.ponderLimits.hardLimitMs : 0;
 }
 
+// Queues a line for after the search; one that comes while the engine ponders or searches
+// without a limit ends that search (the interface should have sent "stop" first).
+bool KeepForLater(const char* line) {
+    char* slot = uci.pending[(uci.firstPending + uci.pendingCount) % kUciPendingLines];
+    CopyLine(slot, line);
+    ++uci.pendingCount;
+    if (uci.infinite || uci.pondering) return uci.stopRequested = true;
+    return false;
+}
+
 // A line that arrived while the engine searched or waited to give its move. Returns true when
 // the search (or the wait) must end: "stop", "quit" or the end of input. Any other command is
 // kept and handled after the move; one that comes while the engine ponders or searches without
@@ -325,6 +335,10 @@ void PonderHit() {
 bool LineDuringSearch(const char* line) {
     char word[32] = "";
     if (sscanf(line, "%31s", word) != 1) return false;
+    if (!strcmp(word, "quit")) return uci.quitRequested = true;
+    // Behind a command that waits, every line waits too, so that the lines keep their order (a
+    // "stop" or "isready" belongs to what comes before it).
+    if (uci.pendingCount > 0) return KeepForLater(line);
     if (!strcmp(word, "isready")) {
         Emit("readyok\n");
         return false;
@@ -335,12 +349,7 @@ bool LineDuringSearch(const char* line) {
     }
     if (!strcmp(word, "debug")) return false;
     if (!strcmp(word, "stop")) return uci.stopRequested = true;
-    if (!strcmp(word, "quit")) return uci.quitRequested = true;
-    char* slot = uci.pending[(uci.firstPending + uci.pendingCount) % kUciPendingLines];
-    CopyLine(slot, line);
-    ++uci.pendingCount;
-    if (uci.infinite || uci.pondering) return uci.stopRequested = true;
-    return false;
+    return KeepForLater(line);
 }
 
 bool PendingFull() {
@@ -350,6 +359,8 @@ bool PendingFull() {
 // The end of input lets a search with limits finish and give its move (a script that pipes its
 // commands in reads it); one without limits would never end, and ends now.
 bool UciInputWhileSearching() {
+    // Lines already waiting behind a search without limits: the interface has moved on.
+    if ((uci.infinite || uci.pondering) && uci.pendingCount > 0) return uci.stopRequested = true;
     while (!uci.inputEnded && !PendingFull() && inputWaiting()) {
         if (!ReadInputLine(uci.line, kUciLineSize)) {
             uci.inputEnded = true;
@@ -490,7 +501,7 @@ void CmdGo(const Words& w) {
     output::muted = wasMuted;
     // An infinite or ponder search that ended by itself waits for the word that ends it.
     while ((uci.infinite || uci.pondering) && !uci.stopRequested && !uci.quitRequested &&
-           !uci.inputEnded) {
+           !uci.inputEnded && uci.pendingCount == 0) {
         if (!ReadInputLine(uci.line, kUciLineSize)) {
             uci.inputEnded = true;
             break;

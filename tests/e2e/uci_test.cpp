@@ -387,3 +387,44 @@ TEST(Uci, MovetimeSearchesForItsTime) {
     ASSERT_GE(best, 0);
     EXPECT_GT(best - run.sent[2], 0.3);
 }
+
+TEST(Uci, LinesThatArriveDuringASearchWaitTheirTurn) {
+    // All at once, as a script pipes them: the first search runs to its depth, the lines behind
+    // the second "go" end that one, and "isready" is answered after both moves.
+    const auto run = RunEngineBinary(
+        "uci\nposition startpos\ngo depth 5\nposition startpos moves e2e4\ngo infinite\nstop\n"
+        "isready\n");
+    const auto after = AfterUciok(run.output);
+    const auto best = BestMoves(after);
+    ASSERT_EQ(best.size(), 2u);
+    bool fifth = false;
+    for (const Info& i : InfoLines(after)) fifth = fifth || i.depth == 5;
+    EXPECT_TRUE(fifth);
+    EXPECT_TRUE(LegalIn(kStartFen, MoveOf(best[0])));
+    EXPECT_TRUE(
+        LegalIn("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", MoveOf(best[1])));
+    EXPECT_EQ(after.back(), "readyok");
+}
+
+TEST(Uci, AStopQueuedBehindAnInfiniteSearchEndsIt) {
+    // The second "go infinite" and its "stop" arrive while the first search runs; the input stays
+    // open, so only the waiting "stop" can end the second search.
+    const auto run = RunEngineTimed({{0, "uci"},
+                                     {100, "position startpos"},
+                                     {0, "go depth 7"},
+                                     {0, "position startpos moves d2d4"},
+                                     {0, "go infinite"},
+                                     {0, "stop"},
+                                     {0, "isready"},
+                                     {4000, "quit"}},
+                                    8000);
+    int moves = 0;
+    double ready = -1;
+    for (const auto& l : run.lines) {
+        moves += l.text.rfind("bestmove ", 0) == 0;
+        if (l.text == "readyok") ready = l.seconds;
+    }
+    EXPECT_EQ(moves, 2);
+    ASSERT_GE(ready, 0);
+    EXPECT_LT(ready, run.sent[7]);
+}

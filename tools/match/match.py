@@ -52,25 +52,32 @@ def find_program(name):
     return shutil.which(name, path=path)
 
 
-def polyglot_ini(folder, skill, label):
-    """Write a polyglot settings file that runs stockfish at a low level."""
-    stockfish = find_program("stockfish") or "stockfish"
-    path = os.path.join(folder, "%s.ini" % label)
+def polyglot_ini(folder, label, command, options):
+    """Write a polyglot settings file that runs a UCI engine (its command and its UCI options)
+    as an xboard engine, in folder."""
+    path = os.path.join(folder, "%s-polyglot.ini" % label)  # never the engine's own settings file
     with open(path, "w") as f:
         f.write("[PolyGlot]\n")
         f.write("EngineName = %s\n" % label)
         f.write("EngineDir = %s\n" % folder)
-        f.write("EngineCommand = %s\n" % stockfish)
+        f.write("EngineCommand = %s\n" % command)
         f.write("Book = false\n")
         f.write("Log = false\n")
         f.write("Resign = false\n")
-        f.write("SettingsDir = %s\n" % folder)
+        # polyglot keeps its saved settings as EngineName.ini: apart from the engine's own files.
+        settings = os.path.join(folder, "polyglot-settings")
+        os.makedirs(settings, exist_ok=True)
+        f.write("SettingsDir = %s\n" % settings)
         f.write("[Engine]\n")
-        f.write("Skill Level = %d\n" % skill)
-        f.write("Threads = 1\n")
-        f.write("Hash = 16\n")
-        f.write("Ponder = false\n")
+        for name, value in options:
+            f.write("%s = %s\n" % (name, value))
     return path
+
+
+def through_polyglot(folder, label, command, options=()):
+    """(label, argv, extras) of a UCI engine that xboard drives through polyglot."""
+    ini = polyglot_ini(folder, label, command, options)
+    return label, [find_program("polyglot") or "polyglot", ini], {}
 
 
 # Debian's gnuchess 6 drops "protover 2" when it comes together with "xboard",
@@ -95,8 +102,9 @@ def resolve_engine(text, scratch):
     if len(words) == 1 and re.fullmatch(r"stockfish(:\d+)?", name):
         skill = int(name.split(":")[1]) if ":" in name else 1
         label = "stockfish" if ":" not in name else "stockfish-skill%d" % skill
-        ini = polyglot_ini(scratch, skill, label)
-        return label, [find_program("polyglot") or "polyglot", ini], extras
+        stockfish = find_program("stockfish") or "stockfish"
+        return through_polyglot(scratch, label, stockfish, [
+            ("Skill Level", skill), ("Threads", 1), ("Hash", 16), ("Ponder", "false")])
     known = {
         "fairymax": [],
         "hoichess": ["--norc"],
@@ -633,6 +641,8 @@ def main(argv=None):
                     "against an opponent engine.")
     ap.add_argument("--engine", default=DEFAULT_ENGINE,
                     help="first engine: command or known name (default: %(default)s)")
+    ap.add_argument("--engine-uci", action="store_true",
+                    help="the first engine speaks UCI: xboard drives it through polyglot")
     ap.add_argument("--engine-dir", help="working folder for the first engine "
                     "(default: OUT/first)")
     ap.add_argument("--opponent", default="fairymax",
@@ -669,7 +679,12 @@ def main(argv=None):
     os.makedirs(args.engine_dir, exist_ok=True)
 
     try:
-        label1, argv1, extras1 = resolve_engine(args.engine, args.engine_dir)
+        if args.engine_uci:
+            engine = os.path.abspath(args.engine) if os.sep in args.engine else args.engine
+            label1, argv1, extras1 = through_polyglot(
+                args.engine_dir, os.path.basename(engine), engine)
+        else:
+            label1, argv1, extras1 = resolve_engine(args.engine, args.engine_dir)
         label2, argv2, extras2 = resolve_engine(args.opponent, os.path.join(out, "second"))
         if label1 == label2:
             label2 += "-2"
