@@ -37,18 +37,24 @@ void PrintPath(const PathMove* path) {
 }
 
 namespace {
+// Appends " move" in coordinate notation for each move of the path (at most kMaxSearchPly) to
+// the text of n characters in line.
+void AppendLine(char* line, size_t size, int n, const PathMove* path) {
+    int shown = 0;
+    for (const PathMove* p = path; p != nullptr && shown < kMaxSearchPly; p = p->next, ++shown) {
+        char text[8];
+        CoordinateText(p->move, text);
+        n += snprintf(line + n, size - static_cast<size_t>(n), " %s", text);
+    }
+}
+
 // The protocol mode's thinking line: depth, score, centiseconds, nodes and the line in
 // coordinate notation, one blank between fields, as clients parse it.
 void PrintProtocolThinkingLine(int d, int score, int cs, const PathMove* path) {
     char line[kMaxSearchPly * 6 + 64];
     int n = snprintf(line, sizeof line, "%d %d %d %lu", d, ProtocolScore(score), cs,
                      static_cast<unsigned long>(search.nodeCount));
-    int shown = 0;
-    for (const PathMove* p = path; p != nullptr && shown < kMaxSearchPly; p = p->next, ++shown) {
-        char text[8];
-        CoordinateText(p->move, text);
-        n += snprintf(line + n, sizeof line - static_cast<size_t>(n), " %s", text);
-    }
+    AppendLine(line, sizeof line, n, path);
     Print("%s\n", line);
 }
 
@@ -79,12 +85,7 @@ void PrintUciLine(int d, int score, int rank, int bound, const PathMove* path) {
     n += snprintf(line + n, sizeof line - static_cast<size_t>(n),
                   " nodes %lu nps %lu time %lu hashfull %d pv", static_cast<unsigned long>(nodes),
                   nps, static_cast<unsigned long>(ms), HashFullPermille());
-    int shown = 0;
-    for (const PathMove* p = path; p != nullptr && shown < kMaxSearchPly; p = p->next, ++shown) {
-        char text[8];
-        CoordinateText(p->move, text);
-        n += snprintf(line + n, sizeof line - static_cast<size_t>(n), " %s", text);
-    }
+    AppendLine(line, sizeof line, n, path);
     Emit("%s\n", line);
 }
 

@@ -12,6 +12,7 @@
 void ResetProcessState() {
     settings = Settings{};
     shell = ShellState{};
+    ResetUciState();
     roles = GameRoles{};
     for (auto& p : search.rootPaths) FreePath(p);
     search = SearchState{};

@@ -468,15 +468,19 @@ bool SetUpFenPosition(const char* fen, bool freshTable) {
 }
 
 void SetBoardFromFen(const char* fen) {
-    ShellState& s = shell;
     if (!SetUpFenPosition(fen, true)) {
         // The FEN is named: pychess sends an empty board to park an analysis engine and
         // ignores the refusal only when it shows that board.
         Print("tellusererror Illegal position: %s\n", fen);
         return;
     }
-    s.positionEdited = 1;
     // A new game from this position; who plays stays as it was (clients send "force" first).
+    StartGameFromPosition(true);
+}
+
+void StartGameFromPosition(bool edited) {
+    ShellState& s = shell;
+    s.positionEdited = edited ? 1 : 0;
     s.blackStarts = pos.sideToMove == kBlack ? 1 : 0;
     s.declaredSide = -1;
     s.awaitingGo = 0;

@@ -101,6 +101,8 @@ struct UciState {
     RootExclusions searchMoves;
 };
 extern UciState uci;
+// Puts the UCI state back as it is at start-up (the buffers are left as they are).
+void ResetUciState();
 // Speaks UCI until "quit" or the end of input (after "uci" at the console).
 void UciLoop();
 
@@ -225,6 +227,9 @@ void SetBoardFromFen(const char* fen);
 // freshTable false keeps the table and its keys (a later position of the same game). False, with
 // nothing changed, for a FEN that is no legal position.
 bool SetUpFenPosition(const char* fen, bool freshTable);
+// The game counters of a new game from the position on the board (edited: a set-up rather
+// than the initial position), with nothing of the last game kept.
+void StartGameFromPosition(bool edited);
 // The initial position as "new" sets it up, keeping the table, its keys and the settings.
 void SetUpInitialPositionInGame();
 void EditPosition();

@@ -171,10 +171,7 @@ void CmdSetOption(const Words& w) {
             Emit("info string Hash is fixed by the settings file or the command line\n");
         } else {
             settings.requestedTtBits = MemoryBits(static_cast<long>(v));
-            const bool wasMuted = output::muted;
-            output::muted = true;
             InitTransTable();
-            output::muted = wasMuted;
         }
     } else if (SameWord(name, "Ponder")) {
         if (!CheckValue(value, &on))
@@ -219,12 +216,10 @@ void CmdSetOption(const Words& w) {
     }
 }
 
-// A new game: the settings file read again, a fresh table, nothing of the last game kept.
+// A new game (quietly, as all in UCI mode): the settings file read again, a fresh table, nothing of
+// the last game kept.
 void StartUciGame() {
-    const bool wasMuted = output::muted;
-    output::muted = true;
     NewGame();
-    output::muted = wasMuted;
     shell.gameStarted = 1;
     StartNextGame();
     ForgetLastGame();
@@ -277,14 +272,7 @@ void CmdPosition(const Words& w) {
     } else {
         SetUpInitialPositionInGame();
     }
-    ShellState& s = shell;
-    s.positionEdited = fromFen ? 1 : 0;
-    s.blackStarts = pos.sideToMove == kBlack ? 1 : 0;
-    s.declaredSide = -1;
-    s.awaitingGo = 0;
-    s.moveCounter = 0;
-    s.skipEmptyMove = 1;
-    ForgetLastGame();
+    StartGameFromPosition(fromFen);
     const int moves = w.count - firstMove;
     roles.engineColour = (moves % 2 == 0) ? pos.sideToMove : 1 - pos.sideToMove;
     roles.forceMode = 1;
@@ -491,14 +479,11 @@ void CmdGo(const Words& w) {
     }
     uci.stopRequested = false;
 
-    const bool wasMuted = output::muted;
-    output::muted = true;
     PrepareEngineSearch();
     interruptCheck = UciInputWhileSearching;
     uci.searching = true;
     const SearchResult& r = SearchPosition(limits);
     uci.searching = false;
-    output::muted = wasMuted;
     // An infinite or ponder search that ended by itself waits for the word that ends it.
     while ((uci.infinite || uci.pondering) && !uci.stopRequested && !uci.quitRequested &&
            !uci.inputEnded && uci.pendingCount == 0) {
@@ -547,14 +532,28 @@ void HandleUciLine(const char* line) {
 
 }  // namespace
 
+void ResetUciState() {
+    UciState& u = uci;
+    u.line[0] = '\0';
+    u.firstPending = u.pendingCount = 0;
+    u.searching = u.infinite = u.pondering = false;
+    u.stopRequested = u.quitRequested = u.inputEnded = false;
+    u.ponder = false;
+    u.multiPv = 1;
+    u.moveOverheadMs = kDefaultMoveOverheadMs;
+    u.ponderLimits = SearchLimits{};
+    u.searchMoves.count = 0;
+}
+
 void UciLoop() {
     ShellState& s = shell;
     // The prompt or banner before this line may still be open; UCI's lines start on their own.
     if (!OutputAtLineStart()) Print("\n");
     s.uciMode = 1;
-    uci = UciState{};
-    StartUciGame();
+    ResetUciState();
+    // Everything but UCI's own lines (Emit) is muted from here on.
     output::muted = true;
+    StartUciGame();
     CmdUciHello();
     while (!uci.quitRequested) {
         if (uci.pendingCount > 0) {
