@@ -20,14 +20,13 @@ const int16_t pawnCaptureOffsets[2][2] = {{-15, -17}, {17, 15}};
 
 namespace {
 // The castling rights a move to or from each square leaves standing: all but the right of the
-// rook whose home square it is (1 white short h1, 2 white long a1, 4 black short h8, 8 black
-// long a8).
+// rook whose home square it is.
 struct RightsKept {
     uint8_t bySquare[kSquares];
     RightsKept() {
         for (auto& k : bySquare) k = 15;
-        const Square rookHomes[4] = {40, 33, 152, 145};
-        for (int i = 0; i < 4; ++i) bySquare[rookHomes[i]] = static_cast<uint8_t>(15 & ~(1u << i));
+        for (const Castling& c : kCastlings)
+            bySquare[c.rookFrom] = static_cast<uint8_t>(bySquare[c.rookFrom] & ~c.right);
     }
 };
 const RightsKept rightsKept;
@@ -93,11 +92,8 @@ void SetInitialPosition() {
 
 void GrantAllCastlingRights() {
     hist.castlingRights[hist.ply] = 15;
-    HashKey& k = hist.hashKeys[hist.ply];
-    XorKey(k, keys.castlingHashTable[1][0]);
-    XorKey(k, keys.castlingHashTable[1][1]);
-    XorKey(k, keys.castlingHashTable[0][0]);
-    XorKey(k, keys.castlingHashTable[0][1]);
+    for (const Castling& c : kCastlings)
+        XorKey(hist.hashKeys[hist.ply], keys.castlingHashTable[c.colour][c.wing]);
 }
 
 void InitPieceLetters() {
@@ -270,14 +266,11 @@ void MakeMove(const Move& m) {
         // of its side's rights. Each right lost leaves the key.
         uint8_t lost = static_cast<uint8_t>(
             rights & ~(rightsKept.bySquare[m.from] & rightsKept.bySquare[m.to]));
-        if (piece & kKing) lost = static_cast<uint8_t>(lost | (rights & (s ? 3 : 12)));
+        if (piece & kKing) lost = static_cast<uint8_t>(lost | (rights & RightsOf(s)));
         if (lost) {
             rights = static_cast<uint8_t>(rights & ~lost);
-            const HashKey* rightKeys[4] = {
-                &keys.castlingHashTable[1][0], &keys.castlingHashTable[1][1],
-                &keys.castlingHashTable[0][0], &keys.castlingHashTable[0][1]};
-            for (int i = 0; i < 4; ++i)
-                if (lost & (1u << i)) XorKey(key, *rightKeys[i]);
+            for (const Castling& c : kCastlings)
+                if (lost & c.right) XorKey(key, keys.castlingHashTable[c.colour][c.wing]);
         }
     }
     if (piece & kKing) pos.kingSquare[s] = m.to;
@@ -303,9 +296,8 @@ void MakeMove(const Move& m) {
     }
 
     if (m.kind & (CastleShort | CastleLong)) {
-        const int row = s ? 2 : 9;
-        const Square rookFrom = static_cast<Square>(16 * row + ((m.kind & CastleShort) ? 8 : 1));
-        const Square rookTo = static_cast<Square>(16 * row + ((m.kind & CastleShort) ? 6 : 4));
+        const Castling& c = CastlingOf(s, (m.kind & CastleShort) != 0);
+        const Square rookFrom = c.rookFrom, rookTo = c.rookTo;
         MoveRook(rookFrom, rookTo);
         AddTableSum(s, TakeCastlingAward((m.kind & CastleShort) != 0) - et.rookTable[s][rookFrom] +
                            et.rookTable[s][rookTo]);
@@ -382,10 +374,9 @@ void UnmakeMove() {
     }
 
     if (m.kind & (CastleShort | CastleLong)) {
-        const int row = s ? 2 : 9;
         const bool isShort = (m.kind & CastleShort) != 0;
-        const Square rookHome = static_cast<Square>(16 * row + (isShort ? 8 : 1));
-        const Square rookNow = static_cast<Square>(16 * row + (isShort ? 6 : 4));
+        const Castling& c = CastlingOf(s, isShort);
+        const Square rookHome = c.rookFrom, rookNow = c.rookTo;
         MoveRook(rookNow, rookHome);
         AddTableSum(s,
                     et.rookTable[s][rookHome] - et.rookTable[s][rookNow] - CastlingAward(isShort));

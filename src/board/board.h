@@ -106,6 +106,65 @@ inline bool IsPlayingSquare(int s) {
     return s >= 0 && s < kSquares && (s & 15) >= 1 && (s & 15) <= 8 && s / 16 >= 2 && s / 16 <= 9;
 }
 
+constexpr PieceCode PieceOf(int type, int colour) {
+    return static_cast<PieceCode>(type | colour);
+}
+// The bit of a playing square, usable in constant tables (BitIndex reads a lookup table).
+constexpr uint64_t SquareBitOf(Square s) {
+    return uint64_t{1} << (8 * (RankOf(s) - 1) + FileOf(s) - 1);
+}
+
+// One castling: its right (the bit in GameHistory::castlingRights) and its letter in a FEN, the
+// colour and wing that choose its key, the move kind, the king's and rook's codes and squares, the
+// squares between them that must be empty, and the squares the king crosses and lands on, which
+// must not be attacked (the king's own square must not be either: the side must not be in check).
+struct Castling {
+    uint8_t right;
+    char letter;
+    uint8_t colour;
+    uint8_t wing;  // 0 short, 1 long: the key's column in castlingHashTable
+    uint8_t kind;  // CastleShort or CastleLong
+    PieceCode king, rook;
+    Square kingFrom, kingTo, rookFrom, rookTo;
+    uint64_t mustBeEmpty;
+    Square mustBeSafe[2];
+};
+// The castling of the colour on the wing: the king goes from the e-file two files toward the
+// rook, the rook from the corner to the square the king crossed.
+constexpr Castling MakeCastling(int colour, bool isShort) {
+    const int rank = colour == kWhite ? 1 : 8;
+    const int index = (colour == kWhite ? 0 : 2) + (isShort ? 0 : 1);
+    const int rookFile = isShort ? 8 : 1, step = isShort ? 1 : -1;
+    Castling c{};
+    c.right = static_cast<uint8_t>(1 << index);
+    c.letter = "KQkq"[index];
+    c.colour = static_cast<uint8_t>(colour);
+    c.wing = isShort ? 0 : 1;
+    c.kind = isShort ? CastleShort : CastleLong;
+    c.king = PieceOf(kKing, colour);
+    c.rook = PieceOf(kRook, colour);
+    c.kingFrom = MakeSquare(5, rank);
+    c.kingTo = MakeSquare(5 + 2 * step, rank);
+    c.rookFrom = MakeSquare(rookFile, rank);
+    c.rookTo = MakeSquare(5 + step, rank);
+    for (int f = 5 + step; f != rookFile; f += step)
+        c.mustBeEmpty |= SquareBitOf(MakeSquare(f, rank));
+    c.mustBeSafe[0] = MakeSquare(5 + step, rank);
+    c.mustBeSafe[1] = MakeSquare(5 + 2 * step, rank);
+    return c;
+}
+// The four castlings in the order of their right bits: white short (1), white long (2), black
+// short (4), black long (8).
+inline constexpr Castling kCastlings[4] = {MakeCastling(kWhite, true), MakeCastling(kWhite, false),
+                                           MakeCastling(kBlack, true), MakeCastling(kBlack, false)};
+constexpr const Castling& CastlingOf(int colour, bool isShort) {
+    return kCastlings[(colour == kWhite ? 0 : 2) + (isShort ? 0 : 1)];
+}
+// Both rights of a colour: what a move of its king gives up.
+constexpr uint8_t RightsOf(int colour) {
+    return static_cast<uint8_t>(CastlingOf(colour, true).right | CastlingOf(colour, false).right);
+}
+
 struct PieceEntry {
     Square square;
     PieceCode code;

@@ -192,10 +192,8 @@ HashKey ComputeKeyFromScratch(int movesMade) {
             if (KeyTable* t = GetHashTable(p.code)) XorKey(k, (*t)[c][p.square]);
         }
     const uint8_t rights = hist.castlingRights[hist.ply];
-    if (rights & 1) XorKey(k, keys.castlingHashTable[1][0]);
-    if (rights & 2) XorKey(k, keys.castlingHashTable[1][1]);
-    if (rights & 4) XorKey(k, keys.castlingHashTable[0][0]);
-    if (rights & 8) XorKey(k, keys.castlingHashTable[0][1]);
+    for (const Castling& c : kCastlings)
+        if (rights & c.right) XorKey(k, keys.castlingHashTable[c.colour][c.wing]);
     const uint16_t ep = hist.enPassantSquare[hist.ply];
     if (ep != 1) XorKey(k, keys.enPassantHashTable[FileOf(ep)]);
     if (movesMade & 1) XorKey(k, keys.movedHash);

@@ -351,20 +351,11 @@ inline void ForAllowedKingSteps(int bk, uint64_t squares, AddStep add) {
 // Castling rule for the king standing on its home square.
 bool CastlingAllowed(bool isShort) {
     if (chk.checkCount != 0) return false;
-    const uint8_t rights = hist.castlingRights[hist.ply];
-    const uint8_t bit = gen.side ? (isShort ? 1 : 2) : (isShort ? 4 : 8);
-    if (!(rights & bit)) return false;
-    const int base = gen.side ? 32 : 144;  // square of column 0 on the back rank
-    if (pos.kingSquare[gen.side] != base + 5) return false;
-    const uint8_t* b = pos.board;
-    if (isShort) {
-        if (b[base + 6] || b[base + 7]) return false;
-        return !AttackedAroundKing(static_cast<Square>(base + 6)) &&
-               !AttackedAroundKing(static_cast<Square>(base + 7));
-    }
-    if (b[base + 4] || b[base + 3] || b[base + 2]) return false;
-    return !AttackedAroundKing(static_cast<Square>(base + 4)) &&
-           !AttackedAroundKing(static_cast<Square>(base + 3));
+    const Castling& c = CastlingOf(gen.side, isShort);
+    if (!(hist.castlingRights[hist.ply] & c.right)) return false;
+    if (pos.kingSquare[gen.side] != c.kingFrom) return false;
+    if ((pos.occupied[0] | pos.occupied[1]) & c.mustBeEmpty) return false;
+    return !AttackedAroundKing(c.mustBeSafe[0]) && !AttackedAroundKing(c.mustBeSafe[1]);
 }
 
 // The king's steps (with the king lifted from its square) and castling.
@@ -382,11 +373,12 @@ void GenerateKingMoves() {
         AddKingMove<kMode>(k, t, x, x ? Capture : 0);
     });
     // Most positions have no castling right left for the side, and then neither rule is asked.
-    if (hist.castlingRights[hist.ply] & (gen.side ? 3 : 12)) {
-        if (!Stop<kMode>() && CastlingAllowed(true))
-            AddKingMove<kMode>(k, static_cast<Square>(k + 2), 0, CastleShort);
-        if (!Stop<kMode>() && CastlingAllowed(false))
-            AddKingMove<kMode>(k, static_cast<Square>(k - 2), 0, CastleLong);
+    if (hist.castlingRights[hist.ply] & RightsOf(gen.side)) {
+        for (const bool isShort : {true, false})
+            if (!Stop<kMode>() && CastlingAllowed(isShort)) {
+                const Castling& c = CastlingOf(gen.side, isShort);
+                AddKingMove<kMode>(c.kingFrom, c.kingTo, 0, c.kind);
+            }
     }
     pos.board[k] = static_cast<PieceCode>(gen.side | kKing);
 }
