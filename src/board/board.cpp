@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "eval/eval.h"
-#include "hash/hash.h"
 
 Position pos;
 GameHistory hist;
 GameRoles roles;
+void (*positionKeyMade)(const HashKey& key) = nullptr;
 Geometry geo;
 uint8_t pieceLetter[256];
 
@@ -336,7 +336,7 @@ void MakeMove(const Move& m) {
     if (hist.enPassantSquare[p] != 1)
         XorKey(key, keys.enPassantHashTable[FileOf(hist.enPassantSquare[p])]);
     XorKey(key, keys.movedHash);
-    PrefetchTransTable(key);
+    if (positionKeyMade) positionKeyMade(key);
     pos.sideToMove = static_cast<uint8_t>(o);
 }
 
