@@ -2,6 +2,7 @@
 #include "board/board.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "eval/eval.h"
@@ -17,6 +18,7 @@ const int16_t knightOffsets[8] = {33, 31, -31, -33, 18, -14, 14, -18};
 const int16_t diagonalOffsets[4] = {17, 15, -15, -17};
 const int16_t straightOffsets[4] = {16, -16, 1, -1};
 const int16_t pawnCaptureOffsets[2][2] = {{-15, -17}, {17, 15}};
+const int16_t kingOffsets[8] = {16, -16, 1, -1, 17, 15, -15, -17};
 
 namespace {
 // The castling rights a move to or from each square leaves standing: all but the right of the
@@ -107,6 +109,10 @@ void InitPieceLetters() {
 }
 
 namespace {
+inline bool OnBoard(int t) {
+    return t >= 0 && t < kSquares && IsPlayingSquare(t);
+}
+
 // Fills the rays of every playing square, nearest square first, for four directions.
 template <int N>
 void FillRays(Square (&rays)[kSquares][4][N], const int16_t* offsets) {
@@ -117,24 +123,74 @@ void FillRays(Square (&rays)[kSquares][4][N], const int16_t* offsets) {
         if (!IsPlayingSquare(s)) continue;
         for (int d = 0; d < 4; ++d) {
             int n = 0;
-            for (int t = s + offsets[d]; t >= 0 && t < kBoardCells && pos.board[t] == 0;
-                 t += offsets[d])
+            for (int t = s + offsets[d]; OnBoard(t); t += offsets[d])
                 rays[s][d][n++] = static_cast<Square>(t);
         }
     }
+}
+
+// The bits of a 0-ended list of squares.
+template <int N>
+uint64_t ListBits(const Square (&list)[N]) {
+    uint64_t bits = 0;
+    for (int i = 0; i < N && list[i] != 0; ++i) bits |= SquareBit(list[i]);
+    return bits;
+}
+
+// The 64-bit boards of the lists, bit by bit.
+void FillLineBoards(Geometry& g) {
+    LineBoards& l = g.bits;
+    for (int b = 0; b < 64; ++b) {
+        const Square s = BitSquare(b);
+        l.square[b] = s;
+        for (int d = 0; d < 8; ++d) {
+            const Square* ray = d < 4 ? g.diagonalRays[s][d] : g.straightRays[s][d - 4];
+            const int n = d < 4 ? 13 : 14;
+            l.ray[b][d] = 0;
+            l.length[b][d] = 0;
+            for (int i = 0; i < n && ray[i] != 0; ++i) {
+                l.ray[b][d] |= SquareBit(ray[i]);
+                ++l.length[b][d];
+            }
+        }
+        l.knightSteps[b] = ListBits(g.knightSteps[s]);
+        for (int c = 0; c < 2; ++c) {
+            // A pawn's two captures are kept in place: either may be 0.
+            l.pawnCaptures[c][b] = 0;
+            for (Square t : g.pawnCaptureTable[c][s])
+                if (t != 0) l.pawnCaptures[c][b] |= SquareBit(t);
+        }
+        l.kingSteps[b] = 0;
+        for (int i = 0; i < 8; ++i) {
+            const int t = s + kingOffsets[i];
+            l.kingStep[b][i] = OnBoard(t) ? SquareBit(static_cast<Square>(t)) : 0;
+            l.kingSteps[b] |= l.kingStep[b][i];
+        }
+        l.diagonalLines[b] = l.ray[b][0] | l.ray[b][1] | l.ray[b][2] | l.ray[b][3];
+        l.straightLines[b] = l.ray[b][4] | l.ray[b][5] | l.ray[b][6] | l.ray[b][7];
+    }
+    for (int d = 0; d < 8; ++d)
+        l.rising[d] = (d < 4 ? diagonalOffsets[d] : straightOffsets[d - 4]) > 0;
+    for (int a = 0; a < 64; ++a)
+        for (int b = 0; b < 64; ++b) {
+            l.direction[a][b] = -1;
+            for (int d = 0; d < 8; ++d)
+                if ((l.ray[a][d] >> b) & 1) l.direction[a][b] = static_cast<int8_t>(d);
+            const int dr = abs(a / 8 - b / 8), df = abs(a % 8 - b % 8);
+            l.distance[a][b] = static_cast<uint8_t>(dr > df ? dr : df);
+        }
 }
 }  // namespace
 
 void InitMoveTables() {
     Geometry& g = geo;
-    auto onBoard = [](int t) { return t >= 0 && t < kBoardCells && pos.board[t] == 0; };
     for (auto& a : g.knightSteps)
         for (auto& v : a) v = 0;
     for (int s = 0; s < kSquares; ++s) {
         if (!IsPlayingSquare(s)) continue;
         int n = 0;
         for (int16_t o : knightOffsets)
-            if (onBoard(s + o)) g.knightSteps[s][n++] = static_cast<Square>(s + o);
+            if (OnBoard(s + o)) g.knightSteps[s][n++] = static_cast<Square>(s + o);
     }
     FillRays(g.diagonalRays, diagonalOffsets);
     FillRays(g.straightRays, straightOffsets);
@@ -157,11 +213,19 @@ void InitMoveTables() {
             if (colour == 0 && RankOf(s) == 1) continue;
             for (int i = 0; i < 2; ++i) {
                 const int t = s + pawnCaptureOffsets[colour][i];
-                g.pawnCaptureTable[colour][s][i] = onBoard(t) ? static_cast<Square>(t) : 0;
+                g.pawnCaptureTable[colour][s][i] = OnBoard(t) ? static_cast<Square>(t) : 0;
             }
         }
     }
+    FillLineBoards(g);
 }
+
+namespace {
+// The geometry is ready from program start, before any set-up asks for it.
+struct GeometryInit {
+    GeometryInit() { InitMoveTables(); }
+} geometryInit;
+}  // namespace
 
 namespace {
 

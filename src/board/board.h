@@ -238,10 +238,34 @@ inline int ReversiblePlies(int ply) {
 
 extern uint8_t pieceLetter[256];
 
-// Precomputed geometry; every list holds playing squares only and ends with 0.
+// The board index of a bit of a 64-bit board: the inverse of BitIndex.
+constexpr Square BitSquare(int bit) {
+    return MakeSquare(bit % 8 + 1, bit / 8 + 1);
+}
+
+// Precomputed geometry, built once from the step offsets below, in two forms of the same steps
+// and lines. By board index: lists of playing squares, nearest first, each ending with 0 (the
+// generator walks them to list moves in their order). By bit (BitIndex): 64-bit boards of the
+// same squares, for tests of a whole board at a time.
 struct PawnPush {
     Square single;
     Square doubleStep;
+};
+// Direction d of the lines is diagonalOffsets[d] for d < 4 and straightOffsets[d - 4] above.
+struct LineBoards {
+    uint64_t ray[64][8];       // the squares beyond a square in a direction up to the edge
+    uint8_t length[64][8];     // their number
+    uint8_t distance[64][64];  // the king steps between two squares
+    bool rising[8];            // the direction climbs the bit order: its nearest square is the
+                               // lowest bit
+    int8_t direction[64][64];  // the direction from the first bit to the second; -1 off a line
+    uint64_t kingSteps[64];
+    uint64_t kingStep[64][8];  // each king step as a one-bit board, in kingOffsets order; 0 off
+                               // the board
+    uint64_t diagonalLines[64], straightLines[64];  // the four rays of each kind
+    uint64_t knightSteps[64];
+    uint64_t pawnCaptures[2][64];  // the squares a pawn of the colour attacks
+    Square square[64];             // BitSquare of each bit
 };
 struct Geometry {
     Square knightSteps[kSquares][8];
@@ -249,12 +273,15 @@ struct Geometry {
     Square straightRays[kSquares][4][14];
     PawnPush pawnPushTable[2][kSquares];
     Square pawnCaptureTable[2][kSquares][2];
+    LineBoards bits;
 };
 extern Geometry geo;
 extern const int16_t knightOffsets[8];
 extern const int16_t diagonalOffsets[4];
 extern const int16_t straightOffsets[4];
 extern const int16_t pawnCaptureOffsets[2][2];
+// The king's steps, straight ones first: the order in which its moves are listed.
+extern const int16_t kingOffsets[8];
 
 // ---- Hash keys (keys.cpp) ----
 
@@ -308,7 +335,7 @@ void SetInitialPosition();
 void GrantAllCastlingRights();
 // Fills pieceLetter with '#' and the twelve piece letters.
 void InitPieceLetters();
-// Fills the geometry tables; the board must be cleared first.
+// Fills the geometry tables (they are filled at start-up too; filling them again changes nothing).
 void InitMoveTables();
 // Plays a legal move, updating everything incrementally.
 void MakeMove(const Move& m);

@@ -92,20 +92,11 @@ void CheckHashKeys() {
 // ---- Move packing ----
 
 namespace {
-uint8_t squareToIndex[kSquares];
-Square indexToSquare[64];
 uint8_t kindToCode[256];
 const uint8_t codeToKind[8] = {0, 1, 2, 4, 24, 16, 32, 48};
 }  // namespace
 
 void InitMovePacking() {
-    for (auto& v : squareToIndex) v = 0;
-    for (int f = 1; f <= 8; ++f)
-        for (int r = 1; r <= 8; ++r) {
-            const int index = 8 * (f - 1) + (r - 1);
-            squareToIndex[MakeSquare(f, r)] = static_cast<uint8_t>(index);
-            indexToSquare[index] = MakeSquare(f, r);
-        }
     for (auto& v : kindToCode) v = 0;
     for (int c = 0; c < 8; ++c) kindToCode[codeToKind[c]] = static_cast<uint8_t>(c);
 }
@@ -117,12 +108,6 @@ struct PackingInit {
 } packingInit;
 }  // namespace
 
-int SquareIndex(Square s) {
-    return s < kSquares ? squareToIndex[s] : 0;
-}
-Square IndexSquare(int index) {
-    return indexToSquare[index & 63];
-}
 int KindCode(uint8_t kind) {
     return kindToCode[kind];
 }
@@ -286,8 +271,8 @@ TtResult ProbeTransTable(const HashKey& key, int ply, int startPly) {
         value += ply - startPly;
     r.value = static_cast<int16_t>(value);
     Move& m = r.move;
-    m.from = IndexSquare(static_cast<int>(mv >> 26) & 63);
-    m.to = IndexSquare(static_cast<int>(mv >> 20) & 63);
+    m.from = BitSquare(static_cast<int>(mv >> 26) & 63);
+    m.to = BitSquare(static_cast<int>(mv >> 20) & 63);
     m.kind = CodeKind(static_cast<int>(mv >> 15) & 7);
     static const PieceCode promotionTypes[4] = {kKnight, kBishop, kRook, kQueen};
     m.promotion = (m.kind & Promotion)
@@ -345,8 +330,8 @@ void StoreTransTable(const HashKey& key, int depth, int flag, int value, const M
     n.header = (key.indexWord & ~mask) | (static_cast<uint32_t>(depth) << 2) |
                (static_cast<uint32_t>(flag) & 3);
     n.lock = key.lockWord;
-    n.moveAndValue = (static_cast<uint32_t>(SquareIndex(m.from)) << 26) |
-                     (static_cast<uint32_t>(SquareIndex(m.to)) << 20) |
+    n.moveAndValue = (static_cast<uint32_t>(BitIndex(m.from)) << 26) |
+                     (static_cast<uint32_t>(BitIndex(m.to)) << 20) |
                      (static_cast<uint32_t>(promotionIndex) << 18) |
                      (static_cast<uint32_t>(KindCode(m.kind)) << 15) |
                      (static_cast<uint32_t>(value + 16000) & 0x7FFF);

@@ -75,8 +75,6 @@ uint32_t CountFilledSlots();
 // Empties every slot of the table (the interface's "Clear Hash").
 void ClearTransTable();
 unsigned long ExpectedCollisions(unsigned long n);
-// Square index 0..63 and back; kind bits to the three-bit code and back.
-int SquareIndex(Square s);
-Square IndexSquare(int index);
+// Kind bits to the three-bit code and back (a slot's move keeps its squares as BitIndex).
 int KindCode(uint8_t kind);
 uint8_t CodeKind(int code);

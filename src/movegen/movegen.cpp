@@ -125,92 +125,8 @@ bool EnPassantAllowed(Square from, Square target) {
     return !exposed;
 }
 
-// The order in which the king's steps are listed: straight ones first.
-const int16_t kingOffsetsStraightFirst[8] = {16, -16, 1, -1, 17, 15, -15, -17};
-
-// The lines of the 64-bit boards (bit order of SquareBit): direction d is diagonalOffsets[d]
-// for d < 4 and straightOffsets[d - 4] above. ray holds the squares beyond a square in a
-// direction up to the edge, length their number, distance the king steps between two squares,
-// direction the line from one square to another.
-struct RayTable {
-    uint64_t ray[64][8];
-    uint8_t length[64][8];
-    uint8_t distance[64][64];
-    bool rising[8];  // the direction climbs the bit order, so its nearest square is the lowest bit
-    uint64_t kingSteps[64];
-    uint64_t kingStep[64][8];  // each king step as a one-bit board, in kingOffsetsStraightFirst
-                               // order; 0 off the board
-    uint64_t diagonalLines[64], straightLines[64];  // the four rays of each kind from the square
-    uint64_t knightSteps[64];
-    uint64_t pawnCaptures[2][64];  // the squares a pawn of the colour attacks
-    Square square[64];             // the board index of each bit
-    int8_t direction[64][64];      // the direction from the first bit to the second; -1 off a line
-    RayTable() {
-        for (int b = 0; b < 64; ++b) {
-            square[b] = MakeSquare(b % 8 + 1, b / 8 + 1);
-            for (int c = 0; c < 2; ++c) {
-                const int r = b / 8 + (c == kWhite ? 1 : -1), f = b % 8;
-                pawnCaptures[c][b] = 0;
-                if (r < 0 || r > 7) continue;
-                if (f > 0) pawnCaptures[c][b] |= uint64_t{1} << (8 * r + f - 1);
-                if (f < 7) pawnCaptures[c][b] |= uint64_t{1} << (8 * r + f + 1);
-            }
-            kingSteps[b] = knightSteps[b] = 0;
-            for (int dr = -2; dr <= 2; ++dr)
-                for (int df = -2; df <= 2; ++df) {
-                    const int r = b / 8 + dr, f = b % 8 + df;
-                    if (dr * dr + df * df == 5 && r >= 0 && r < 8 && f >= 0 && f < 8)
-                        knightSteps[b] |= uint64_t{1} << (8 * r + f);
-                }
-            for (int dr = -1; dr <= 1; ++dr)
-                for (int df = -1; df <= 1; ++df) {
-                    const int r = b / 8 + dr, f = b % 8 + df;
-                    if ((dr || df) && r >= 0 && r < 8 && f >= 0 && f < 8)
-                        kingSteps[b] |= uint64_t{1} << (8 * r + f);
-                }
-        }
-        for (int i = 0; i < 8; ++i) {
-            const int offset = kingOffsetsStraightFirst[i];
-            const int dr = (offset + 8) >> 4, df = offset - 16 * dr;
-            for (int b = 0; b < 64; ++b) {
-                const int r = b / 8 + dr, f = b % 8 + df;
-                kingStep[b][i] =
-                    r >= 0 && r < 8 && f >= 0 && f < 8 ? uint64_t{1} << (8 * r + f) : 0;
-            }
-        }
-        for (int d = 0; d < 8; ++d) {
-            const int offset = d < 4 ? diagonalOffsets[d] : straightOffsets[d - 4];
-            const int dr = (offset + 8) >> 4, df = offset - 16 * dr;
-            rising[d] = offset > 0;
-            for (int b = 0; b < 64; ++b) {
-                ray[b][d] = 0;
-                length[b][d] = 0;
-                for (int r = b / 8 + dr, f = b % 8 + df; r >= 0 && r < 8 && f >= 0 && f < 8;
-                     r += dr, f += df) {
-                    ray[b][d] |= uint64_t{1} << (8 * r + f);
-                    ++length[b][d];
-                }
-            }
-        }
-        for (int a = 0; a < 64; ++a)
-            for (int b = 0; b < 64; ++b) {
-                direction[a][b] = -1;
-                for (int d = 0; d < 8; ++d)
-                    if ((ray[a][d] >> b) & 1) direction[a][b] = static_cast<int8_t>(d);
-            }
-        for (int b = 0; b < 64; ++b) {
-            diagonalLines[b] = ray[b][0] | ray[b][1] | ray[b][2] | ray[b][3];
-            straightLines[b] = ray[b][4] | ray[b][5] | ray[b][6] | ray[b][7];
-        }
-        for (int a = 0; a < 64; ++a)
-            for (int b = 0; b < 64; ++b) {
-                const int dr = a / 8 > b / 8 ? a / 8 - b / 8 : b / 8 - a / 8;
-                const int df = a % 8 > b % 8 ? a % 8 - b % 8 : b % 8 - a % 8;
-                distance[a][b] = static_cast<uint8_t>(dr > df ? dr : df);
-            }
-    }
-};
-const RayTable rays;
+// The geometry's 64-bit boards.
+const LineBoards& rays = geo.bits;
 
 // The number of moves along direction d from bit b: the empty squares up to the first occupied
 // one, and that one when the opponent's.
@@ -344,7 +260,7 @@ inline void ForAllowedKingSteps(int bk, uint64_t squares, AddStep add) {
         const uint64_t step = rays.kingStep[bk][i] & squares;
         if (step == 0) continue;
         const int bt = __builtin_ctzll(step);
-        if (KingStepAllowedAt(bt, kingOffsetsStraightFirst[i])) add(rays.square[bt]);
+        if (KingStepAllowedAt(bt, kingOffsets[i])) add(rays.square[bt]);
     }
 }
 
