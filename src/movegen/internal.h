@@ -8,6 +8,9 @@
 
 namespace movegen {
 
+// The geometry's 64-bit boards.
+inline const LineBoards& rays = geo.bits;
+
 // The generator's working state: the collection buffer, the side it generates for, and in an
 // existence test whether a move has been found (the first one ends the search for more).
 struct Generation {
@@ -47,13 +50,14 @@ inline bool Stop() {
 template <Mode kMode = Mode::List>
 inline void Add(Square from, Square to, PieceCode captured, PieceCode promotion, uint8_t kind);
 
-// A king move, also kept for the second listing.
-template <Mode kMode>
+// A king move, also kept for the second listing; with kCapturesOnly only a capture enters the
+// buffer.
+template <Mode kMode, bool kCapturesOnly = false>
 inline void AddKingMove(Square from, Square to, PieceCode captured, uint8_t kind) {
     if constexpr (kMode == Mode::List)
         gen.kingMoves[gen.kingCount] = Move{from, to, captured, 0, kind};
     if constexpr (kMode != Mode::Any) ++gen.kingCount;
-    Add<kMode>(from, to, captured, 0, kind);
+    if (!kCapturesOnly || captured != 0) Add<kMode>(from, to, captured, 0, kind);
 }
 
 template <Mode kMode>
@@ -89,6 +93,22 @@ inline void AddPromotions(Square from, Square to, PieceCode captured, uint8_t ki
     Add(from, to, captured, static_cast<PieceCode>(gen.side | kBishop), kind);
 }
 
+// The board offset of line direction d of the 64-bit boards.
+inline int LineOffset(int d) {
+    return d < 4 ? diagonalOffsets[d] : straightOffsets[d - 4];
+}
+// The bit of bits nearest to the start of a ray in direction d.
+inline int NearestBit(int d, uint64_t bits) {
+    return rays.rising[d] ? __builtin_ctzll(bits) : 63 - __builtin_clzll(bits);
+}
+// The number of set bits.
+inline int CountBits(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
 inline bool DirectionAllowed(int pin, int offset) {
     return pin == 0 || pin == offset || pin == -offset;
 }
@@ -106,9 +126,6 @@ inline Square FirstOccupied(const Square (&ray)[N]) {
 
 // En passant rule: false when lifting both pawns opens the king's rank to a rook or queen.
 bool EnPassantAllowed(Square from, Square target);
-
-// The geometry's 64-bit boards.
-inline const LineBoards& rays = geo.bits;
 
 // Attack tests of the squares around the lifted king are remembered from one check analysis to
 // the next: the legal-move test, the capture generator and the second pass over the king's
@@ -182,6 +199,15 @@ inline bool KingStepAllowedAt(int bt, int offset) {
 // squares that the king-step rule allows, in listing order, until the mode stops.
 template <Mode kMode, typename AddStep>
 inline void ForAllowedKingSteps(int bk, uint64_t squares, AddStep add) {
+    if (kMode == Mode::Count && chk.checkCount == 0) {
+        // Out of check only the attack test decides, and a count needs no listing order: the
+        // squares are taken in bit order.
+        for (uint64_t t = rays.kingSteps[bk] & squares; t != 0; t &= t - 1) {
+            const int bt = __builtin_ctzll(t);
+            if (!AttackedAroundKingAt(bt)) add(rays.square[bt]);
+        }
+        return;
+    }
     for (int i = 0; i < 8 && !Stop<kMode>(); ++i) {
         const uint64_t step = rays.kingStep[bk][i] & squares;
         if (step == 0) continue;

@@ -6,39 +6,6 @@
 using namespace movegen;
 
 namespace {
-// The number of moves along direction d from bit b: the empty squares up to the first occupied
-// one, and that one when the opponent's.
-inline int CountRay(int b, int d, uint64_t occupied, uint64_t opponent) {
-    const uint64_t blockers = rays.ray[b][d] & occupied;
-    if (blockers == 0) return rays.length[b][d];
-    const int nearest = rays.rising[d] ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
-    return rays.distance[b][nearest] - 1 + static_cast<int>((opponent >> nearest) & 1);
-}
-
-// The moves of a bishop, rook or queen on q along the directions its pin allows.
-inline int CountSlides(Square q, PieceCode code, int pin) {
-    const uint64_t opponent = pos.occupied[gen.opp];
-    const uint64_t occupied = pos.occupied[gen.side] | opponent;
-    const int b = BitIndex(q);
-    int n = 0;
-    if (code & (kBishop | kQueen))
-        for (int d = 0; d < 4; ++d)
-            if (DirectionAllowed(pin, diagonalOffsets[d])) n += CountRay(b, d, occupied, opponent);
-    if (code & (kRook | kQueen))
-        for (int d = 0; d < 4; ++d)
-            if (DirectionAllowed(pin, straightOffsets[d]))
-                n += CountRay(b, d + 4, occupied, opponent);
-    return n;
-}
-
-// The number of set bits.
-inline int CountBits(uint64_t x) {
-    x = x - ((x >> 1) & 0x5555555555555555ULL);
-    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
-}
-
 // The moves of the pawns that are not pinned, counted a whole board at a time: pushes onto empty
 // squares, double steps over them, captures of the opponent's pieces, and a promotion as four
 // moves. En passant and the pinned pawns go through the per-pawn rules.
@@ -78,24 +45,6 @@ void CountPawnMoves() {
         if (q != 0 && (pawns & SquareBit(q)) && EnPassantAllowed(q, ep)) ++gen.count;
 }
 
-// The king's moves when it is not in check: every step to a square not held by its own side
-// and not attacked, and castling. The count is kept for the second listing.
-// Like the list, it counts the moves of the side's recorded king for every king in the list.
-void CountKingMovesUnchecked() {
-    const Square k = pos.kingSquare[gen.side];
-    if (k == 0) return;
-    pos.board[k] = 0;
-    int n = 0;
-    for (uint64_t t = rays.kingSteps[BitIndex(k)] & ~pos.occupied[gen.side]; t != 0; t &= t - 1)
-        n += !AttackedAroundKingAt(__builtin_ctzll(t));
-    n += CastlingAllowed(true);
-    n += CastlingAllowed(false);
-    pos.board[k] = static_cast<PieceCode>(gen.side | kKing);
-    gen.kingListed = true;
-    gen.kingCount = n;
-    gen.count += n;
-}
-
 // The usual answer of the legal-move test out of check, from the boards alone: a knight that is
 // not pinned and has a square not held by its own side, or a pawn that is not pinned with an
 // empty square in front of it. False says nothing; the rules then decide.
@@ -112,27 +61,23 @@ bool FreePieceMayMove() {
 }  // namespace
 
 namespace movegen {
-// Count mode without check: the pawns at once, then each kind of piece from its type board.
-// Only pinned pieces need their pin direction; the others move freely.
+// Count mode without check: the pawns at once, then each kind of piece from its type board by
+// the rules of the list. Only pinned pieces need their pin direction; the others move freely.
 void CountUnchecked() {
     CountPawnMoves();
-    const int side = gen.side;
-    const uint64_t* own = pos.kinds[side];
+    const uint64_t* own = pos.kinds[gen.side];
     const uint64_t pinned = pinnedBoard;
-    const uint64_t notOwn = ~pos.occupied[side];
-    int n = 0;
     for (uint64_t k = own[KindIndex(kKnight)] & ~pinned; k != 0; k &= k - 1)
-        n += CountBits(rays.knightSteps[__builtin_ctzll(k)] & notOwn);
+        GenerateKnightMoves<Mode::Count>(rays.square[__builtin_ctzll(k)]);
     for (uint64_t q = own[KindIndex(kBishop)] | own[KindIndex(kRook)] | own[KindIndex(kQueen)];
          q != 0; q &= q - 1) {
         const int b = __builtin_ctzll(q);
         const Square square = rays.square[b];
-        n += CountSlides(square, pos.board[square],
-                         (pinned >> b) & 1 ? chk.pinDirection[square] : 0);
+        GenerateSlides<Mode::Count>(square, pos.board[square],
+                                    (pinned >> b) & 1 ? chk.pinDirection[square] : 0);
     }
-    gen.count += n;
     // Like the list, every king of the side counts the moves of its recorded king.
-    for (uint64_t k = own[KindIndex(kKing)]; k != 0; k &= k - 1) CountKingMovesUnchecked();
+    for (uint64_t k = own[KindIndex(kKing)]; k != 0; k &= k - 1) GenerateKingMoves<Mode::Count>();
 }
 
 }  // namespace movegen

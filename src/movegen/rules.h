@@ -1,13 +1,16 @@
 // Within move generation: the move rules of each piece, of evasions and of the king's second
-// listing, each written once for the three modes (list, existence test, count).
+// listing, each written once for the three modes (list, existence test, count). The rules of
+// the pieces also take kCapturesOnly: the capture generator lists with them only the captures
+// and promotions, in the order in which the full list has them.
 #pragma once
 #include "eval/eval.h"
 #include "movegen/internal.h"
 
 namespace movegen {
 
-// The king's steps (with the king lifted from its square) and castling.
-template <Mode kMode = Mode::List>
+// The king's steps (with the king lifted from its square) and castling. With kCapturesOnly the
+// whole list is still kept for the second listing; only its captures enter the buffer.
+template <Mode kMode = Mode::List, bool kCapturesOnly = false>
 void GenerateKingMoves() {
     if constexpr (kMode != Mode::Any) {
         gen.kingListed = true;
@@ -16,16 +19,28 @@ void GenerateKingMoves() {
     const Square k = pos.kingSquare[gen.side];
     if (k == 0) return;  // a hand-made position without a king of this colour
     pos.board[k] = 0;
+    if constexpr (kMode == Mode::Count) {
+        // Counted in a local first: the board writes around it would make every increment of
+        // the shared count a store.
+        int n = 0;
+        ForAllowedKingSteps<kMode>(BitIndex(k), ~pos.occupied[gen.side], [&n](Square) { ++n; });
+        if (hist.castlingRights[hist.ply] & RightsOf(gen.side))
+            n += CastlingAllowed(true) + CastlingAllowed(false);
+        gen.kingCount = n;
+        gen.count += n;
+        pos.board[k] = static_cast<PieceCode>(gen.side | kKing);
+        return;
+    }
     ForAllowedKingSteps<kMode>(BitIndex(k), ~pos.occupied[gen.side], [k](Square t) {
         const PieceCode x = pos.board[t];
-        AddKingMove<kMode>(k, t, x, x ? Capture : 0);
+        AddKingMove<kMode, kCapturesOnly>(k, t, x, x ? Capture : 0);
     });
     // Most positions have no castling right left for the side, and then neither rule is asked.
     if (hist.castlingRights[hist.ply] & RightsOf(gen.side)) {
         for (const bool isShort : {true, false})
             if (!Stop<kMode>() && CastlingAllowed(isShort)) {
                 const Castling& c = CastlingOf(gen.side, isShort);
-                AddKingMove<kMode>(c.kingFrom, c.kingTo, 0, c.kind);
+                AddKingMove<kMode, kCapturesOnly>(c.kingFrom, c.kingTo, 0, c.kind);
             }
     }
     pos.board[k] = static_cast<PieceCode>(gen.side | kKing);
@@ -91,14 +106,16 @@ void GeneratePawnCapturesOnly(Square q, int pin) {
     }
 }
 
-template <Mode kMode>
+// A pawn's push (a promotion as four moves), double step and captures; with kCapturesOnly
+// the promotions and captures.
+template <Mode kMode, bool kCapturesOnly = false>
 void GeneratePawnMoves(Square q, int pin) {
     if (PushAllowed(pin)) {
         const Square t = geo.pawnPushTable[gen.side][q].single;
         if (pos.board[t] == 0) {
             if (OnPromotionRow(q)) {
                 AddPromotions<kMode>(q, t, 0, Promotion);
-            } else {
+            } else if constexpr (!kCapturesOnly) {
                 Add<kMode>(q, t, 0, 0, 0);
                 const Square t2 = geo.pawnPushTable[gen.side][q].doubleStep;
                 if (kMode != Mode::Any && t2 != 0 && pos.board[t2] == 0)
@@ -110,23 +127,122 @@ void GeneratePawnMoves(Square q, int pin) {
     if (PawnMayCapture(q, PawnTargets())) GeneratePawnCapturesOnly<kMode>(q, pin);
 }
 
-// Sliding moves along the allowed rays; capturesOnly looks at the first occupied square only.
-template <Mode kMode = Mode::List, int N>
-void GenerateSlides(Square q, const Square (&rays)[4][N], const int16_t* offsets, int pin,
-                    bool capturesOnly) {
-    for (int d = 0; d < 4 && !Stop<kMode>(); ++d) {
-        if (!DirectionAllowed(pin, offsets[d])) continue;
-        const Square* ray = rays[d];
-        for (int i = 0; i < N && ray[i] != 0 && !Stop<kMode>(); ++i) {
-            const Square t = ray[i];
+// A knight's steps onto the squares its side does not hold; with kCapturesOnly onto the
+// opponent's pieces. A pinned knight has none.
+template <Mode kMode, bool kCapturesOnly = false>
+inline void GenerateKnightMoves(Square q) {
+    const int b = BitIndex(q);
+    if constexpr (kMode == Mode::Count && !kCapturesOnly) {
+        gen.count += CountBits(rays.knightSteps[b] & ~pos.occupied[gen.side]);
+    } else {
+        if (kCapturesOnly && (rays.knightSteps[b] & pos.occupied[gen.opp]) == 0) return;
+        for (Square t : geo.knightSteps[q]) {
+            if (t == 0) break;
             const PieceCode x = pos.board[t];
             if (x == 0) {
-                if (!capturesOnly) Add<kMode>(q, t, 0, 0, 0);
-                continue;
+                if (!kCapturesOnly) Add<kMode>(q, t, 0, 0, 0);
+            } else if (IsOpp(x)) {
+                Add<kMode>(q, t, x, 0, Capture);
             }
-            if (IsOpp(x)) Add<kMode>(q, t, x, 0, Capture);
-            break;
+            if (Stop<kMode>()) break;
         }
+    }
+}
+
+// The moves of a bishop, rook or queen on q along the directions its pin allows, diagonals
+// first: along each line the empty squares up to the first piece, nearest first, and that piece
+// when it is the opponent's. With kCapturesOnly only that piece.
+template <Mode kMode, bool kCapturesOnly = false>
+inline void GenerateSlides(Square q, PieceCode code, int pin) {
+    const uint64_t opponent = pos.occupied[gen.opp];
+    const int b = BitIndex(q);
+    const bool diagonal = (code & (kBishop | kQueen)) != 0,
+               straight = (code & (kRook | kQueen)) != 0;
+    const uint64_t reach =
+        (diagonal ? rays.diagonalLines[b] : 0) | (straight ? rays.straightLines[b] : 0);
+    if (kCapturesOnly && (reach & opponent) == 0) return;
+    const uint64_t occupied = pos.occupied[gen.side] | opponent;
+    if constexpr (kCapturesOnly) {
+        // Few of the opponent's pieces stand on the lines: each is looked at, and one with
+        // nothing between it and the slider is the first piece of its line. At most one per
+        // direction: they are kept by direction and added in direction order.
+        unsigned found = 0;
+        uint8_t at[8];
+        for (uint64_t targets = reach & opponent; targets != 0; targets &= targets - 1) {
+            const int bt = __builtin_ctzll(targets);
+            const int d = rays.direction[b][bt];
+            if (pin != 0 && !DirectionAllowed(pin, LineOffset(d))) continue;
+            if (((rays.ray[b][d] ^ rays.ray[bt][d] ^ (uint64_t{1} << bt)) & occupied) == 0) {
+                found |= 1u << d;
+                at[d] = static_cast<uint8_t>(bt);
+            }
+        }
+        for (; found != 0; found &= found - 1) {
+            const Square t = rays.square[at[__builtin_ctz(found)]];
+            Add<kMode>(q, t, pos.board[t], 0, Capture);
+        }
+        return;
+    }
+    int n = 0;  // the moves counted, in count mode
+    auto line = [&](int d) {
+        if (pin != 0 && !DirectionAllowed(pin, LineOffset(d))) return;
+        if constexpr (kMode == Mode::Count) {
+            // Counted from the boards: the squares up to the nearest piece, and that piece.
+            const uint64_t blockers = rays.ray[b][d] & occupied;
+            if (blockers == 0) {
+                n += rays.length[b][d];
+                return;
+            }
+            const int nearest = NearestBit(d, blockers);
+            n += rays.distance[b][nearest] - 1 + static_cast<int>((opponent >> nearest) & 1);
+        } else {
+            const Square* ray = d < 4 ? geo.diagonalRays[q][d] : geo.straightRays[q][d - 4];
+            // A line holds at most seven squares; a 0 ends a shorter one.
+            for (int i = 0; i < 7 && ray[i] != 0 && !Stop<kMode>(); ++i) {
+                const Square t = ray[i];
+                const PieceCode x = pos.board[t];
+                if (x == 0) {
+                    Add<kMode>(q, t, 0, 0, 0);
+                    continue;
+                }
+                if (IsOpp(x)) Add<kMode>(q, t, x, 0, Capture);
+                break;
+            }
+        }
+    };
+    if (diagonal)
+        for (int d = 0; d < 4 && !Stop<kMode>(); ++d) line(d);
+    if (straight)
+        for (int d = 4; d < 8 && !Stop<kMode>(); ++d) line(d);
+    if constexpr (kMode == Mode::Count) gen.count += n;
+}
+
+// A king's captures from q, for a king whose list is not kept for a second listing.
+inline void GenerateKingCaptures(Square q) {
+    pos.board[q] = 0;
+    ForAllowedKingSteps<Mode::List>(BitIndex(q), pos.occupied[gen.opp],
+                                    [q](Square t) { Add(q, t, pos.board[t], 0, Capture); });
+    pos.board[q] = static_cast<PieceCode>(gen.side | kKing);
+}
+
+// The moves of one piece of the side to move out of check.
+template <Mode kMode, bool kCapturesOnly = false>
+inline void GeneratePieceMoves(Square q, PieceCode code) {
+    const int pin = chk.pinDirection[q];
+    if (code & kPawn) {
+        GeneratePawnMoves<kMode, kCapturesOnly>(q, pin);
+    } else if (code & kKnight) {
+        if (pin == 0) GenerateKnightMoves<kMode, kCapturesOnly>(q);
+    } else if (code & kKing) {
+        // The capture generator lists the recorded king's whole list for the second listing
+        // before the endgame; another king (in a hand-made position), or any in the endgame,
+        // takes from its own square.
+        if (!kCapturesOnly || (!evalState.endgameReached && q == pos.kingSquare[gen.side]))
+            GenerateKingMoves<kMode, kCapturesOnly>();
+        else
+            GenerateKingCaptures(q);
+    } else {
+        GenerateSlides<kMode, kCapturesOnly>(q, code, pin);
     }
 }
 
@@ -277,32 +393,9 @@ void GenerateLegal() {
             CountUnchecked();
             return;
         }
-        for (int i = 0; i < pos.pieceCount[gen.side] && i < kListSize && !Stop<kMode>(); ++i) {
-            const Square q = pos.pieceList[gen.side][i].square;
-            const PieceCode code = pos.pieceList[gen.side][i].code;
-            const int pin = chk.pinDirection[q];
-            if (code & kPawn) {
-                GeneratePawnMoves<kMode>(q, pin);
-            } else if (code & kKnight) {
-                if (pin != 0) continue;
-                for (Square t : geo.knightSteps[q]) {
-                    if (t == 0) break;
-                    const PieceCode x = pos.board[t];
-                    if (x == 0)
-                        Add<kMode>(q, t, 0, 0, 0);
-                    else if (IsOpp(x))
-                        Add<kMode>(q, t, x, 0, Capture);
-                    if (Stop<kMode>()) break;
-                }
-            } else if (code & kKing) {
-                GenerateKingMoves<kMode>();
-            } else {
-                if (code & (kBishop | kQueen))
-                    GenerateSlides<kMode>(q, geo.diagonalRays[q], diagonalOffsets, pin, false);
-                if (code & (kRook | kQueen))
-                    GenerateSlides<kMode>(q, geo.straightRays[q], straightOffsets, pin, false);
-            }
-        }
+        for (int i = 0; i < pos.pieceCount[gen.side] && i < kListSize && !Stop<kMode>(); ++i)
+            GeneratePieceMoves<kMode>(pos.pieceList[gen.side][i].square,
+                                      pos.pieceList[gen.side][i].code);
     } else if (chk.checkCount == 1) {
         GenerateEvasions<kMode>();
     } else if (chk.checkCount == 2) {
