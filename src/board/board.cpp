@@ -2,14 +2,15 @@
 #include "board/board.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "eval/eval.h"
-#include "hash/hash.h"
 
 Position pos;
 GameHistory hist;
 GameRoles roles;
+void (*positionKeyMade)(const HashKey& key) = nullptr;
 Geometry geo;
 uint8_t pieceLetter[256];
 
@@ -17,17 +18,17 @@ const int16_t knightOffsets[8] = {33, 31, -31, -33, 18, -14, 14, -18};
 const int16_t diagonalOffsets[4] = {17, 15, -15, -17};
 const int16_t straightOffsets[4] = {16, -16, 1, -1};
 const int16_t pawnCaptureOffsets[2][2] = {{-15, -17}, {17, 15}};
+const int16_t kingOffsets[8] = {16, -16, 1, -1, 17, 15, -15, -17};
 
 namespace {
 // The castling rights a move to or from each square leaves standing: all but the right of the
-// rook whose home square it is (1 white short h1, 2 white long a1, 4 black short h8, 8 black
-// long a8).
+// rook whose home square it is.
 struct RightsKept {
     uint8_t bySquare[kSquares];
     RightsKept() {
         for (auto& k : bySquare) k = 15;
-        const Square rookHomes[4] = {40, 33, 152, 145};
-        for (int i = 0; i < 4; ++i) bySquare[rookHomes[i]] = static_cast<uint8_t>(15 & ~(1u << i));
+        for (const Castling& c : kCastlings)
+            bySquare[c.rookFrom] = static_cast<uint8_t>(bySquare[c.rookFrom] & ~c.right);
     }
 };
 const RightsKept rightsKept;
@@ -93,11 +94,8 @@ void SetInitialPosition() {
 
 void GrantAllCastlingRights() {
     hist.castlingRights[hist.ply] = 15;
-    HashKey& k = hist.hashKeys[hist.ply];
-    XorKey(k, keys.castlingHashTable[1][0]);
-    XorKey(k, keys.castlingHashTable[1][1]);
-    XorKey(k, keys.castlingHashTable[0][0]);
-    XorKey(k, keys.castlingHashTable[0][1]);
+    for (const Castling& c : kCastlings)
+        XorKey(hist.hashKeys[hist.ply], keys.castlingHashTable[c.colour][c.wing]);
 }
 
 void InitPieceLetters() {
@@ -111,6 +109,10 @@ void InitPieceLetters() {
 }
 
 namespace {
+inline bool OnBoard(int t) {
+    return t >= 0 && t < kSquares && IsPlayingSquare(t);
+}
+
 // Fills the rays of every playing square, nearest square first, for four directions.
 template <int N>
 void FillRays(Square (&rays)[kSquares][4][N], const int16_t* offsets) {
@@ -121,24 +123,74 @@ void FillRays(Square (&rays)[kSquares][4][N], const int16_t* offsets) {
         if (!IsPlayingSquare(s)) continue;
         for (int d = 0; d < 4; ++d) {
             int n = 0;
-            for (int t = s + offsets[d]; t >= 0 && t < kBoardCells && pos.board[t] == 0;
-                 t += offsets[d])
+            for (int t = s + offsets[d]; OnBoard(t); t += offsets[d])
                 rays[s][d][n++] = static_cast<Square>(t);
         }
     }
+}
+
+// The bits of a 0-ended list of squares.
+template <int N>
+uint64_t ListBits(const Square (&list)[N]) {
+    uint64_t bits = 0;
+    for (int i = 0; i < N && list[i] != 0; ++i) bits |= SquareBit(list[i]);
+    return bits;
+}
+
+// The 64-bit boards of the lists, bit by bit.
+void FillLineBoards(Geometry& g) {
+    LineBoards& l = g.bits;
+    for (int b = 0; b < 64; ++b) {
+        const Square s = BitSquare(b);
+        l.square[b] = s;
+        for (int d = 0; d < 8; ++d) {
+            const Square* ray = d < 4 ? g.diagonalRays[s][d] : g.straightRays[s][d - 4];
+            const int n = d < 4 ? 13 : 14;
+            l.ray[b][d] = 0;
+            l.length[b][d] = 0;
+            for (int i = 0; i < n && ray[i] != 0; ++i) {
+                l.ray[b][d] |= SquareBit(ray[i]);
+                ++l.length[b][d];
+            }
+        }
+        l.knightSteps[b] = ListBits(g.knightSteps[s]);
+        for (int c = 0; c < 2; ++c) {
+            // A pawn's two captures are kept in place: either may be 0.
+            l.pawnCaptures[c][b] = 0;
+            for (Square t : g.pawnCaptureTable[c][s])
+                if (t != 0) l.pawnCaptures[c][b] |= SquareBit(t);
+        }
+        l.kingSteps[b] = 0;
+        for (int i = 0; i < 8; ++i) {
+            const int t = s + kingOffsets[i];
+            l.kingStep[b][i] = OnBoard(t) ? SquareBit(static_cast<Square>(t)) : 0;
+            l.kingSteps[b] |= l.kingStep[b][i];
+        }
+        l.diagonalLines[b] = l.ray[b][0] | l.ray[b][1] | l.ray[b][2] | l.ray[b][3];
+        l.straightLines[b] = l.ray[b][4] | l.ray[b][5] | l.ray[b][6] | l.ray[b][7];
+    }
+    for (int d = 0; d < 8; ++d)
+        l.rising[d] = (d < 4 ? diagonalOffsets[d] : straightOffsets[d - 4]) > 0;
+    for (int a = 0; a < 64; ++a)
+        for (int b = 0; b < 64; ++b) {
+            l.direction[a][b] = -1;
+            for (int d = 0; d < 8; ++d)
+                if ((l.ray[a][d] >> b) & 1) l.direction[a][b] = static_cast<int8_t>(d);
+            const int dr = abs(a / 8 - b / 8), df = abs(a % 8 - b % 8);
+            l.distance[a][b] = static_cast<uint8_t>(dr > df ? dr : df);
+        }
 }
 }  // namespace
 
 void InitMoveTables() {
     Geometry& g = geo;
-    auto onBoard = [](int t) { return t >= 0 && t < kBoardCells && pos.board[t] == 0; };
     for (auto& a : g.knightSteps)
         for (auto& v : a) v = 0;
     for (int s = 0; s < kSquares; ++s) {
         if (!IsPlayingSquare(s)) continue;
         int n = 0;
         for (int16_t o : knightOffsets)
-            if (onBoard(s + o)) g.knightSteps[s][n++] = static_cast<Square>(s + o);
+            if (OnBoard(s + o)) g.knightSteps[s][n++] = static_cast<Square>(s + o);
     }
     FillRays(g.diagonalRays, diagonalOffsets);
     FillRays(g.straightRays, straightOffsets);
@@ -161,11 +213,19 @@ void InitMoveTables() {
             if (colour == 0 && RankOf(s) == 1) continue;
             for (int i = 0; i < 2; ++i) {
                 const int t = s + pawnCaptureOffsets[colour][i];
-                g.pawnCaptureTable[colour][s][i] = onBoard(t) ? static_cast<Square>(t) : 0;
+                g.pawnCaptureTable[colour][s][i] = OnBoard(t) ? static_cast<Square>(t) : 0;
             }
         }
     }
+    FillLineBoards(g);
 }
+
+namespace {
+// The geometry is ready from program start, before any set-up asks for it.
+struct GeometryInit {
+    GeometryInit() { InitMoveTables(); }
+} geometryInit;
+}  // namespace
 
 namespace {
 
@@ -270,14 +330,11 @@ void MakeMove(const Move& m) {
         // of its side's rights. Each right lost leaves the key.
         uint8_t lost = static_cast<uint8_t>(
             rights & ~(rightsKept.bySquare[m.from] & rightsKept.bySquare[m.to]));
-        if (piece & kKing) lost = static_cast<uint8_t>(lost | (rights & (s ? 3 : 12)));
+        if (piece & kKing) lost = static_cast<uint8_t>(lost | (rights & RightsOf(s)));
         if (lost) {
             rights = static_cast<uint8_t>(rights & ~lost);
-            const HashKey* rightKeys[4] = {
-                &keys.castlingHashTable[1][0], &keys.castlingHashTable[1][1],
-                &keys.castlingHashTable[0][0], &keys.castlingHashTable[0][1]};
-            for (int i = 0; i < 4; ++i)
-                if (lost & (1u << i)) XorKey(key, *rightKeys[i]);
+            for (const Castling& c : kCastlings)
+                if (lost & c.right) XorKey(key, keys.castlingHashTable[c.colour][c.wing]);
         }
     }
     if (piece & kKing) pos.kingSquare[s] = m.to;
@@ -303,9 +360,8 @@ void MakeMove(const Move& m) {
     }
 
     if (m.kind & (CastleShort | CastleLong)) {
-        const int row = s ? 2 : 9;
-        const Square rookFrom = static_cast<Square>(16 * row + ((m.kind & CastleShort) ? 8 : 1));
-        const Square rookTo = static_cast<Square>(16 * row + ((m.kind & CastleShort) ? 6 : 4));
+        const Castling& c = CastlingOf(s, (m.kind & CastleShort) != 0);
+        const Square rookFrom = c.rookFrom, rookTo = c.rookTo;
         MoveRook(rookFrom, rookTo);
         AddTableSum(s, TakeCastlingAward((m.kind & CastleShort) != 0) - et.rookTable[s][rookFrom] +
                            et.rookTable[s][rookTo]);
@@ -344,7 +400,7 @@ void MakeMove(const Move& m) {
     if (hist.enPassantSquare[p] != 1)
         XorKey(key, keys.enPassantHashTable[FileOf(hist.enPassantSquare[p])]);
     XorKey(key, keys.movedHash);
-    PrefetchTransTable(key);
+    if (positionKeyMade) positionKeyMade(key);
     pos.sideToMove = static_cast<uint8_t>(o);
 }
 
@@ -382,10 +438,9 @@ void UnmakeMove() {
     }
 
     if (m.kind & (CastleShort | CastleLong)) {
-        const int row = s ? 2 : 9;
         const bool isShort = (m.kind & CastleShort) != 0;
-        const Square rookHome = static_cast<Square>(16 * row + (isShort ? 8 : 1));
-        const Square rookNow = static_cast<Square>(16 * row + (isShort ? 6 : 4));
+        const Castling& c = CastlingOf(s, isShort);
+        const Square rookHome = c.rookFrom, rookNow = c.rookTo;
         MoveRook(rookNow, rookHome);
         AddTableSum(s,
                     et.rookTable[s][rookHome] - et.rookTable[s][rookNow] - CastlingAward(isShort));

@@ -1,4 +1,5 @@
-// The one position: board, piece lists, game history, geometry tables, make and unmake.
+// The one position: board, piece lists, game history, geometry tables, hash keys, castling, make
+// and unmake.
 #pragma once
 #include <cstdint>
 
@@ -106,6 +107,65 @@ inline bool IsPlayingSquare(int s) {
     return s >= 0 && s < kSquares && (s & 15) >= 1 && (s & 15) <= 8 && s / 16 >= 2 && s / 16 <= 9;
 }
 
+constexpr PieceCode PieceOf(int type, int colour) {
+    return static_cast<PieceCode>(type | colour);
+}
+// The bit of a playing square, usable in constant tables (BitIndex reads a lookup table).
+constexpr uint64_t SquareBitOf(Square s) {
+    return uint64_t{1} << (8 * (RankOf(s) - 1) + FileOf(s) - 1);
+}
+
+// One castling: its right (the bit in GameHistory::castlingRights) and its letter in a FEN, the
+// colour and wing that choose its key, the move kind, the king's and rook's codes and squares, the
+// squares between them that must be empty, and the squares the king crosses and lands on, which
+// must not be attacked (the king's own square must not be either: the side must not be in check).
+struct Castling {
+    uint8_t right;
+    char letter;
+    uint8_t colour;
+    uint8_t wing;  // 0 short, 1 long: the key's column in castlingHashTable
+    uint8_t kind;  // CastleShort or CastleLong
+    PieceCode king, rook;
+    Square kingFrom, kingTo, rookFrom, rookTo;
+    uint64_t mustBeEmpty;
+    Square mustBeSafe[2];
+};
+// The castling of the colour on the wing: the king goes from the e-file two files toward the
+// rook, the rook from the corner to the square the king crossed.
+constexpr Castling MakeCastling(int colour, bool isShort) {
+    const int rank = colour == kWhite ? 1 : 8;
+    const int index = (colour == kWhite ? 0 : 2) + (isShort ? 0 : 1);
+    const int rookFile = isShort ? 8 : 1, step = isShort ? 1 : -1;
+    Castling c{};
+    c.right = static_cast<uint8_t>(1 << index);
+    c.letter = "KQkq"[index];
+    c.colour = static_cast<uint8_t>(colour);
+    c.wing = isShort ? 0 : 1;
+    c.kind = isShort ? CastleShort : CastleLong;
+    c.king = PieceOf(kKing, colour);
+    c.rook = PieceOf(kRook, colour);
+    c.kingFrom = MakeSquare(5, rank);
+    c.kingTo = MakeSquare(5 + 2 * step, rank);
+    c.rookFrom = MakeSquare(rookFile, rank);
+    c.rookTo = MakeSquare(5 + step, rank);
+    for (int f = 5 + step; f != rookFile; f += step)
+        c.mustBeEmpty |= SquareBitOf(MakeSquare(f, rank));
+    c.mustBeSafe[0] = MakeSquare(5 + step, rank);
+    c.mustBeSafe[1] = MakeSquare(5 + 2 * step, rank);
+    return c;
+}
+// The four castlings in the order of their right bits: white short (1), white long (2), black
+// short (4), black long (8).
+inline constexpr Castling kCastlings[4] = {MakeCastling(kWhite, true), MakeCastling(kWhite, false),
+                                           MakeCastling(kBlack, true), MakeCastling(kBlack, false)};
+constexpr const Castling& CastlingOf(int colour, bool isShort) {
+    return kCastlings[(colour == kWhite ? 0 : 2) + (isShort ? 0 : 1)];
+}
+// Both rights of a colour: what a move of its king gives up.
+constexpr uint8_t RightsOf(int colour) {
+    return static_cast<uint8_t>(CastlingOf(colour, true).right | CastlingOf(colour, false).right);
+}
+
 struct PieceEntry {
     Square square;
     PieceCode code;
@@ -178,10 +238,34 @@ inline int ReversiblePlies(int ply) {
 
 extern uint8_t pieceLetter[256];
 
-// Precomputed geometry; every list holds playing squares only and ends with 0.
+// The board index of a bit of a 64-bit board: the inverse of BitIndex.
+constexpr Square BitSquare(int bit) {
+    return MakeSquare(bit % 8 + 1, bit / 8 + 1);
+}
+
+// Precomputed geometry, built once from the step offsets below, in two forms of the same steps
+// and lines. By board index: lists of playing squares, nearest first, each ending with 0 (the
+// generator walks them to list moves in their order). By bit (BitIndex): 64-bit boards of the
+// same squares, for tests of a whole board at a time.
 struct PawnPush {
     Square single;
     Square doubleStep;
+};
+// Direction d of the lines is diagonalOffsets[d] for d < 4 and straightOffsets[d - 4] above.
+struct LineBoards {
+    uint64_t ray[64][8];       // the squares beyond a square in a direction up to the edge
+    uint8_t length[64][8];     // their number
+    uint8_t distance[64][64];  // the king steps between two squares
+    bool rising[8];            // the direction climbs the bit order: its nearest square is the
+                               // lowest bit
+    int8_t direction[64][64];  // the direction from the first bit to the second; -1 off a line
+    uint64_t kingSteps[64];
+    uint64_t kingStep[64][8];  // each king step as a one-bit board, in kingOffsets order; 0 off
+                               // the board
+    uint64_t diagonalLines[64], straightLines[64];  // the four rays of each kind
+    uint64_t knightSteps[64];
+    uint64_t pawnCaptures[2][64];  // the squares a pawn of the colour attacks
+    Square square[64];             // BitSquare of each bit
 };
 struct Geometry {
     Square knightSteps[kSquares][8];
@@ -189,12 +273,55 @@ struct Geometry {
     Square straightRays[kSquares][4][14];
     PawnPush pawnPushTable[2][kSquares];
     Square pawnCaptureTable[2][kSquares][2];
+    LineBoards bits;
 };
 extern Geometry geo;
 extern const int16_t knightOffsets[8];
 extern const int16_t diagonalOffsets[4];
 extern const int16_t straightOffsets[4];
 extern const int16_t pawnCaptureOffsets[2][2];
+// The king's steps, straight ones first: the order in which its moves are listed.
+extern const int16_t kingOffsets[8];
+
+// ---- Hash keys (keys.cpp) ----
+
+// 48-bit linear congruential generator in 16-bit limbs (low, middle, high).
+struct RandomState {
+    uint16_t x[3];
+    uint16_t a[3];
+    uint16_t c;
+};
+extern RandomState randomState;
+
+using KeyTable = HashKey[2][kSquares];
+struct HashKeys {
+    KeyTable pawnHashTable, knightHashTable, bishopHashTable, rookHashTable, queenHashTable,
+        kingHashTable;
+    HashKey enPassantHashTable[9];    // by file 1..8
+    HashKey castlingHashTable[2][2];  // [colour][0 king side, 1 queen side]
+    HashKey movedHash;
+};
+extern HashKeys keys;
+
+// Seeds from the calendar clock; SeedRandomWith uses a fixed value for reproducible runs.
+void SeedRandom();
+void SeedRandomWith(uint32_t t);
+// When set, SeedRandom uses this value instead of the clock (tests and tools).
+extern bool fixedSeedEnabled;
+extern uint32_t fixedSeed;
+double DrawRandom();
+uint32_t DrawKeyWord();
+void InitHashKeys();
+// The key table of the piece's type, or nullptr (with an error line) without a type bit.
+KeyTable* GetHashTable(PieceCode code);
+// The key table of each KindIndex, quietly nullptr for a code without a type (index 7).
+extern KeyTable* const keyTableByKind[8];
+// The key of the current position computed from scratch (for consistency checks).
+HashKey ComputeKeyFromScratch(int movesMade);
+
+// Called by MakeMove with the key of each position it makes (the transposition table installs
+// its prefetch here); nullptr calls nothing.
+extern void (*positionKeyMade)(const HashKey& key);
 
 // Restarts the game history at ply 0: no moves, no rights, no en passant square, key 0.
 void StartHistory();
@@ -208,7 +335,7 @@ void SetInitialPosition();
 void GrantAllCastlingRights();
 // Fills pieceLetter with '#' and the twelve piece letters.
 void InitPieceLetters();
-// Fills the geometry tables; the board must be cleared first.
+// Fills the geometry tables (they are filled at start-up too; filling them again changes nothing).
 void InitMoveTables();
 // Plays a legal move, updating everything incrementally.
 void MakeMove(const Move& m);

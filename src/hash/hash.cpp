@@ -12,95 +12,20 @@
 #include "settings/settings.h"
 #include "shell/output.h"
 
-RandomState randomState;
-HashKeys keys;
 TransTable tt;
-bool fixedSeedEnabled = false;
-uint32_t fixedSeed = 0;
-
-// ---- Generator ----
-
-void SeedRandomWith(uint32_t t) {
-    RandomState& r = randomState;
-    r.x[0] = 0x330E;
-    r.x[1] = static_cast<uint16_t>(t & 0xFFFF);
-    r.x[2] = static_cast<uint16_t>(t >> 16);
-    r.a[0] = 0xE66D;
-    r.a[1] = 0xDEEC;
-    r.a[2] = 0x0005;
-    r.c = 0xB;
-}
-
-void SeedRandom() {
-    SeedRandomWith(fixedSeedEnabled ? fixedSeed : static_cast<uint32_t>(time(nullptr)));
-}
-
-double DrawRandom() {
-    RandomState& r = randomState;
-    const uint32_t x0 = r.x[0], x1 = r.x[1], x2 = r.x[2];
-    const uint32_t a0 = r.a[0], a1 = r.a[1], a2 = r.a[2];
-    // Products from the old limbs; wrap-around at 32 bits never reaches the kept 48 bits.
-    const uint32_t s0 = a0 * x0 + r.c;
-    const uint32_t s1 = a0 * x1 + a1 * x0 + (s0 >> 16);
-    const uint32_t s2 = a0 * x2 + a1 * x1 + a2 * x0 + (s1 >> 16);
-    r.x[0] = static_cast<uint16_t>(s0);
-    r.x[1] = static_cast<uint16_t>(s1);
-    r.x[2] = static_cast<uint16_t>(s2);
-    return std::ldexp(static_cast<double>(r.x[0]), -48) +
-           std::ldexp(static_cast<double>(r.x[1]), -32) +
-           std::ldexp(static_cast<double>(r.x[2]), -16);
-}
-
-uint32_t DrawKeyWord() {
-    uint32_t w;
-    do {
-        w = static_cast<uint32_t>(DrawRandom() * 4294967295.0);
-    } while (w == 0);
-    return w;
-}
 
 namespace {
-
-HashKey DrawKey() {
-    HashKey k;
-    k.indexWord = DrawKeyWord();
-    k.lockWord = DrawKeyWord();
-    return k;
-}
-
-KeyTable* const pieceTables[6] = {&keys.pawnHashTable, &keys.knightHashTable, &keys.bishopHashTable,
-                                  &keys.rookHashTable, &keys.queenHashTable,  &keys.kingHashTable};
+// The six piece tables in the drawing order, and their names for the uniqueness report.
+KeyTable* const* const pieceTables = keyTableByKind + 1;
 const char* const pieceTableNames[6] = {"pawn", "knight", "bishop", "rook", "queen", "king"};
 
-}  // namespace
-
-void InitHashKeys() {
-    SeedRandom();
-    keys = HashKeys{};
-    for (int f = 1; f <= 8; ++f) {
-        for (int r = 1; r <= 8; ++r) {
-            const Square s = MakeSquare(f, r);
-            for (KeyTable* t : pieceTables) {
-                (*t)[1][s] = DrawKey();
-                (*t)[0][s] = DrawKey();
-            }
-            keys.enPassantHashTable[f] = DrawKey();
-        }
-        keys.movedHash = DrawKey();
-        keys.castlingHashTable[1][0] = DrawKey();
-        keys.castlingHashTable[1][1] = DrawKey();
-        keys.castlingHashTable[0][0] = DrawKey();
-        keys.castlingHashTable[0][1] = DrawKey();
-    }
-}
-
-namespace {
 // Calls visit for each of the 781 keys of the tables.
 template <typename Visit>
 void ForEachKey(Visit visit) {
     for (int f = 1; f <= 8; ++f)
         for (int r = 1; r <= 8; ++r)
-            for (KeyTable* t : pieceTables) {
+            for (int i = 0; i < 6; ++i) {
+                KeyTable* t = pieceTables[i];
                 visit((*t)[1][MakeSquare(f, r)]);
                 visit((*t)[0][MakeSquare(f, r)]);
             }
@@ -164,61 +89,14 @@ void CheckHashKeys() {
     }
 }
 
-KeyTable* const keyTableByKind[8] = {nullptr,
-                                     &keys.pawnHashTable,
-                                     &keys.knightHashTable,
-                                     &keys.bishopHashTable,
-                                     &keys.rookHashTable,
-                                     &keys.queenHashTable,
-                                     &keys.kingHashTable,
-                                     nullptr};
-
-KeyTable* GetHashTable(PieceCode code) {
-    if (code & kPawn) return &keys.pawnHashTable;
-    if (code & kKnight) return &keys.knightHashTable;
-    if (code & kBishop) return &keys.bishopHashTable;
-    if (code & kRook) return &keys.rookHashTable;
-    if (code & kQueen) return &keys.queenHashTable;
-    if (code & kKing) return &keys.kingHashTable;
-    Print("ERROR: wrong piece %d in GetHashTable\n", code);
-    return nullptr;
-}
-
-HashKey ComputeKeyFromScratch(int movesMade) {
-    HashKey k;
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < pos.pieceCount[c] && i < kListSize; ++i) {
-            const PieceEntry& p = pos.pieceList[c][i];
-            if (KeyTable* t = GetHashTable(p.code)) XorKey(k, (*t)[c][p.square]);
-        }
-    const uint8_t rights = hist.castlingRights[hist.ply];
-    if (rights & 1) XorKey(k, keys.castlingHashTable[1][0]);
-    if (rights & 2) XorKey(k, keys.castlingHashTable[1][1]);
-    if (rights & 4) XorKey(k, keys.castlingHashTable[0][0]);
-    if (rights & 8) XorKey(k, keys.castlingHashTable[0][1]);
-    const uint16_t ep = hist.enPassantSquare[hist.ply];
-    if (ep != 1) XorKey(k, keys.enPassantHashTable[FileOf(ep)]);
-    if (movesMade & 1) XorKey(k, keys.movedHash);
-    return k;
-}
-
 // ---- Move packing ----
 
 namespace {
-uint8_t squareToIndex[kSquares];
-Square indexToSquare[64];
 uint8_t kindToCode[256];
 const uint8_t codeToKind[8] = {0, 1, 2, 4, 24, 16, 32, 48};
 }  // namespace
 
 void InitMovePacking() {
-    for (auto& v : squareToIndex) v = 0;
-    for (int f = 1; f <= 8; ++f)
-        for (int r = 1; r <= 8; ++r) {
-            const int index = 8 * (f - 1) + (r - 1);
-            squareToIndex[MakeSquare(f, r)] = static_cast<uint8_t>(index);
-            indexToSquare[index] = MakeSquare(f, r);
-        }
     for (auto& v : kindToCode) v = 0;
     for (int c = 0; c < 8; ++c) kindToCode[codeToKind[c]] = static_cast<uint8_t>(c);
 }
@@ -230,12 +108,6 @@ struct PackingInit {
 } packingInit;
 }  // namespace
 
-int SquareIndex(Square s) {
-    return s < kSquares ? squareToIndex[s] : 0;
-}
-Square IndexSquare(int index) {
-    return indexToSquare[index & 63];
-}
 int KindCode(uint8_t kind) {
     return kindToCode[kind];
 }
@@ -275,8 +147,16 @@ void ReleaseTableBlock(TtEntry* table, uint32_t slots) {
 }
 }  // namespace
 
+namespace {
+// MakeMove's hook: each position made starts loading its slots.
+void PrefetchMadeKey(const HashKey& key) {
+    PrefetchTransTable(key);
+}
+}  // namespace
+
 void InitTransTable() {
     TransTable& t = tt;
+    positionKeyMade = PrefetchMadeKey;
     t.transpo = t.ref = t.ttValue = t.ttMove = 1;
     const Settings& s = settings;
     int bits = s.requestedTtBits != 0 ? s.requestedTtBits : 19;
@@ -391,8 +271,8 @@ TtResult ProbeTransTable(const HashKey& key, int ply, int startPly) {
         value += ply - startPly;
     r.value = static_cast<int16_t>(value);
     Move& m = r.move;
-    m.from = IndexSquare(static_cast<int>(mv >> 26) & 63);
-    m.to = IndexSquare(static_cast<int>(mv >> 20) & 63);
+    m.from = BitSquare(static_cast<int>(mv >> 26) & 63);
+    m.to = BitSquare(static_cast<int>(mv >> 20) & 63);
     m.kind = CodeKind(static_cast<int>(mv >> 15) & 7);
     static const PieceCode promotionTypes[4] = {kKnight, kBishop, kRook, kQueen};
     m.promotion = (m.kind & Promotion)
@@ -450,8 +330,8 @@ void StoreTransTable(const HashKey& key, int depth, int flag, int value, const M
     n.header = (key.indexWord & ~mask) | (static_cast<uint32_t>(depth) << 2) |
                (static_cast<uint32_t>(flag) & 3);
     n.lock = key.lockWord;
-    n.moveAndValue = (static_cast<uint32_t>(SquareIndex(m.from)) << 26) |
-                     (static_cast<uint32_t>(SquareIndex(m.to)) << 20) |
+    n.moveAndValue = (static_cast<uint32_t>(BitIndex(m.from)) << 26) |
+                     (static_cast<uint32_t>(BitIndex(m.to)) << 20) |
                      (static_cast<uint32_t>(promotionIndex) << 18) |
                      (static_cast<uint32_t>(KindCode(m.kind)) << 15) |
                      (static_cast<uint32_t>(value + 16000) & 0x7FFF);

@@ -1,44 +1,12 @@
-// Random generator, hash-key tables and the two-level transposition table.
+// The two-level transposition table and the uniqueness check of the hash keys.
 #pragma once
 #include <cstdint>
 
 #include "board/board.h"
 
-// 48-bit linear congruential generator in 16-bit limbs (low, middle, high).
-struct RandomState {
-    uint16_t x[3];
-    uint16_t a[3];
-    uint16_t c;
-};
-extern RandomState randomState;
-
-using KeyTable = HashKey[2][kSquares];
-struct HashKeys {
-    KeyTable pawnHashTable, knightHashTable, bishopHashTable, rookHashTable, queenHashTable,
-        kingHashTable;
-    HashKey enPassantHashTable[9];    // by file 1..8
-    HashKey castlingHashTable[2][2];  // [colour][0 king side, 1 queen side]
-    HashKey movedHash;
-};
-extern HashKeys keys;
-
-// Seeds from the calendar clock; SeedRandomWith uses a fixed value for reproducible runs.
-void SeedRandom();
-void SeedRandomWith(uint32_t t);
-// When set, SeedRandom uses this value instead of the clock (tests and tools).
-extern bool fixedSeedEnabled;
-extern uint32_t fixedSeed;
-double DrawRandom();
-uint32_t DrawKeyWord();
-void InitHashKeys();
+// Reports keys of the tables that are not unique.
 void CheckHashKeys();
 bool IsKeyUnique(const HashKey& k);
-// The key table of the piece's type, or nullptr (with an error line) without a type bit.
-KeyTable* GetHashTable(PieceCode code);
-// The key table of each KindIndex, quietly nullptr for a code without a type (index 7).
-extern KeyTable* const keyTableByKind[8];
-// The key of the current position computed from scratch (for consistency checks).
-HashKey ComputeKeyFromScratch(int movesMade);
 
 // ---- Transposition table ----
 struct TtEntry {
@@ -109,8 +77,6 @@ int HashFullPermille();
 // Empties every slot of the table (the interface's "Clear Hash").
 void ClearTransTable();
 unsigned long ExpectedCollisions(unsigned long n);
-// Square index 0..63 and back; kind bits to the three-bit code and back.
-int SquareIndex(Square s);
-Square IndexSquare(int index);
+// Kind bits to the three-bit code and back (a slot's move keeps its squares as BitIndex).
 int KindCode(uint8_t kind);
 uint8_t CodeKind(int code);

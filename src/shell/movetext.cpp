@@ -80,7 +80,8 @@ struct SideRights {
 };
 SideRights RightsOfSideToMove() {
     const uint8_t rights = hist.castlingRights[hist.ply];
-    return {(rights & (pos.sideToMove ? 1 : 4)) != 0, (rights & (pos.sideToMove ? 2 : 8)) != 0};
+    return {(rights & CastlingOf(pos.sideToMove, true).right) != 0,
+            (rights & CastlingOf(pos.sideToMove, false).right) != 0};
 }
 }  // namespace
 

@@ -119,26 +119,20 @@ void PlacePieceFromText(const char* text) {
 }
 
 namespace {
-// The four castling rights: the bit, the king's and rook's home squares and codes, and the
-// colour and side that choose the right's key.
-struct CastlingRight {
-    uint8_t bit;
-    Square king, rook;
-    PieceCode kingCode, rookCode;
-    int colour, side;
-};
-const CastlingRight castlingRightsTable[4] = {{1, 37, 40, 65, 17, 1, 0},
-                                              {2, 37, 33, 65, 17, 1, 1},
-                                              {4, 149, 152, 64, 16, 0, 0},
-                                              {8, 149, 145, 64, 16, 0, 1}};
+// The castling a FEN names with the letter, or nullptr.
+const Castling* CastlingNamed(char letter) {
+    for (const Castling& c : kCastlings)
+        if (c.letter == letter) return &c;
+    return nullptr;
+}
 
 // Grants each castling right whose king and rook stand on their home squares, with its key.
 void GrantHomeCastlingRights() {
-    for (const CastlingRight& r : castlingRightsTable) {
-        if (pos.board[r.king] == r.kingCode && pos.board[r.rook] == r.rookCode) {
+    for (const Castling& r : kCastlings) {
+        if (pos.board[r.kingFrom] == r.king && pos.board[r.rookFrom] == r.rook) {
             hist.castlingRights[hist.ply] =
-                static_cast<uint8_t>(hist.castlingRights[hist.ply] | r.bit);
-            XorKey(hist.hashKeys[hist.ply], keys.castlingHashTable[r.colour][r.side]);
+                static_cast<uint8_t>(hist.castlingRights[hist.ply] | r.right);
+            XorKey(hist.hashKeys[hist.ply], keys.castlingHashTable[r.colour][r.wing]);
         }
     }
 }
@@ -146,9 +140,9 @@ void GrantHomeCastlingRights() {
 
 void RemoveCastlingRights() {
     uint8_t& rights = hist.castlingRights[hist.ply];
-    for (const CastlingRight& r : castlingRightsTable) {
-        if (rights & r.bit)
-            XorKey(hist.hashKeys[hist.ply], keys.castlingHashTable[r.colour][r.side]);
+    for (const Castling& r : kCastlings) {
+        if (rights & r.right)
+            XorKey(hist.hashKeys[hist.ply], keys.castlingHashTable[r.colour][r.wing]);
     }
     rights = 0;
 }
@@ -276,36 +270,12 @@ bool LoadFen(const char* fen) {
     while (*p == ' ') ++p;
     HashKey& key = hist.hashKeys[0];
     for (; *p && *p != ' '; ++p) {
-        int bit = 0, colour = 0, side = 0;
-        switch (*p) {
-            case 'K':
-                bit = 1;
-                colour = 1;
-                side = 0;
-                break;
-            case 'Q':
-                bit = 2;
-                colour = 1;
-                side = 1;
-                break;
-            case 'k':
-                bit = 4;
-                colour = 0;
-                side = 0;
-                break;
-            case 'q':
-                bit = 8;
-                colour = 0;
-                side = 1;
-                break;
-            case '-':
-                continue;
-            default:
-                return ClearBoard(), false;
-        }
-        if (!(hist.castlingRights[0] & bit)) {
-            hist.castlingRights[0] = static_cast<uint8_t>(hist.castlingRights[0] | bit);
-            XorKey(key, keys.castlingHashTable[colour][side]);
+        if (*p == '-') continue;
+        const Castling* c = CastlingNamed(*p);
+        if (c == nullptr) return ClearBoard(), false;
+        if (!(hist.castlingRights[0] & c->right)) {
+            hist.castlingRights[0] = static_cast<uint8_t>(hist.castlingRights[0] | c->right);
+            XorKey(key, keys.castlingHashTable[c->colour][c->wing]);
         }
     }
     while (*p == ' ') ++p;
@@ -393,30 +363,17 @@ bool ReadFenPosition(const char* text, FenPosition* f) {
 
     if (n >= 3 && strcmp(fields[2], "-") != 0) {
         for (const char* p = fields[2]; *p; ++p) {
-            switch (*p) {
-                case 'K':
-                    f->rights |= 1;
-                    break;
-                case 'Q':
-                    f->rights |= 2;
-                    break;
-                case 'k':
-                    f->rights |= 4;
-                    break;
-                case 'q':
-                    f->rights |= 8;
-                    break;
-                default:
-                    return false;
-            }
+            const Castling* c = CastlingNamed(*p);
+            if (c == nullptr) return false;
+            f->rights |= c->right;
         }
     }
     // A right counts only with its king and rook at home.
-    for (const CastlingRight& r : castlingRightsTable) {
-        const int king = Index64(FileOf(r.king), RankOf(r.king));
-        const int rook = Index64(FileOf(r.rook), RankOf(r.rook));
-        if (f->board[king] != r.kingCode || f->board[rook] != r.rookCode)
-            f->rights &= static_cast<uint8_t>(~r.bit);
+    for (const Castling& r : kCastlings) {
+        const int king = Index64(FileOf(r.kingFrom), RankOf(r.kingFrom));
+        const int rook = Index64(FileOf(r.rookFrom), RankOf(r.rookFrom));
+        if (f->board[king] != r.king || f->board[rook] != r.rook)
+            f->rights &= static_cast<uint8_t>(~r.right);
     }
 
     if (n >= 4 && strcmp(fields[3], "-") != 0) {
@@ -449,10 +406,10 @@ bool SetUpFenPosition(const char* fen, bool freshTable) {
     PrepareSetUp(freshTable);
     for (int sq = 0; sq < 64; ++sq)
         if (f.board[sq]) PlacePiece(f.board[sq], MakeSquare(sq % 8 + 1, sq / 8 + 1));
-    for (const CastlingRight& r : castlingRightsTable) {
-        if (f.rights & r.bit) {
-            hist.castlingRights[0] = static_cast<uint8_t>(hist.castlingRights[0] | r.bit);
-            XorKey(hist.hashKeys[0], keys.castlingHashTable[r.colour][r.side]);
+    for (const Castling& r : kCastlings) {
+        if (f.rights & r.right) {
+            hist.castlingRights[0] = static_cast<uint8_t>(hist.castlingRights[0] | r.right);
+            XorKey(hist.hashKeys[0], keys.castlingHashTable[r.colour][r.wing]);
         }
     }
     if (f.epSquare >= 0) {

@@ -225,9 +225,9 @@ TEST(TransTableProbe, PacksEveryMoveKindAndPromotion) {
         StoreTransTable(k, 2, 1, 0, MakeTestMove(c.from, c.to, c.kind, c.promotion), 1, 0, 0);
         const uint32_t word = tt.table[slot].moveAndValue;
         const Square from = Sq(c.from), to = Sq(c.to);
-        EXPECT_EQ(word >> 26, static_cast<uint32_t>(8 * (FileOf(from) - 1) + RankOf(from) - 1))
+        EXPECT_EQ(word >> 26, static_cast<uint32_t>(8 * (RankOf(from) - 1) + FileOf(from) - 1))
             << c.from << c.to;
-        EXPECT_EQ((word >> 20) & 63, static_cast<uint32_t>(8 * (FileOf(to) - 1) + RankOf(to) - 1))
+        EXPECT_EQ((word >> 20) & 63, static_cast<uint32_t>(8 * (RankOf(to) - 1) + FileOf(to) - 1))
             << c.from << c.to;
         EXPECT_EQ(static_cast<int>((word >> 15) & 7), c.code) << static_cast<int>(c.kind);
         const TtResult r = ProbeTransTable(k, 0, 0);
