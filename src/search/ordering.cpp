@@ -1,0 +1,74 @@
+// Move ordering: the history counters, the comparison of two moves, the heaps and pickers of the
+// tree search and the root's sort, and the keyed picker below the horizon.
+#include "search/ordering.h"
+
+#include <cstring>
+
+#include "search/internal.h"
+#include "search/search.h"
+
+uint16_t historyTable[2][kSquares][kSquares];
+
+void ClearHistoryTable() {
+    memset(historyTable, 0, sizeof historyTable);
+}
+
+int CompareMoves(const Move& a, const Move& b) {
+    const Square last = hist.lastMoveTo;
+    const bool ra = a.to == last, rb = b.to == last;
+    if (ra != rb) return ra ? 1 : -1;
+    if (!ra) {
+        // The promotion piece first, then the piece taken: one comparison of the two as a pair.
+        const int ka = a.promotion << 8 | a.captured, kb = b.promotion << 8 | b.captured;
+        if (ka != kb) return ka > kb ? 1 : -1;
+    }
+    const PieceCode ma = pos.board[a.from], mb = pos.board[b.from];
+    if (ma != mb) return ma < mb ? 1 : -1;
+    const uint16_t ha = historyTable[pos.sideToMove][a.from][a.to];
+    const uint16_t hb = historyTable[pos.sideToMove][b.from][b.to];
+    if (ha != hb) return ha > hb ? 1 : -1;
+    return 0;
+}
+
+void SiftMoveHeap(Move* list, int start, int last) {
+    SiftDown(list, start, last, TriedFirst);
+}
+void SiftRootHeap(Move* list, int start, int last) {
+    SiftDown(list, start, last, TriedLast);
+}
+
+void BuildMoveHeap(Move* list, int n) {
+    for (int k = n / 2 - 1; k >= 1; --k) SiftMoveHeap(list, k, n - 1);
+}
+
+void SortRootMoves(Move* list, int n) {
+    for (int k = n / 2 - 1; k >= 1; --k) SiftRootHeap(list, k, n - 1);
+    for (int last = n - 1; last >= 1; --last) {
+        SiftRootHeap(list, 0, last);
+        const Move t = list[0];
+        list[0] = list[last];
+        list[last] = t;
+    }
+}
+
+void StartPicking(MovePicker& picker, Move* list, int n) {
+    BuildMoveHeap(list, n);
+    picker.list = list;
+    picker.left = n;
+}
+
+bool NextMove(MovePicker& picker, Move* move) {
+    if (picker.left <= 0) return false;
+    *move = TakeFirst(picker.list, picker.left, TriedFirst);
+    return true;
+}
+
+void StartKeyedPicking(KeyedPicker& picker, const Move* list, int n) {
+    StartKeyed(picker, list, n);
+}
+bool NextKeyedMove(KeyedPicker& picker, Move* move) {
+    return NextKeyed(picker, move);
+}
+bool PeekKeyedMove(const KeyedPicker& picker, Move* move) {
+    return PeekKeyed(picker, move);
+}
