@@ -14,11 +14,21 @@ constexpr int kLineSize = 256;  // at most 255 characters per line read, plus th
 // the line's start: such a line is refused as a whole.
 constexpr char kOverlongLine = '\x01';
 
-// Process-wide state of the command loop and the engine's turn.
+// State of the command loop and the engine's turn, grouped by how long it lives. StartNextGame
+// and ForgetLastGame reset the game's groups; each search rewrites the last search's.
 struct ShellState {
-    int analyzeMode = 0;
+    // ---- The process: modes and what the interface set for all games.
     int xboardMode = 0;
+    int uciMode = 0;  // "uci" came first: the engine speaks UCI until it quits
     int icsMode = 0;
+    int analyzeMode = 0;
+    int postThinking = 1;
+    int lastMemory = 0;  // the last number "memory" read; "memory" without one maps it again
+    char opponentName[kLineSize] = "";  // the opponent's whole name ("name")
+
+    // ---- The game: how it began and who is on move.
+    int gameStarted = 0;
+    int positionEdited = 0;
     int blackStarts = 0;  // the game being played began with black to move (a set-up)
     // The side that "white" or "black" (or "a2a3" as a game's first move) declared to be on
     // move, -1 when none was declared since the position last changed. Only a set-up reads it.
@@ -27,30 +37,27 @@ struct ShellState {
     // for "go" or for a move from the interface.
     int awaitingGo = 0;
     int noCastling = 0;  // variant nocastle: no castling right is ever granted
-    // Analysis runs again (after the lines waiting have been handled) when its search was
-    // interrupted or the position changed.
-    int analysisPending = 0;
-    // Clock: "time" reported the engine's clock since the last "new"; "st" fixed the
-    // milliseconds of every move (0 when not); the fraction of a second in "level"'s increment.
+    int moveCounter = 0;
+    int skipEmptyMove = 0;
+
+    // ---- The game's clock: "time" reported the engine's clock since the last "new"; "st"
+    // fixed the milliseconds of every move (0 when not); the fraction of a second in "level"'s
+    // increment; in protocol mode the clock commands given since the last "new" ("level",
+    // "sd"), so that an engine given none thinks on a default clock.
     int clockReported = 0;
     int32_t fixedMoveMs = 0;
     int incrementFractionMs = 0;
     int32_t baseMs = 0;  // the base time of "level" in milliseconds
-    int moveCounter = 0;
-    int gameStarted = 0;
-    int positionEdited = 0;
-    int postThinking = 1;
     int8_t maxDepth = 96;
     int32_t moveTimeMs = 0;
     int movesPerSession = 40;
     int clockTime = 0;
     int timeIncrement = 0;
     int movesLeft = 0;
-    int lastMemory = 0;  // the last number "memory" read; "memory" without one maps it again
-    Move bestMove;
-    int16_t searchScore = 0;
-    SearchResult lastSearch;  // what the last search gave back
-    // Engine's turn and game end.
+    int levelGiven = 0;
+    int depthGiven = 0;
+
+    // ---- The game's end: draws, resignation and the score last shown.
     int insufficientMaterial = 0;
     int futilePosition = 0;
     int drawOffered = 0;
@@ -58,18 +65,19 @@ struct ShellState {
     int badScoreCount = 0;
     int drawRequests = 0;
     float shownScore = 0.0f;
-    // Move text.
-    char captureMark = '-';
-    int skipEmptyMove = 0;
-    // Protocol mode: the clock commands given since the last "new" ("level", "sd"), so that an
-    // engine given none thinks on a default clock; a search the interface made obsolete
-    // ("result", "new", "setboard" and the like while the engine thought on its move), whose
-    // move is never printed; and the opponent's whole name.
-    int levelGiven = 0;
-    int depthGiven = 0;
+
+    // ---- The last search and the one running: its result; analysis runs again (after the
+    // lines waiting have been handled) when its search was interrupted or the position changed;
+    // a search the interface made obsolete ("result", "new", "setboard" and the like while the
+    // engine thought on its move) has its move never printed.
+    Move bestMove;
+    int16_t searchScore = 0;
+    SearchResult lastSearch;  // what the last search gave back
+    int analysisPending = 0;
     int searchAbandoned = 0;
-    char opponentName[kLineSize] = "";
-    int uciMode = 0;  // "uci" came first: the engine speaks UCI until it quits
+
+    // ---- The move text being written: the capture mark of the last one formatted.
+    char captureMark = '-';
 };
 extern ShellState shell;
 
