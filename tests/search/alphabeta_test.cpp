@@ -362,3 +362,77 @@ TEST(AlphaBetaOracle, NullWindowsTellOnWhichSideTheScoreLies) {
         }
     }
 }
+
+namespace {
+// The positions of the random games (captures, checks, promotions, castling and en passant
+// positions among them), every third one.
+std::vector<std::string> GamePositions() {
+    std::vector<std::string> fens;
+    FILE* f = fopen(VEXARON_TEST_DATA "/random_games.epd", "r");
+    if (f == nullptr) return fens;
+    char line[512];
+    for (int i = 0; fgets(line, sizeof line, f) != nullptr; ++i) {
+        std::string text(line);
+        const size_t end = text.find(" ;");
+        if (i % 3 == 0 && end != std::string::npos) fens.push_back(text.substr(0, end));
+    }
+    fclose(f);
+    return fens;
+}
+}  // namespace
+
+TEST(AlphaBetaOracle, GamePositionsAgreeWithMinimaxInFullAndAspirationWindows) {
+    // Over positions of many kinds: the full-window score equals minimax, and so does the score
+    // of a window a pawn wide on either side of it (the root's aspiration window); a window that
+    // misses the score fails on the right side with a bound that holds.
+    const ShortQuiescence cap;
+    const std::vector<std::string> fens = GamePositions();
+    ASSERT_GT(fens.size(), 150u);
+    for (const std::string& fen : fens) {
+        for (int depth = 1; depth <= 2; ++depth) {
+            SCOPED_TRACE(fen + " depth " + std::to_string(depth));
+            SetUpFen(fen);
+            PrepareTreeSearch();
+            const int exact = Minimax(depth, hist.ply);
+            struct Window {
+                int alpha, beta;
+            } windows[] = {{-kInfinity, kInfinity},
+                           {exact - 80, exact + 80},
+                           {exact + 1, exact + 81},
+                           {exact - 81, exact - 1}};
+            for (const Window& w : windows) {
+                SetUpFen(fen);
+                PrepareTreeSearch();
+                PathMove* line = nullptr;
+                const int got = AlphaBeta(depth, w.alpha, w.beta, &line);
+                FreePath(line);
+                if (exact <= w.alpha) {
+                    EXPECT_LE(got, w.alpha);
+                    EXPECT_GE(got, exact);
+                } else if (exact >= w.beta) {
+                    EXPECT_GE(got, w.beta);
+                    EXPECT_LE(got, exact);
+                } else {
+                    EXPECT_EQ(got, exact) << "window " << w.alpha << " " << w.beta;
+                }
+            }
+        }
+    }
+}
+
+TEST(AlphaBetaOracle, EndingsAgreeWithMinimaxAtDepthFour) {
+    const ShortQuiescence cap;
+    for (const char* fen :
+         {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "7k/8/6K1/8/8/8/8/R7 b - - 0 1",
+          "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+          "8/8/8/1R6/4K3/8/8/3k4 w - - 0 1", "8/5k2/8/3P4/8/8/5K2/8 b - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        SetUpFen(fen);
+        PrepareTreeSearch();
+        const int expected = Minimax(4, hist.ply);
+        PathMove* line = nullptr;
+        const int got = AlphaBeta(4, -kInfinity, kInfinity, &line);
+        FreePath(line);
+        EXPECT_EQ(got, expected);
+    }
+}
