@@ -404,6 +404,32 @@ void MakeMove(const Move& m) {
     pos.sideToMove = static_cast<uint8_t>(o);
 }
 
+void MakeNullMove() {
+    const int p = hist.ply;
+    const int n = p + 1;
+    hist.lastMoveTo = 0;
+    hist.moveHistory[p] = Move{};
+    hist.storedPlies = static_cast<uint16_t>(n);
+    hist.ply = static_cast<uint16_t>(n);
+    hist.castlingRights[n] = hist.castlingRights[p];
+    hist.lastIrreversiblePly[n] = static_cast<uint16_t>(n);
+    HashKey& key = hist.hashKeys[n];
+    key = hist.hashKeys[p];
+    if (hist.enPassantSquare[p] != 1)
+        XorKey(key, keys.enPassantHashTable[FileOf(hist.enPassantSquare[p])]);
+    hist.enPassantSquare[n] = 1;
+    XorKey(key, keys.movedHash);
+    if (positionKeyMade) positionKeyMade(key);
+    pos.sideToMove = static_cast<uint8_t>(1 - pos.sideToMove);
+}
+
+void UnmakeNullMove() {
+    const int p = hist.ply - 1;
+    hist.ply = static_cast<uint16_t>(p);
+    hist.lastMoveTo = p > 0 ? hist.moveHistory[p - 1].to : 0;
+    pos.sideToMove = static_cast<uint8_t>(1 - pos.sideToMove);
+}
+
 void UnmakeMove() {
     const int p = hist.ply - 1;
     const Move m = hist.moveHistory[p];

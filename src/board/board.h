@@ -341,6 +341,11 @@ void InitMoveTables();
 void MakeMove(const Move& m);
 // Takes back moveHistory[ply - 1].
 void UnmakeMove();
+// The side to move passes (the null move of the search's null-move pruning): the other side is
+// on move in the same position, with no en passant square and a fresh count of reversible
+// plies, so that no repetition reaches across it. The ply's recorded move has from = 0.
+void MakeNullMove();
+void UnmakeNullMove();
 
 // Checks board against piece lists and pieceIndex, guard cells, king squares, material and the
 // key recomputed from scratch. Returns an empty text when consistent, else what is wrong.

@@ -370,6 +370,11 @@ void Think(const SearchLimits& requested, SearchResult* out) {
             break;
         }
         if (DeadlineReached()) st.stopSearch = 1;
+        // Soft time stop (a switch): an iteration takes several times the last one, so none is
+        // begun after half the budget; it would be cut off at the deadline unfinished.
+        if (settings.softTimeStop && !limits.analysis &&
+            static_cast<int64_t>(NowMs() - st.startMs) * 2 >= st.moveTimeMs)
+            st.stopSearch = 1;
         if (st.stopSearch) break;
     }
 

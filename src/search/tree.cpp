@@ -90,6 +90,15 @@ template <typename SearchMove>
 }
 }  // namespace
 
+namespace {
+// True when the side has a piece besides its pawns and king.
+bool HasPieces(int side) {
+    const Position& p = pos;
+    const uint64_t pawnsAndKing = p.kinds[side][KindIndex(kPawn)] | p.kinds[side][KindIndex(kKing)];
+    return (p.occupied[side] & ~pawnsAndKing) != 0;
+}
+}  // namespace
+
 int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     if (SearchInterrupted()) return 0;
     SearchState& st = search;
@@ -157,6 +166,14 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         }
     }
 
+    // A side in check is searched a ply deeper (a switch; never beyond the deepest line).
+    const Settings& cfg = settings;
+    bool inCheck = false;
+    if (cfg.checkExtensions || cfg.nullMove || cfg.lateMoveReductions) {
+        inCheck = IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove);
+        if (cfg.checkExtensions && inCheck && ply - st.rootPly < kMaxSearchPly / 2) ++depth;
+    }
+
     // At the horizon the quiescence search takes over.
     if (depth <= 0) {
         st.quiesceRootPly = hist.ply;
@@ -169,10 +186,28 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     ++st.interiorNodes;
     st.nodeCount = nodeStart + 1;
 
+    // Null-move pruning (a switch): when passing still leaves the side to move at or above beta
+    // in a shallower search, a move would too. Not in check, not after a pass, not in a mate
+    // window, and only with a piece besides pawns and king (in pawn endings passing is often
+    // better than any move: zugzwang).
+    if (cfg.nullMove && depth >= 3 && !inCheck && beta < kMateBound && beta > -kMateBound &&
+        ply > 0 && hist.moveHistory[ply - 1].from != 0 && HasPieces(pos.sideToMove) &&
+        StaticScore() >= beta) {
+        const int reduction = depth > 6 ? 3 : 2;
+        MakeNullMove();
+        PathMove* child = nullptr;
+        const int score = -AlphaBeta(depth - 1 - reduction, -beta, -beta + 1, &child);
+        UnmakeNullMove();
+        ReleasePath(child);
+        if (st.aborted) return 0;
+        if (score >= beta) return static_cast<int16_t>(score >= kMateBound ? beta : score);
+    }
+
     int best = -kInfinity;
     Move bestMove;
     bool first = true;
     Move* list = nullptr;
+    int searched = 0;  // moves searched at this node, for the late-move reductions
 
     // Searches one move at this node; returns true on a cut-off.
     auto searchMove = [&](const Move& x) -> bool {
@@ -186,7 +221,22 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
             first = false;
         } else {
             PathMove* child = nullptr;
-            const int score = -AlphaBeta(depth - 1, -alpha - 1, -alpha, &child);
+            int score;
+            // Late-move reductions (a switch): a quiet move late in the order that neither
+            // escapes nor gives check is first searched a ply less; only if it beats alpha
+            // there is it searched to the full depth.
+            if (cfg.lateMoveReductions && depth >= 3 && searched >= 3 && !inCheck &&
+                !(x.kind & (Capture | Promotion)) &&
+                !IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove)) {
+                score = -AlphaBeta(depth - 2, -alpha - 1, -alpha, &child);
+                if (score > alpha && !st.aborted) {
+                    ReleasePath(child);
+                    child = nullptr;
+                    score = -AlphaBeta(depth - 1, -alpha - 1, -alpha, &child);
+                }
+            } else {
+                score = -AlphaBeta(depth - 1, -alpha - 1, -alpha, &child);
+            }
             if (score > best) {
                 FreePath((*slot)->next);
                 (*slot)->next = child;
@@ -200,6 +250,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
             }
         }
         UnmakeMove();
+        ++searched;
         if (newBest) {
             FormatMove(x, false, (*slot)->text);
             (*slot)->move = x;
@@ -228,6 +279,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         if (st.aborted) return 0;
         bestMove = r;
         first = false;
+        ++searched;
         if (best >= beta)
             cut = true;
         else if (best > alpha)

@@ -111,6 +111,12 @@ void ApplyTimeAdjust(const SettingKey&, int32_t v) {
     Print(v == 70 ? " (default)\n" : "\n");
 }
 
+// A switch of the search's improvements: stored (a later load may turn it off), echoed when on.
+void ApplySwitch(const SettingKey& k, int32_t v) {
+    settings.*k.field = v != 0 ? 1 : 0;
+    if (v != 0) Print("%s", k.echo);
+}
+
 void ApplyHashSize(const SettingKey&, int32_t v) {
     Settings& s = settings;
     if (v == 0) return;
@@ -170,6 +176,12 @@ const SettingKey settingKeys[] = {
      "\n[vexaron] using 3-fold rep selected\n"},
     {"use_fifty_move_rule", ApplyFlag, &Settings::useFiftyMoveRule,
      "\n[vexaron] using 50 move rule selected\n"},
+    {"null_move", ApplySwitch, &Settings::nullMove, "\n[vexaron] null move pruning on\n"},
+    {"late_move_reductions", ApplySwitch, &Settings::lateMoveReductions,
+     "\n[vexaron] late move reductions on\n"},
+    {"check_extensions", ApplySwitch, &Settings::checkExtensions,
+     "\n[vexaron] check extensions on\n"},
+    {"soft_time_stop", ApplySwitch, &Settings::softTimeStop, "\n[vexaron] soft time stop on\n"},
 };
 static_assert(sizeof settingKeys / sizeof settingKeys[0] == kSettingsKeyCount, "one entry per key");
 
@@ -180,7 +192,7 @@ int KeyIndex(const char* name) {
 }
 
 bool IsFlagKey(const SettingKey& k) {
-    return k.apply == ApplyFlag || k.apply == ApplyUseResign;
+    return k.apply == ApplyFlag || k.apply == ApplyUseResign || k.apply == ApplySwitch;
 }
 
 // The range an option's value may take; piece values start at 1, since the evaluation divides

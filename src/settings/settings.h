@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-constexpr int kSettingsKeyCount = 29;
+// The settings file's keys: the designed ones, then the switches of the search's improvements.
+constexpr int kSettingsKeyCount = 33;
 
 struct Settings {
     int32_t useBookthinker = 0;
@@ -26,6 +27,11 @@ struct Settings {
     int32_t useNew = 0, useBig1 = 1, useBigAll = 0, useDeep = 0, useOld = 0;
     int32_t showHashStats = 0;
     int32_t lastUseResign = 0;  // last use_resign value read; gates resign_score and resign_count
+    // Improvements beyond the designed search, each 0 (off, the designed search) or 1.
+    int32_t nullMove = 0;            // null-move pruning, not in check or without pieces
+    int32_t lateMoveReductions = 0;  // quiet late moves searched a ply less first
+    int32_t checkExtensions = 0;     // a side in check is searched a ply deeper
+    int32_t softTimeStop = 0;        // no iteration begun after half the move's budget
     // Values set through the interface's engine options, in the order of the keys: they outlast
     // the settings load of every new game, which applies them again after the file.
     int8_t optionSet[kSettingsKeyCount] = {};

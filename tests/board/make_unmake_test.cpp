@@ -442,3 +442,42 @@ TEST(MakeMove, TextIsFormattedOnlyForANewMoveAtThePly) {
 }
 
 }  // namespace
+
+TEST(MakeNullMove, PassesTheMoveAndIsTakenBackExactly) {
+    // The FEN with the other side to move and no en passant square is the position after the
+    // pass: the same legal moves, the key the pieces and rights give, no repetition across it.
+    struct Case {
+        const char* fen;
+        const char* passed;
+    } cases[] = {
+        {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 2"},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 b - - 0 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        testing_support::SetUpFen(c.passed);
+        const int expectedMoves = CountLegalMoves();
+        testing_support::SetUpFen(c.fen);
+        const Snapshot before = Snapshot::Take();
+        MakeNullMove();
+        EXPECT_EQ(CountLegalMoves(), expectedMoves);
+        EXPECT_TRUE(SameKey(hist.hashKeys[hist.ply], ComputeKeyFromScratch(hist.ply)));
+        EXPECT_EQ(hist.enPassantSquare[hist.ply], 1);
+        EXPECT_EQ(ReversiblePlies(hist.ply), 0);
+        // A move after the pass is made and taken back as any other.
+        Move* list = nullptr;
+        uint8_t n = 0;
+        GenerateMoves(&list, &n);
+        ASSERT_GT(n, 0);
+        MakeMove(list[0]);
+        EXPECT_TRUE(SameKey(hist.hashKeys[hist.ply], ComputeKeyFromScratch(hist.ply)));
+        UnmakeMove();
+        FreeMoveList(list);
+        UnmakeNullMove();
+        EXPECT_EQ(Snapshot::Take().Difference(before), "");
+        EXPECT_STREQ(PositionProblem(), "");
+    }
+}

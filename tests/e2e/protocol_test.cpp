@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/settings.h"
 #include "support/support.h"
 
 using testing_support::kCleanExit;
@@ -123,13 +124,14 @@ TEST(ProtocolCommands, ProtoverAnnouncesWhatClientsRequire) {
     for (const auto& r : required) EXPECT_EQ(features[r.first], r.second) << r.first;
     EXPECT_EQ(features.count("random"), 0u);
     EXPECT_EQ(features["myname"].rfind("Vexaron 1.37wb QN ", 0), 0u) << features["myname"];
-    // One option for every settings key, with its built-in value, and one to clear the table.
-    EXPECT_EQ(options.size(), 30u);
+    // One option for every settings key (the search's switches among them, off), with its
+    // built-in value, and one to clear the table.
+    EXPECT_EQ(options.size(), static_cast<size_t>(kSettingsKeyCount) + 1);
     // time_adjust reads 0: every settings load sets it so, and "xboard" made a game.
     const char* expected[] = {
         "use_resign -check 0",      "pawn_value -spin 80 1 20000",   "Use_Big1 -check 1",
         "time_adjust -spin 0 0 99", "resign_score -spin 90 0 10000", "use_fifty_move_rule -check 0",
-        "Clear Hash -button"};
+        "null_move -check 0",       "soft_time_stop -check 0",       "Clear Hash -button"};
     for (const char* e : expected)
         EXPECT_NE(std::find(options.begin(), options.end(), e), options.end()) << e;
 }

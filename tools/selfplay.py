@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Vexaron against Vexaron with other settings under cutechess-cli: an SPRT or a fixed number of
+games between a candidate configuration and a base one, to keep a change only when games show a
+gain.
+
+Each side runs in a folder of its own whose vexaron.ini is the recommended settings file with the
+side's extra entries after it ("null_move 1" becomes "* null_move 1"). Openings come from the
+shared balanced positions, each played with both colours.
+
+Usage:
+  tools/selfplay.py --candidate "null_move 1" [--base ""] [--tc 10+0.1] [--games 400]
+      [--sprt] [--concurrency N] [--engine build/vexaron] [--out DIR] [--cutechess PATH]
+
+Prints cutechess's running score and, with --sprt, its SPRT verdict (elo0=0 elo1=5 alpha=0.05
+beta=0.05); the last lines of the output are the result to quote.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+from cutechess_match import DEFAULT_OPENINGS, find_cutechess  # noqa: E402
+
+
+def settings_text(extra):
+    with open(os.path.join(REPO, "vexaron.ini")) as f:
+        text = f.read()
+    for entry in filter(None, (e.strip() for e in extra.split(","))):
+        text += "\n* %s\n" % entry
+    return text
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--candidate", required=True, help="settings entries, comma-separated")
+    ap.add_argument("--base", default="", help="the base's entries (default: none)")
+    ap.add_argument("--tc", default="10+0.1")
+    ap.add_argument("--games", type=int, default=400)
+    ap.add_argument("--sprt", action="store_true")
+    ap.add_argument("--concurrency", type=int, default=max(1, (os.cpu_count() or 2) - 2))
+    ap.add_argument("--engine", default=os.path.join(REPO, "build", "vexaron"))
+    ap.add_argument("--openings", default=DEFAULT_OPENINGS)
+    ap.add_argument("--out", default=None)
+    ap.add_argument("--cutechess", default=None)
+    args = ap.parse_args(argv)
+    cutechess = find_cutechess(args.cutechess)
+    if not cutechess:
+        return 2
+    out = os.path.abspath(args.out or tempfile.mkdtemp(prefix="vexaron-selfplay-"))
+    os.makedirs(out, exist_ok=True)
+    sides = []
+    for name, extra in (("candidate", args.candidate), ("base", args.base)):
+        folder = os.path.join(out, name)
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "vexaron.ini"), "w") as f:
+            f.write(settings_text(extra))
+        sides += ["-engine", "name=" + name, "cmd=" + os.path.abspath(args.engine), "dir=" + folder,
+                  "proto=uci"]
+    cmd = [cutechess] + sides + [
+        "-each", "tc=" + args.tc, "timemargin=100",
+        "-games", "2", "-rounds", str(args.games // 2), "-repeat",
+        "-openings", "file=" + args.openings, "format=epd", "order=random",
+        "-draw", "movenumber=40", "movecount=8", "score=10",
+        "-resign", "movecount=4", "score=800",
+        "-maxmoves", "200",
+        "-concurrency", str(args.concurrency),
+        "-pgnout", os.path.join(out, "games.pgn")]
+    if args.sprt:
+        cmd += ["-sprt", "elo0=0", "elo1=5", "alpha=0.05", "beta=0.05"]
+    print("selfplay: %s vs %s at %s in %s" % (args.candidate, args.base or "(none)", args.tc, out),
+          flush=True)
+    with open(os.path.join(out, "cutechess.log"), "w") as log:
+        proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                stdin=subprocess.DEVNULL)
+        for line in proc.stdout:
+            log.write(line)
+            if line.startswith(("Score of", "Elo difference", "SPRT", "Finished match")) or \
+                    "loses on time" in line or "illegal" in line.lower() or "disconnect" in line:
+                print(line.rstrip(), flush=True)
+        return proc.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
