@@ -7,12 +7,14 @@
 #include "platform/platform.h"
 #include "search/search.h"
 #include "settings/settings.h"
+#include "shell/output.h"
 #include "shell/shell.h"
 
 void ResetProcessState() {
     settings = Settings{};
     shell = ShellState{};
     ResetUciState();
+    output::muted = false;  // UCI mode mutes everything but its own lines
     roles = GameRoles{};
     for (auto& p : search.rootPaths) FreePath(p);
     search = SearchState{};

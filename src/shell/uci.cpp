@@ -17,8 +17,6 @@ UciState uci;
 
 namespace {
 
-const char* const kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 // Words of a line: pointers into a copy of it, at most kMaxWords (the longest position line a
 // game can produce has about 4,000 moves).
 constexpr int kMaxWords = kMaxGamePly + 64;

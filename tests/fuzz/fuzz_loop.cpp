@@ -59,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (input.empty()) fgetc(in);
     inputStream = in;
     CommandLoop();
+    // UCI mode ("uci" in the input) mutes everything but its own lines; the counts are read here.
+    output::muted = false;
     PrintAllocationCounts();
     inputStream = stdin;
     fclose(in);
