@@ -182,6 +182,7 @@ const SettingKey settingKeys[] = {
     {"check_extensions", ApplySwitch, &Settings::checkExtensions,
      "\n[vexaron] check extensions on\n"},
     {"soft_time_stop", ApplySwitch, &Settings::softTimeStop, "\n[vexaron] soft time stop on\n"},
+    {"move_overhead", ApplyValue, &Settings::moveOverheadMs, "\n[vexaron] move overhead = %d ms\n"},
 };
 static_assert(sizeof settingKeys / sizeof settingKeys[0] == kSettingsKeyCount, "one entry per key");
 
@@ -215,6 +216,8 @@ void OptionRange(const SettingKey& k, int32_t* min, int32_t* max) {
         *max = 1000;
     } else if (!strcmp(n, "resign_score")) {
         *max = 10000;
+    } else if (!strcmp(n, "move_overhead")) {
+        *max = 5000;
     }
 }
 

@@ -312,6 +312,9 @@ void CmdAnalyze(char*, char*) {
 void CmdTime(char* line, char*) {
     ShellState& s = shell;
     ReadNumber(line, &s.clockTime);
+    // The move overhead comes off the clock (centiseconds) before the budget and hard limit.
+    const int32_t reserve = settings.moveOverheadMs / 10;
+    if (reserve > 0) s.clockTime = s.clockTime > reserve ? s.clockTime - reserve : 0;
     s.clockReported = 1;
     s.moveTimeMs = s.fixedMoveMs > 0 ? s.fixedMoveMs : TimeBudget(s.clockTime);
 }

@@ -86,8 +86,6 @@ extern ShellState shell;
 constexpr int kUciLineSize = 32768;
 constexpr int kUciPendingLines = 8;
 constexpr int kMaxMultiPv = 64;
-constexpr int32_t kDefaultMoveOverheadMs = 30;
-constexpr int32_t kMaxMoveOverheadMs = 5000;
 struct UciState {
     char line[kUciLineSize];  // the line being read
     // Commands that arrived during a search, handled in order after its move; a full queue
@@ -103,7 +101,6 @@ struct UciState {
     // Options.
     bool ponder = false;
     int multiPv = 1;
-    int32_t moveOverheadMs = kDefaultMoveOverheadMs;
     // The limits a ponder search takes on at "ponderhit", and the moves of "searchmoves".
     SearchLimits ponderLimits;
     RootExclusions searchMoves;

@@ -106,8 +106,6 @@ void PrintOptions() {
     Emit("option name Clear Hash type button\n");
     Emit("option name Ponder type check default %s\n", uci.ponder ? "true" : "false");
     Emit("option name MultiPV type spin default 1 min 1 max %d\n", kMaxMultiPv);
-    Emit("option name Move Overhead type spin default %d min 0 max %d\n", kDefaultMoveOverheadMs,
-         kMaxMoveOverheadMs);
     SettingOption options[kSettingsKeyCount];
     const int n = ListSettingOptions(options);
     for (int i = 0; i < n; ++i) {
@@ -181,12 +179,6 @@ void CmdSetOption(const Words& w) {
             Emit("info string MultiPV takes 1 to %d, not \"%s\"\n", kMaxMultiPv, value);
         else
             uci.multiPv = static_cast<int>(v);
-    } else if (SameWord(name, "Move Overhead")) {
-        if (!ReadInteger(value, &v) || v < 0 || v > kMaxMoveOverheadMs)
-            Emit("info string Move Overhead takes 0 to %d ms, not \"%s\"\n", kMaxMoveOverheadMs,
-                 value);
-        else
-            uci.moveOverheadMs = static_cast<int32_t>(v);
     } else {
         SettingOption options[kSettingsKeyCount];
         const int n = ListSettingOptions(options);
@@ -358,11 +350,16 @@ bool UciInputWhileSearching() {
     return uci.stopRequested || uci.quitRequested;
 }
 
+// The settings' move overhead (a file may give a negative one, which gives nothing).
+int32_t MoveOverheadMs() {
+    return settings.moveOverheadMs > 0 ? settings.moveOverheadMs : 0;
+}
+
 // The clock of "go": the budget and the hard limit as the protocol mode's clock rules give them
 // for the engine's remaining time (less the move overhead), its increment and the moves to go.
 void ClockLimits(long long timeMs, long long incMs, long long movesToGo, SearchLimits* limits) {
     ShellState& s = shell;
-    const long long left = timeMs - uci.moveOverheadMs;
+    const long long left = timeMs - MoveOverheadMs();
     const int32_t clockMs = Clamp(left, 0, INT32_MAX);
     const int32_t inc = Clamp(incMs, 0, INT32_MAX / 1000);
     s.clockTime = clockMs / 10;
@@ -456,7 +453,7 @@ void CmdGo(const Words& w) {
     limits.moveTimeMs = INT32_MAX;
     limits.hardLimitMs = 0;
     if (moveTime >= 0) {
-        const int32_t ms = Clamp(moveTime - uci.moveOverheadMs, 1, INT32_MAX);
+        const int32_t ms = Clamp(moveTime - MoveOverheadMs(), 1, INT32_MAX);
         limits.moveTimeMs = ms;
         limits.hardLimitMs = ms;
     } else if (myTime >= 0) {
@@ -538,7 +535,6 @@ void ResetUciState() {
     u.stopRequested = u.quitRequested = u.inputEnded = false;
     u.ponder = false;
     u.multiPv = 1;
-    u.moveOverheadMs = kDefaultMoveOverheadMs;
     u.ponderLimits = SearchLimits{};
     u.searchMoves.count = 0;
 }

@@ -102,7 +102,7 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptionsAndPrintsOnlyUciAfterwards) {
          {"option name Hash type spin default 10 min 1 max 4096",
           "option name Clear Hash type button", "option name Ponder type check default false",
           "option name MultiPV type spin default 1 min 1 max 64",
-          "option name Move Overhead type spin default 30 min 0 max 5000",
+          "option name Move Overhead type spin default 0 min 0 max 5000",
           "option name Pawn Points type spin default 80 min 1 max 20000",
           "option name Use Resign type check default false"})
         EXPECT_TRUE(HasLine(run.output, option)) << option;
@@ -383,7 +383,7 @@ TEST(Uci, MovetimeSearchesForItsTime) {
     double best = -1;
     for (const auto& l : run.lines)
         if (l.text.rfind("bestmove ", 0) == 0 && best < 0) best = l.seconds;
-    // The hard limit is the move time less the move overhead (30 ms).
+    // The hard limit is the move time less the move overhead (none by default).
     ASSERT_GE(best, 0);
     EXPECT_GT(best - run.sent[2], 0.3);
 }

@@ -364,6 +364,16 @@ TEST(LoopCommands, LevelTimeAndSt) {
     Line("level 40 5 0");  // nor with moves per session
     Line("time 30000");
     EXPECT_EQ(shell.moveTimeMs, 12500);
+    // A move overhead of 1 s comes off the clock first: 29900 cs give (29900 / 24) * 10; a
+    // clock below it counts as empty.
+    settings.moveOverheadMs = 1000;
+    Line("time 30000");
+    EXPECT_EQ(shell.clockTime, 29900);
+    EXPECT_EQ(shell.moveTimeMs, 12450);
+    Line("time 60");
+    EXPECT_EQ(shell.clockTime, 0);
+    EXPECT_EQ(shell.moveTimeMs, 0);
+    settings.moveOverheadMs = 0;
 }
 
 TEST(LoopCommands, HardLimitFollowsTheReportedClock) {
