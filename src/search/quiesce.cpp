@@ -3,7 +3,13 @@
 #include "search/internal.h"
 #include "search/ordering.h"
 #include "search/search.h"
+#include "settings/settings.h"
 #include "shell/shell.h"
+
+namespace {
+// What a capture may gain beyond the piece it takes (positional terms) for delta pruning.
+constexpr int kDeltaMargin = 200;
+}  // namespace
 
 TtResult NotProbed() {
     TtResult r;
@@ -116,8 +122,14 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
     KeyedPicker picker;
     StartKeyed(picker, list, n);
     Move x;
+    // Delta pruning (a switch): a capture that cannot bring the score up to alpha even with
+    // the piece it takes and a margin is left out; not in check, not for promotions.
+    const bool delta = settings.deltaPruning && stand > -kInfinity;
     while (NextKeyed(picker, &x)) {
         if (haveR && SameMove(x, r)) continue;
+        if (delta && (x.kind & Capture) && !(x.kind & Promotion) &&
+            stand + evalState.pieceValue[x.captured & 127] + kDeltaMargin <= alpha)
+            continue;
         MakeMove(x);
         PathMove* child = nullptr;
         const int score = -Quiesce(-beta, -alpha, &child, NotProbed());

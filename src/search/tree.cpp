@@ -91,6 +91,9 @@ template <typename SearchMove>
 }  // namespace
 
 namespace {
+// Centipawns per ply of remaining depth by which a static score must clear beta.
+constexpr int kFutilityMargin = 120;
+
 // True when the side has a piece besides its pawns and king.
 bool HasPieces(int side) {
     const Position& p = pos;
@@ -169,7 +172,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     // A side in check is searched a ply deeper (a switch; never beyond the deepest line).
     const Settings& cfg = settings;
     bool inCheck = false;
-    if (cfg.checkExtensions || cfg.nullMove || cfg.lateMoveReductions) {
+    if (cfg.checkExtensions || cfg.nullMove || cfg.lateMoveReductions || cfg.reverseFutility) {
         inCheck = IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove);
         if (cfg.checkExtensions && inCheck && ply - st.rootPly < kMaxSearchPly / 2) ++depth;
     }
@@ -185,6 +188,14 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     // An interior node.
     ++st.interiorNodes;
     st.nodeCount = nodeStart + 1;
+
+    // Reverse futility pruning (a switch): near the horizon, a static score above beta by a
+    // margin per ply is taken to hold.
+    if (cfg.reverseFutility && depth <= 3 && !inCheck && beta > -kMateBound && beta < kMateBound) {
+        const int margin = kFutilityMargin * depth;
+        const int stand = StaticScore();
+        if (stand - margin >= beta) return static_cast<int16_t>(stand - margin);
+    }
 
     // Null-move pruning (a switch): when passing still leaves the side to move at or above beta
     // in a shallower search, a move would too. Not in check, not after a pass, not in a mate

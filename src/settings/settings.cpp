@@ -182,6 +182,9 @@ const SettingKey settingKeys[] = {
     {"check_extensions", ApplySwitch, &Settings::checkExtensions,
      "\n[vexaron] check extensions on\n"},
     {"soft_time_stop", ApplySwitch, &Settings::softTimeStop, "\n[vexaron] soft time stop on\n"},
+    {"reverse_futility", ApplySwitch, &Settings::reverseFutility,
+     "\n[vexaron] reverse futility pruning on\n"},
+    {"delta_pruning", ApplySwitch, &Settings::deltaPruning, "\n[vexaron] delta pruning on\n"},
     {"move_overhead", ApplyValue, &Settings::moveOverheadMs, "\n[vexaron] move overhead = %d ms\n"},
 };
 static_assert(sizeof settingKeys / sizeof settingKeys[0] == kSettingsKeyCount, "one entry per key");

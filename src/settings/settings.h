@@ -4,7 +4,7 @@
 #include <cstdio>
 
 // The settings file's keys: the designed ones, then the switches of the search's improvements.
-constexpr int kSettingsKeyCount = 34;
+constexpr int kSettingsKeyCount = 36;
 
 struct Settings {
     int32_t useBookthinker = 0;
@@ -32,6 +32,8 @@ struct Settings {
     int32_t lateMoveReductions = 0;  // quiet late moves searched a ply less first
     int32_t checkExtensions = 0;     // a side in check is searched a ply deeper
     int32_t softTimeStop = 0;        // no iteration begun after half the move's budget
+    int32_t reverseFutility = 0;     // a static score far above beta near the horizon ends the node
+    int32_t deltaPruning = 0;        // captures in quiescence that cannot reach alpha are skipped
     // Milliseconds kept back from the engine's clock for the interface's lag (both protocols).
     int32_t moveOverheadMs = 0;
     // Values set through the interface's engine options, in the order of the keys: they outlast
