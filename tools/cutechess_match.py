@@ -14,7 +14,7 @@ past its flag.
 Usage:
   tools/cutechess_match.py --opponent fairymax|phalanx|COMMAND [--games 8] [--tc 40/10]
       [--engine build/vexaron] [--proto xboard|uci] [--openings FILE] [--out DIR]
-      [--cutechess PATH] [--seed N]
+      [--cutechess PATH] [--seed N] [--concurrency N]
 
 cutechess-cli is PATH from --cutechess or $CUTECHESS_CLI, else built (once, then reused) by
 ../shared/clients/build-cutechess.sh beside the repository. Writes DIR/games.pgn and
@@ -40,11 +40,15 @@ DEFAULT_OPENINGS = os.path.join(SHARED, "openings", "balanced-240.epd")
 DEFAULT_ENGINE = os.path.join(REPO, "build", "vexaron")
 NAME = "Vexaron"
 
-# Debian's engines, as cutechess must start them. Phalanx learns into a file in its folder
-# unless told not to (-l-).
+# Debian's engines, as cutechess must start them, and the protocol each speaks. Phalanx learns
+# into a file in its folder unless told not to (-l-); GNU Chess stalls on pipes in protocol 2,
+# so it plays UCI.
 OPPONENTS = {
-    "fairymax": ("Fairy-Max", "/usr/games/fairymax", []),
-    "phalanx": ("Phalanx", "/usr/games/phalanx", ["-l-"]),
+    "fairymax": ("Fairy-Max", "/usr/games/fairymax", [], "xboard"),
+    "phalanx": ("Phalanx", "/usr/games/phalanx", ["-l-"], "xboard"),
+    "hoichess": ("HoiChess", "/usr/games/hoichess", [], "xboard"),
+    "sjeng": ("Sjeng", "/usr/games/sjeng", [], "xboard"),
+    "gnuchess": ("GNU Chess", "/usr/games/gnuchess", ["--uci"], "uci"),
 }
 
 FINISHED = re.compile(r"^Finished game (\d+) \((.+) vs (.+)\): (1-0|0-1|1/2-1/2|\*) \{(.*)\}\s*$")
@@ -185,6 +189,8 @@ def main(argv=None):
     parser.add_argument("--cutechess", default=None)
     parser.add_argument("--timemargin", type=int, default=50,
                         help="milliseconds an engine may go over its clock (both engines)")
+    parser.add_argument("--concurrency", type=int, default=1,
+                        help="games played at once (default 1: the machine's speed is the engines' own)")
     parser.add_argument("--seed", dest="srand", type=int, default=None,
                         help="seed for the choice of openings (default: a random one, printed)")
     args = parser.parse_args(argv)
@@ -199,10 +205,11 @@ def main(argv=None):
         print("cutechess_match: no opening file %s" % args.openings, file=sys.stderr)
         return 2
     if args.opponent in OPPONENTS:
-        opponent_name, opponent_cmd, opponent_args = OPPONENTS[args.opponent]
+        opponent_name, opponent_cmd, opponent_args, opponent_proto = OPPONENTS[args.opponent]
     else:
         words = args.opponent.split()
         opponent_name, opponent_cmd, opponent_args = os.path.basename(words[0]), words[0], words[1:]
+        opponent_proto = "xboard"
     if not shutil.which(opponent_cmd):
         print("cutechess_match: %s is not installed (%s)" % (opponent_name, opponent_cmd), file=sys.stderr)
         return 2
@@ -238,14 +245,14 @@ def main(argv=None):
            "-engine", "name=" + NAME, "cmd=" + engine, "dir=" + folders[NAME], "proto=" + args.proto,
            "stderr=" + os.path.join(out, "vexaron-stderr.txt"),
            "-engine", "name=" + opponent_name, "cmd=" + opponent_cmd, "dir=" + folders[opponent_name],
-           "proto=xboard"] + ["arg=" + a for a in opponent_args] + [
+           "proto=" + opponent_proto] + ["arg=" + a for a in opponent_args] + [
            "-each", "tc=" + args.tc, "timemargin=%d" % args.timemargin,
            "-games", "2", "-rounds", str(args.games // 2), "-repeat",
            "-openings", "file=" + openings_path, "format=epd", "order=sequential",
            "-draw", "movenumber=40", "movecount=8", "score=15",
            "-resign", "movecount=4", "score=800",
            "-maxmoves", "150",
-           "-concurrency", "1",
+           "-concurrency", str(args.concurrency),
            "-pgnout", pgn, "-debug", "all"]
     print("cutechess_match: %d games, %s (%s) against %s at %s, openings from %s (seed %d); log %s" % (
         args.games, NAME, args.proto, opponent_name, args.tc, args.openings, seed, log_path), flush=True)

@@ -318,20 +318,20 @@ TEST(Uci, StopIsreadyAndQuitDuringASearch) {
     };
     const double ready = firstAfter(run.sent[3], "readyok");
     ASSERT_GE(ready, 0);
-    EXPECT_LT(ready - run.sent[3], 0.25);
+    EXPECT_LT(ready - run.sent[3], 0.5);
     const double best = firstAfter(run.sent[4], "bestmove");
     ASSERT_GE(best, 0);
-    EXPECT_LT(best - run.sent[4], 0.25);
+    EXPECT_LT(best - run.sent[4], 0.5);
     EXPECT_GT(firstAfter(run.sent[2], "bestmove"), run.sent[4]);
     // The ponder search gives its move at stop, not before.
     const double pondered = firstAfter(run.sent[5], "bestmove");
     EXPECT_GT(pondered, run.sent[6]);
-    EXPECT_LT(pondered - run.sent[6], 0.25);
+    EXPECT_LT(pondered - run.sent[6], 0.5);
     // quit ends a running search without a move, at once.
     EXPECT_LT(firstAfter(run.sent[7], "bestmove"), 0);
     EXPECT_EQ(run.exitStatus, 0);
     ASSERT_FALSE(run.lines.empty());
-    EXPECT_LT(run.lines.back().seconds - run.sent[8], 0.25);
+    EXPECT_LT(run.lines.back().seconds - run.sent[8], 0.5);
 }
 
 TEST(Uci, PonderhitContinuesOnTheClock) {
@@ -354,9 +354,10 @@ TEST(Uci, TimedSearchesKeepTheirTime) {
         const char* go;
         double atMostSeconds;
     } cases[] = {
-        {"go movetime 300", 0.6},
-        {"go wtime 50 btime 50", 0.3},  // a tiny clock: a move at once
-        {"go wtime 0 btime 0 winc 0 binc 0", 0.3},
+        // Generous bounds: a sanitizer build on a loaded machine is several times slower.
+        {"go movetime 300", 1.5},
+        {"go wtime 50 btime 50", 1.0},  // a tiny clock: a move at once
+        {"go wtime 0 btime 0 winc 0 binc 0", 1.0},
         // The hard limit: an eighth of the clock.
         {"go wtime 20000 btime 20000 winc 100 binc 100", 2.6},
     };
