@@ -61,12 +61,7 @@ bool ReadInteger(const char* text, long long* value) {
     if (!isdigit(static_cast<unsigned char>(*p))) return false;
     for (const char* q = p; *q; ++q)
         if (!isdigit(static_cast<unsigned char>(*q))) return false;
-    long long v = 0;
-    for (; *p; ++p) {
-        v = v * 10 + (*p - '0');
-        if (v > INT32_MAX) v = INT32_MAX;
-    }
-    *value = text[0] == '-' ? -v : v;
+    *value = ConvertSettingValue(text);  // the settings file's conversion, saturating at 32 bits
     return true;
 }
 
