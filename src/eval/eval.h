@@ -50,3 +50,64 @@ int TakeCastlingAward(bool isShort);
 int CastlingAward(bool isShort);
 // The table of the piece's kind, or nullptr (with an error line) for a code without a type bit.
 EvalTable* GetEvalTable(PieceCode code);
+
+// The full evaluation: terms beyond material and piece-square sums, each switched by its own
+// settings key (tapered_eval, mobility, pawn_structure, king_safety, piece_terms, known_draws;
+// all off by default, which keeps the designed evaluation). The weights are pairs of a
+// middlegame and an endgame value, blended by the game phase; tools/tune fits them to the
+// results of games (see weights.cpp).
+struct EvalPair {
+    int16_t mg, eg;
+};
+struct EvalWeights {
+    EvalPair material[5];  // pawn, knight, bishop, rook, queen (tapered_eval)
+    // Piece-square values from White's point of view, [kind][a1 = 0 .. h8 = 63], kinds pawn to
+    // king; a black piece reads the square mirrored across the middle (tapered_eval).
+    EvalPair squares[6][64];
+    EvalPair tempo;  // for the side to move (tapered_eval)
+    // By the number of squares a piece reaches that neither hold a piece of its own side nor are
+    // attacked by an enemy pawn (mobility).
+    EvalPair knightMobility[9], bishopMobility[14], rookMobility[15], queenMobility[28];
+    // Pawns (pawn_structure), ranks counted from the pawn's own side (0 = first rank).
+    EvalPair passedPawn[8];
+    EvalPair passedBlocked[8];  // a passed pawn whose next square holds a piece
+    // Per step that the enemy king is farther than the own king from the passed pawn's next square.
+    EvalPair passedKingDistance[8];
+    EvalPair connectedPawn[8];  // defended by a pawn or beside one
+    EvalPair isolatedPawn, doubledPawn, backwardPawn;
+    // The king (king_safety): own pawns in front of a king on its first two ranks, one and two
+    // ranks ahead on its own and the neighbouring files; no own pawn on the king's file; and per
+    // square next to the king (or the king's own) that an enemy knight, bishop, rook or queen
+    // attacks.
+    EvalPair pawnShield[2];
+    EvalPair kingOpenFile;
+    EvalPair kingZoneAttack[4];
+    // Pieces (piece_terms).
+    EvalPair bishopPair, rookOpenFile, rookHalfOpenFile, rookSeventh;
+};
+// The weights in force (the tuner changes them in its own process) and the tuned ones they start
+// from.
+extern EvalWeights evalWeights;
+extern const EvalWeights kTunedWeights;
+// The number of weight pairs, for the tuner, which reads the weights as one array of pairs.
+constexpr int kEvalWeightCount = sizeof(EvalWeights) / sizeof(EvalPair);
+static_assert(sizeof(EvalWeights) == kEvalWeightCount * sizeof(EvalPair), "pairs only");
+
+// What went into one evaluation, for the tuner: per weight pair the count (White's less
+// Black's) with which it entered the middlegame and endgame sums, the phase, and the scale of a
+// known draw. The score is (mg * phase + eg * (24 - phase)) / 24 * scale / 64.
+struct EvalTrace {
+    int16_t count[kEvalWeightCount];
+    int phase;
+    int scale;
+};
+// The full evaluation of the position from the side to move's point of view, with the terms
+// that the settings switch on (tapered_eval off: the designed material and table sums as base).
+int16_t EvaluateTerms();
+// The same evaluation with every term on, from White's point of view, recording what went into
+// it (the tuner's view; no pawn table involved).
+int TraceEvaluation(EvalTrace* trace);
+// True when any of the evaluation's switches is on.
+bool EvalTermsOn();
+// Empties the pawn table (its entries depend on the weights).
+void ClearPawnTable();

@@ -186,6 +186,12 @@ const SettingKey settingKeys[] = {
      "\n[vexaron] reverse futility pruning on\n"},
     {"delta_pruning", ApplySwitch, &Settings::deltaPruning, "\n[vexaron] delta pruning on\n"},
     {"move_overhead", ApplyValue, &Settings::moveOverheadMs, "\n[vexaron] move overhead = %d ms\n"},
+    {"tapered_eval", ApplySwitch, &Settings::taperedEval, "\n[vexaron] tapered evaluation on\n"},
+    {"mobility", ApplySwitch, &Settings::mobility, "\n[vexaron] mobility on\n"},
+    {"pawn_structure", ApplySwitch, &Settings::pawnStructure, "\n[vexaron] pawn structure on\n"},
+    {"king_safety", ApplySwitch, &Settings::kingSafety, "\n[vexaron] king safety on\n"},
+    {"piece_terms", ApplySwitch, &Settings::pieceTerms, "\n[vexaron] piece terms on\n"},
+    {"known_draws", ApplySwitch, &Settings::knownDraws, "\n[vexaron] known draws on\n"},
 };
 static_assert(sizeof settingKeys / sizeof settingKeys[0] == kSettingsKeyCount, "one entry per key");
 

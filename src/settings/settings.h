@@ -4,7 +4,7 @@
 #include <cstdio>
 
 // The settings file's keys: the designed ones, then the switches of the search's improvements.
-constexpr int kSettingsKeyCount = 36;
+constexpr int kSettingsKeyCount = 42;
 
 struct Settings {
     int32_t useBookthinker = 0;
@@ -34,6 +34,13 @@ struct Settings {
     int32_t softTimeStop = 0;        // no iteration begun after half the move's budget
     int32_t reverseFutility = 0;     // a static score far above beta near the horizon ends the node
     int32_t deltaPruning = 0;        // captures in quiescence that cannot reach alpha are skipped
+    // The evaluation's terms beyond material and piece-square sums, each 0 or 1.
+    int32_t taperedEval = 0;    // material and squares by game phase, instead of the designed sums
+    int32_t mobility = 0;       // squares each piece reaches
+    int32_t pawnStructure = 0;  // passed, doubled, isolated, backward and connected pawns
+    int32_t kingSafety = 0;     // pawn shield, open file and attacks next to the king
+    int32_t pieceTerms = 0;     // bishop pair, rooks on open files and the seventh rank
+    int32_t knownDraws = 0;     // scores scaled down in endings that cannot or rarely can be won
     // Milliseconds kept back from the engine's clock for the interface's lag (both protocols).
     int32_t moveOverheadMs = 0;
     // Values set through the interface's engine options, in the order of the keys: they outlast

@@ -23,6 +23,7 @@ void ResetProcessState() {
     evalState.bishopPair = 1;
     evalState.incentiveRaised = false;
     evalState.incentiveRaisedAt = 0;
+    ClearPawnTable();
     // The table block stays allocated: the next initialisation reuses it when the size is
     // unchanged and empties it either way, which saves a fresh allocation for every test input.
     TtEntry* const block = tt.table;
