@@ -139,30 +139,68 @@ bool WriteWeights(const char* path, const EvalWeights& weights, const char* how)
     return total == kEvalWeightCount;
 }
 
+// Prints what went into the evaluation of one position: each weight pair's count and share.
+int Explain(const char* fen) {
+    ResetProcessState();
+    std::string sink;
+    output::capture = &sink;
+    const bool ok = LoadFen(fen);
+    output::capture = nullptr;
+    if (!ok) {
+        fprintf(stderr, "vexaron-tune: cannot read the FEN '%s'\n", fen);
+        return 1;
+    }
+    EvalTrace trace;
+    const int score = TraceEvaluation(&trace);
+    const EvalPair* p = reinterpret_cast<const EvalPair*>(&evalWeights);
+    for (const Table& t : kTables)
+        for (int i = 0; i < t.count; ++i) {
+            const int c = trace.count[t.offset + i];
+            if (c == 0) continue;
+            const EvalPair& e = p[t.offset + i];
+            printf("%-20s %4d  count %3d  mg %6d  eg %6d\n", t.name, i, c, e.mg * c, e.eg * c);
+        }
+    printf("phase %d, scale %d/64, score %d (White's view)\n", trace.phase, trace.scale, score);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* input = nullptr;
     const char* out = "src/eval/weights.cpp";
     int iterations = 1000;
-    double rate = 2.0;
+    double rate = 1.0;
+    // A pull of every weight but the piece values toward 0, so that weights of squares and
+    // counts that few positions show stay small instead of fitting those positions' results.
+    double l2 = 2e-9;
+    bool fresh = false;  // start from plain piece values and zeros instead of the tuned weights
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--iterations") && i + 1 < argc) {
             iterations = atoi(argv[++i]);
+        } else if (!strcmp(argv[i], "--fresh")) {
+            fresh = true;
+        } else if (!strcmp(argv[i], "--l2") && i + 1 < argc) {
+            l2 = atof(argv[++i]);
         } else if (!strcmp(argv[i], "--rate") && i + 1 < argc) {
             rate = atof(argv[++i]);
+        } else if (!strcmp(argv[i], "--explain") && i + 1 < argc) {
+            return Explain(argv[i + 1]);
         } else if (!strcmp(argv[i], "--out") && i + 1 < argc) {
             out = argv[++i];
         } else if (argv[i][0] != '-' && input == nullptr) {
             input = argv[i];
         } else {
             fprintf(stderr,
-                    "usage: vexaron-tune POSITIONS [--iterations N] [--rate R] [--out FILE]\n");
+                    "usage: vexaron-tune POSITIONS [--iterations N] [--rate R] [--l2 L] [--fresh] "
+                    "[--out FILE] | --explain FEN\n");
             return 2;
         }
     }
     if (input == nullptr) {
-        fprintf(stderr, "usage: vexaron-tune POSITIONS [--iterations N] [--rate R] [--out FILE]\n");
+        fprintf(stderr,
+                "usage: vexaron-tune POSITIONS [--iterations N] [--rate R] [--l2 L] [--fresh] "
+                "[--out FILE] | --explain FEN\n");
         return 2;
     }
     ResetProcessState();
@@ -170,6 +208,11 @@ int main(int argc, char** argv) {
     if (!ReadPositions(input, &data) || data.train.empty()) {
         fprintf(stderr, "vexaron-tune: no positions read from %s\n", input);
         return 1;
+    }
+    if (fresh) {
+        evalWeights = EvalWeights{};
+        const int16_t values[5] = {100, 300, 320, 500, 900};
+        for (int k = 0; k < 5; ++k) evalWeights.material[k] = {values[k], values[k]};
     }
     const int n = 2 * kEvalWeightCount;
     std::vector<double> w(n), m(n, 0), v(n, 0), grad(n);
@@ -196,8 +239,10 @@ int main(int argc, char** argv) {
                 grad[2 * data.features[i].index + 1] += ge * data.features[i].count;
             }
         }
+        const int materialEnd =
+            2 * static_cast<int>(offsetof(EvalWeights, squares) / sizeof(EvalPair));
         for (int i = 0; i < n; ++i) {
-            const double g = grad[i] / data.train.size();
+            const double g = grad[i] / data.train.size() + (i >= materialEnd ? 2 * l2 * w[i] : 0);
             m[i] = beta1 * m[i] + (1 - beta1) * g;
             v[i] = beta2 * v[i] + (1 - beta2) * g * g;
             const double mh = m[i] / (1 - std::pow(beta1, it)),
@@ -225,8 +270,8 @@ int main(int argc, char** argv) {
         t[i].eg = static_cast<int16_t>(std::lround(w[2 * i + 1]));
     }
     char how[256];
-    snprintf(how, sizeof how, "%d Adam iterations (rate %g) over %zu positions of %s",
-             bestIteration, rate, data.train.size(), input);
+    snprintf(how, sizeof how, "%d Adam iterations (rate %g, L2 %g) over %zu positions of %s",
+             bestIteration, rate, l2, data.train.size(), input);
     if (!WriteWeights(out, tuned, how)) {
         fprintf(stderr, "vexaron-tune: cannot write %s\n", out);
         return 1;

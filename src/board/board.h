@@ -95,6 +95,14 @@ inline constexpr BoardIndexTables boardIndex{};
 inline int BitIndex(Square s) {
     return boardIndex.bit[s];
 }
+// The number of set bits, without the popcount instruction that the baseline x86-64 lacks (the
+// compiler's builtin would call a slower library routine there).
+inline int CountBits(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
 inline uint64_t SquareBit(Square s) {
     return uint64_t{1} << BitIndex(s);
 }

@@ -61,7 +61,7 @@ struct PawnMasks {
 constexpr PawnMasks kPawnMasks{};
 
 inline int Count(uint64_t x) {
-    return __builtin_popcountll(x);
+    return CountBits(x);
 }
 inline int RelativeRank(int colour, int bit) {
     return colour == kWhite ? bit >> 3 : 7 - (bit >> 3);
@@ -175,7 +175,10 @@ int DrawScale(int whiteView) {
         return 3 * (pieces(c, 2) + pieces(c, 3)) + 5 * pieces(c, 4) + 9 * pieces(c, 5);
     };
     const int strongPawns = pieces(strong, 1);
-    const int strongMaterial = minorsAndMajors(strong), weakMaterial = minorsAndMajors(weak);
+    const int strongMaterial = minorsAndMajors(strong);
+    // With pawns, only a lone bishop (the wrong bishop, opposite bishops) can draw here.
+    if (strongPawns != 0 && strongMaterial != 3) return kFullScale;
+    const int weakMaterial = minorsAndMajors(weak);
     if (strongPawns == 0) {
         if (strongMaterial <= 3) return 0;
         // Two knights against a bare king cannot force mate either.

@@ -101,13 +101,6 @@ inline int LineOffset(int d) {
 inline int NearestBit(int d, uint64_t bits) {
     return rays.rising[d] ? __builtin_ctzll(bits) : 63 - __builtin_clzll(bits);
 }
-// The number of set bits.
-inline int CountBits(uint64_t x) {
-    x = x - ((x >> 1) & 0x5555555555555555ULL);
-    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
-}
 
 inline bool DirectionAllowed(int pin, int offset) {
     return pin == 0 || pin == offset || pin == -offset;
