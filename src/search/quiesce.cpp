@@ -18,7 +18,7 @@ TtResult NotProbed() {
 }
 
 int16_t StaticScore() {
-    if (EvalTermsOn()) return EvaluateTerms();
+    if (search.fullEvaluation) return EvaluateTerms();
     const int s = pos.sideToMove, o = 1 - s;
     return static_cast<int16_t>((pos.material[s] - pos.material[o]) +
                                 (pos.tableSum[s] - pos.tableSum[o]));

@@ -174,6 +174,7 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     const SearchLimits& limits = st.limits;
     st.moveTimeMs = limits.moveTimeMs;
     st.hardLimitMs = limits.hardLimitMs;
+    st.fullEvaluation = EvalTermsOn();
     *out = SearchResult{};
     out->score = limits.previousScore;
     const int depthLimit = limits.depth;

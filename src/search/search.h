@@ -98,6 +98,8 @@ struct SearchState {
     SearchLimits limits;          // what the running search was asked for
     int deepestPly = 0;           // the deepest ply a node of the running search stood at
     uint32_t lastCurrMoveMs = 0;  // when the last UCI "currmove" line was printed
+    // Whether the leaves take the full evaluation (any of its switches on when the search began).
+    bool fullEvaluation = false;
 };
 extern SearchState search;
 
