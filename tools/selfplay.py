@@ -43,6 +43,8 @@ def main(argv=None):
     ap.add_argument("--sprt", action="store_true")
     ap.add_argument("--concurrency", type=int, default=max(1, (os.cpu_count() or 2) - 2))
     ap.add_argument("--engine", default=os.path.join(REPO, "build", "vexaron"))
+    ap.add_argument("--base-engine", default=None,
+                    help="another binary for the base (default: --engine), to compare builds")
     ap.add_argument("--openings", default=DEFAULT_OPENINGS)
     ap.add_argument("--out", default=None)
     ap.add_argument("--cutechess", default=None)
@@ -53,12 +55,13 @@ def main(argv=None):
     out = os.path.abspath(args.out or tempfile.mkdtemp(prefix="vexaron-selfplay-"))
     os.makedirs(out, exist_ok=True)
     sides = []
+    engines = {"candidate": args.engine, "base": args.base_engine or args.engine}
     for name, extra in (("candidate", args.candidate), ("base", args.base)):
         folder = os.path.join(out, name)
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "vexaron.ini"), "w") as f:
             f.write(settings_text(extra))
-        sides += ["-engine", "name=" + name, "cmd=" + os.path.abspath(args.engine), "dir=" + folder,
+        sides += ["-engine", "name=" + name, "cmd=" + os.path.abspath(engines[name]), "dir=" + folder,
                   "proto=uci"]
     cmd = [cutechess] + sides + [
         "-each", "tc=" + args.tc, "timemargin=100",
