@@ -16,6 +16,7 @@ beta=0.05); the last lines of the output are the result to quote.
 """
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -32,6 +33,45 @@ def settings_text(extra):
     for entry in filter(None, (e.strip() for e in extra.split(","))):
         text += "\n* %s\n" % entry
     return text
+
+
+def parse_tc(tc):
+    """(moves per session or 0, base seconds, increment seconds) of a cutechess time control."""
+    moves = 0
+    if "/" in tc:
+        moves, tc = tc.split("/", 1)
+        moves = int(moves)
+    base, _, inc = tc.partition("+")
+    if ":" in base:
+        minutes, seconds = base.split(":")
+        base = 60 * float(minutes) + float(seconds)
+    return moves, float(base), float(inc or 0)
+
+
+def lowest_clocks(pgn_path, tc):
+    """The lowest clock each player had left after a move, over all games of the file, from the
+    time each move took as cutechess-cli writes it ("{+0.31/9 0.52s}")."""
+    moves_per_session, base, inc = parse_tc(tc)
+    lowest = {}
+    with open(pgn_path) as f:
+        text = f.read()
+    for game in text.split("[Event ")[1:]:
+        names = {c: re.search(r'\[%s "([^"]*)"' % c, game).group(1) for c in ("White", "Black")}
+        fen = re.search(r'\[FEN "([^"]+)"', game)
+        side = "Black" if fen and fen.group(1).split()[1] == "b" else "White"
+        body = game[game.find("\n\n"):]
+        clock = {"White": base, "Black": base}
+        made = {"White": 0, "Black": 0}
+        for used in re.findall(r"\{[^}]*?(\d+(?:\.\d+)?)s\}", body):
+            clock[side] -= float(used)
+            name = names[side]
+            lowest[name] = min(lowest.get(name, base), clock[side])
+            clock[side] += inc
+            made[side] += 1
+            if moves_per_session and made[side] % moves_per_session == 0:
+                clock[side] += base
+            side = "Black" if side == "White" else "White"
+    return lowest
 
 
 def main(argv=None):
@@ -84,7 +124,12 @@ def main(argv=None):
             if line.startswith(("Score of", "Elo difference", "SPRT", "Finished match")) or \
                     "loses on time" in line or "illegal" in line.lower() or "disconnect" in line:
                 print(line.rstrip(), flush=True)
-        return proc.wait()
+        status = proc.wait()
+    pgn = os.path.join(out, "games.pgn")
+    if os.path.exists(pgn):
+        for name, seconds in sorted(lowest_clocks(pgn, args.tc).items()):
+            print("lowest clock after a move: %s %.2f s" % (name, seconds), flush=True)
+    return status
 
 
 if __name__ == "__main__":
