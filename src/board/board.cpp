@@ -7,9 +7,9 @@
 
 #include "eval/eval.h"
 
-Position pos;
-GameHistory hist;
-GameRoles roles;
+thread_local constinit Position pos;
+thread_local constinit GameHistory hist{};
+thread_local constinit GameRoles roles;
 void (*positionKeyMade)(const HashKey& key) = nullptr;
 Geometry geo;
 uint8_t pieceLetter[256];

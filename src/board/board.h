@@ -187,7 +187,7 @@ struct Position {
     int32_t material[2];
     int16_t tableSum[2];
 };
-extern Position pos;
+extern thread_local constinit Position pos;
 
 // Who plays: the colour the engine plays (1 white, 0 black or neither) and force mode (the
 // engine plays neither side). The command loop sets them; a recorded move keeps them for its
@@ -196,7 +196,7 @@ struct GameRoles {
     uint8_t engineColour = 0;
     int forceMode = 1;
 };
-extern GameRoles roles;
+extern thread_local constinit GameRoles roles;
 
 // What the text of a recorded move depends on besides the move: the piece moved, the side that
 // moved, and the engine's colour and force mode when it was recorded. The text itself is
@@ -228,7 +228,7 @@ struct GameHistory {
     // Plies without a capture or pawn move before ply 0 (a set-up's halfmove clock).
     uint16_t reversibleBeforeStart;
 };
-extern GameHistory hist;
+extern thread_local constinit GameHistory hist;
 
 // Plies since the last capture or pawn move, for the fifty-move rule, a set-up's clock included.
 inline int ReversiblePlies(int ply) {

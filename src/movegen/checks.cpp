@@ -4,10 +4,10 @@
 
 using namespace movegen;
 
-CheckState chk;
+thread_local constinit CheckState chk{};
 
 namespace movegen {
-uint64_t pinnedBoard = 0;
+thread_local constinit uint64_t pinnedBoard = 0;
 }  // namespace movegen
 
 void FindChecksAndPins() {

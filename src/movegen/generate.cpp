@@ -8,10 +8,10 @@
 
 using namespace movegen;
 
-MoveStats moveStats;
+thread_local constinit MoveStats moveStats;
 
 namespace movegen {
-Generation gen;
+thread_local constinit Generation gen;
 }  // namespace movegen
 
 namespace {

@@ -11,7 +11,7 @@
 #include "shell/output.h"
 #include "shell/shell.h"
 
-SearchState search;
+thread_local constinit SearchState search;
 SearchCaps searchCaps;
 
 namespace {

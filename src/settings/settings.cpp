@@ -186,6 +186,7 @@ const SettingKey settingKeys[] = {
      "\n[vexaron] reverse futility pruning on\n"},
     {"delta_pruning", ApplySwitch, &Settings::deltaPruning, "\n[vexaron] delta pruning on\n"},
     {"move_overhead", ApplyValue, &Settings::moveOverheadMs, "\n[vexaron] move overhead = %d ms\n"},
+    {"threads", ApplyValue, &Settings::threads, "\n[vexaron] threads = %d\n"},
 };
 static_assert(sizeof settingKeys / sizeof settingKeys[0] == kSettingsKeyCount, "one entry per key");
 
@@ -221,6 +222,9 @@ void OptionRange(const SettingKey& k, int32_t* min, int32_t* max) {
         *max = 10000;
     } else if (!strcmp(n, "move_overhead")) {
         *max = 5000;
+    } else if (!strcmp(n, "threads")) {
+        *min = 1;
+        *max = 256;
     }
 }
 

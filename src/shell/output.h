@@ -9,6 +9,8 @@ namespace output {
 extern std::string* capture;
 // When set, nothing is written at all (work the interface did not ask for, done quietly).
 extern bool muted;
+// Set in the search's helper threads: they print nothing, whatever they call.
+extern thread_local constinit bool silentThread;
 }  // namespace output
 
 // Formats like printf and writes the text at once.

@@ -279,7 +279,7 @@ TEST(TransTableProbe, PositionIsTheLockAndTheHighIndexBits) {
     EXPECT_EQ(tt.table[5].header >> 15, 0x00010005u >> 15);
     EXPECT_EQ(tt.table[5].header & 0x7F, (6u << 2) | 1u);
     EXPECT_EQ(tt.table[5].header & 0x7F80, 0u);
-    EXPECT_EQ(tt.table[5].lock, 0xCAFEu);
+    EXPECT_EQ(SlotLock(tt.table[5]), 0xCAFEu);
 }
 
 TEST(TransTableProbe, SecondSlotIsFoundAndAnEmptyFirstSlotEndsTheProbe) {
@@ -288,7 +288,7 @@ TEST(TransTableProbe, SecondSlotIsFoundAndAnEmptyFirstSlotEndsTheProbe) {
     const HashKey a = Key(0x00010009, 1), b = Key(0x00020009, 2);
     Store(a, 3, 10);
     Store(b, 4, 20);  // collides in the first slot: goes to the second level
-    EXPECT_EQ(tt.table[kLevelSlots + 9].lock, 2u);
+    EXPECT_EQ(SlotLock(tt.table[kLevelSlots + 9]), 2u);
     tt.ttReads = tt.ttHits = 0;
     TtResult r = ProbeTransTable(b, 0, 0);
     EXPECT_EQ(r.depth, 4);
@@ -331,12 +331,12 @@ TEST(TransTableStore, KeepMethodsChooseTheFirstSlot) {
         tt.table[kLevelSlots + i] = tt.table[i];
         tt.table[i].header = 0;
         Store(a, c.depthA, c.nodesA);
-        ASSERT_EQ(tt.table[kLevelSlots + i].lock, 0xCu);
+        ASSERT_EQ(SlotLock(tt.table[kLevelSlots + i]), 0xCu);
         tt.ttCollisions = 0;
         Store(b, c.depthB, c.nodesB);
         EXPECT_EQ(tt.ttCollisions, 1u) << "case " << n;
-        EXPECT_EQ(tt.table[i].lock, c.newInFirst ? 0xBu : 0xAu) << "case " << n;
-        EXPECT_EQ(tt.table[kLevelSlots + i].lock, c.newInFirst ? 0xAu : 0xBu) << "case " << n;
+        EXPECT_EQ(SlotLock(tt.table[i]), c.newInFirst ? 0xBu : 0xAu) << "case " << n;
+        EXPECT_EQ(SlotLock(tt.table[kLevelSlots + i]), c.newInFirst ? 0xAu : 0xBu) << "case " << n;
         EXPECT_EQ(ProbeTransTable(a, 0, 0).nodes, c.nodesA) << "case " << n;
         EXPECT_EQ(ProbeTransTable(b, 0, 0).nodes, c.nodesB) << "case " << n;
         EXPECT_EQ(ProbeTransTable(old, 0, 0).depth, -1) << "case " << n;
@@ -370,13 +370,13 @@ TEST(TransTableStore, StaleFirstSlotMovesToTheSecond) {
     // 720 + 44 is not below 764: no stale slot, a collision handled by the keep method.
     StoreTransTable(b, 3, 1, 0, Move{}, 1, 764, 764);
     EXPECT_EQ(tt.ttCollisions, 1u);
-    EXPECT_EQ(tt.table[i].lock, 0xAu);
-    EXPECT_EQ(tt.table[kLevelSlots + i].lock, 0xBu);
+    EXPECT_EQ(SlotLock(tt.table[i]), 0xAu);
+    EXPECT_EQ(SlotLock(tt.table[kLevelSlots + i]), 0xBu);
     // At 765 the first slot is stale: it moves to the second slot even under New.
     StoreTransTable(c, 3, 1, 0, Move{}, 1, 765, 765);
     EXPECT_EQ(tt.ttCollisions, 1u);
-    EXPECT_EQ(tt.table[i].lock, 0xCu);
-    EXPECT_EQ(tt.table[kLevelSlots + i].lock, 0xAu);
+    EXPECT_EQ(SlotLock(tt.table[i]), 0xCu);
+    EXPECT_EQ(SlotLock(tt.table[kLevelSlots + i]), 0xAu);
     EXPECT_EQ(tt.table[kLevelSlots + i].stamp, 44u);
 }
 
