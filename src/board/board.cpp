@@ -7,8 +7,8 @@
 
 #include "eval/eval.h"
 
-thread_local constinit Position pos;
-thread_local constinit GameHistory hist{};
+alignas(64) thread_local constinit Position pos;
+alignas(64) thread_local constinit GameHistory hist{};
 thread_local constinit GameRoles roles;
 void (*positionKeyMade)(const HashKey& key) = nullptr;
 Geometry geo;
@@ -298,6 +298,8 @@ inline void MoveRook(Square from, Square to) {
 }  // namespace
 
 void MakeMove(const Move& m) {
+    Position& pos = Here(::pos);
+    GameHistory& hist = Here(::hist);
     const int s = pos.sideToMove;
     const int o = 1 - s;
     const int p = hist.ply;
@@ -431,6 +433,8 @@ void UnmakeNullMove() {
 }
 
 void UnmakeMove() {
+    Position& pos = Here(::pos);
+    GameHistory& hist = Here(::hist);
     const int p = hist.ply - 1;
     const Move m = hist.moveHistory[p];
     const int s = 1 - pos.sideToMove;

@@ -189,6 +189,17 @@ struct Position {
 };
 extern thread_local constinit Position pos;
 
+// The calling thread's instance of a thread_local object as an ordinary reference. Make and
+// unmake shadow the position and the history with one: they are the hottest users of both, and
+// an access through the thread's segment register is slower there than one through a register
+// (the compiler, knowing the address, would otherwise go back to the segment form).
+template <typename T>
+[[gnu::always_inline]] inline T& Here(T& object) {
+    T* p = &object;
+    asm("" : "+r"(p));
+    return *p;
+}
+
 // Who plays: the colour the engine plays (1 white, 0 black or neither) and force mode (the
 // engine plays neither side). The command loop sets them; a recorded move keeps them for its
 // text, and the evaluation's castling award depends on the engine's colour.

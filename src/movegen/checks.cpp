@@ -4,7 +4,7 @@
 
 using namespace movegen;
 
-thread_local constinit CheckState chk{};
+alignas(64) thread_local constinit CheckState chk{};
 
 namespace movegen {
 thread_local constinit uint64_t pinnedBoard = 0;

@@ -11,7 +11,7 @@ using namespace movegen;
 thread_local constinit MoveStats moveStats;
 
 namespace movegen {
-thread_local constinit Generation gen;
+alignas(64) thread_local constinit Generation gen;
 }  // namespace movegen
 
 namespace {

@@ -31,13 +31,13 @@ namespace {
 // lists come from the general heap. Released records are poisoned for the address sanitizer.
 constexpr int kArenaMoves = 1 << 16;
 constexpr int kArenaRecords = 4096;
-thread_local constinit Move arenaMoves[kArenaMoves];
+alignas(64) thread_local constinit Move arenaMoves[kArenaMoves];
 struct ArenaRecord {
     int start;
     int count;
     bool released;
 };
-thread_local constinit ArenaRecord arenaRecords[kArenaRecords];
+alignas(64) thread_local constinit ArenaRecord arenaRecords[kArenaRecords];
 thread_local constinit int arenaTop = 0;
 thread_local constinit int recordCount = 0;
 

@@ -208,4 +208,7 @@ void Think(const SearchLimits& limits, SearchResult* result);
 constexpr int kMaxThreads = 256;
 // The thread count Think uses: the settings key, kept within 1 to kMaxThreads.
 int SearchThreadCount();
+// Stops and joins the helpers of the running search (nothing when none run): for a process
+// that ends in the middle of a search (protocol 2's "quit" read while searching).
+void StopSearchThreads();
 void PrintPath(const PathMove* path);

@@ -85,6 +85,10 @@ uint64_t StopHelpers() {
     return nodes;
 }
 
+void StopSearchThreads() {
+    StopHelpers();
+}
+
 bool HelpersStopping() {
     return stopping.load(std::memory_order_relaxed);
 }

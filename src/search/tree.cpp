@@ -11,7 +11,7 @@
 #include "shell/output.h"
 #include "shell/shell.h"
 
-thread_local constinit SearchState search;
+alignas(64) thread_local constinit SearchState search;
 SearchCaps searchCaps;
 
 namespace {

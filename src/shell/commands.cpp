@@ -117,6 +117,7 @@ void NoEffect(char*, char*) {}
 void CmdQuit(char*, char*) {
     Print("\nvexaron terminating!\n");
     if (shell.icsMode) Print("tellics say vexaron terminating!\n");
+    StopSearchThreads();  // read during a search: its helpers end before the process does
     exit(0);
 }
 
