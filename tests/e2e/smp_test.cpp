@@ -126,13 +126,13 @@ TEST(Smp, UciStopIsreadyAndQuitDuringAThreadedSearch) {
 }
 
 TEST(Smp, ProtocolTwoCoresThenAGameOfLegalMoves) {
-    // "cores 4" (announced by feature smp=1), then the engine plays both sides at depth 5, one
-    // "go" per move, each sent once the last move is made: every move is legal in turn, and
-    // the ping is answered after the last one.
+    // "cores 4" (announced by feature smp=1), then the engine plays both sides at depth 4, one
+    // "go" per move, each sent once the last move is made (with room for a sanitizer build):
+    // every move is legal in turn, and the ping is answered after the last one.
     std::vector<testing_support::TimedStep> steps = {
-        {0, "xboard"}, {0, "protover 2"}, {0, "new"}, {0, "cores 4"}, {0, "sd 5"}};
+        {0, "xboard"}, {0, "protover 2"}, {0, "new"}, {0, "cores 4"}, {0, "sd 4"}};
     constexpr int kPlies = 12;
-    for (int i = 0; i < kPlies; ++i) steps.push_back({250, "go"});
+    for (int i = 0; i < kPlies; ++i) steps.push_back({600, "go"});
     for (const char* line : {"ping 7", "cores 0", "cores 9999", "cores"})
         steps.push_back({0, line});
     const TimedRun run = RunEngineTimed(steps);

@@ -486,10 +486,10 @@ TEST(TransTableSharing, ASlotMadeOfTwoStoresHoldsNeitherKey) {
 }
 
 TEST(TransTableSharing, ThreadsStoringAndProbingTheSameSlotsOnlyFindWhatTheirKeyStored) {
-    // Four threads store and probe keys that share a handful of slots. Each key's entry is a
-    // function of the key (depth, value, nodes), so a hit that returns anything else read a slot
-    // torn between two stores. (Under ThreadSanitizer this also checks that the slot accesses
-    // are free of data races.)
+    // Four threads store and probe the same few keys, which share a handful of slots. Each key's
+    // entry is a function of the key (depth, value, nodes), so a hit that returns anything else
+    // read a slot torn between two stores. (Under ThreadSanitizer this also checks that the slot
+    // accesses are free of data races.)
     SetUpSmallTable();
     tt.keepMethod = kKeepBig1;
     const TransTable shared = tt;
@@ -500,8 +500,9 @@ TEST(TransTableSharing, ThreadsStoringAndProbingTheSameSlotsOnlyFindWhatTheirKey
         uint32_t x = 0x9E3779B9u * static_cast<uint32_t>(t + 1);
         for (int i = 0; i < 200000; ++i) {
             x = x * 1664525u + 1013904223u;
-            const uint32_t lock = (x >> 8) | 1;
-            const HashKey k = Key(0x00010000u | ((x >> 28) & 7), lock);
+            // 32 keys over four slots: the threads keep storing over each other's entries.
+            const uint32_t lock = 0x01000193u * (1 + (x >> 29));
+            const HashKey k = Key(0x00010000u | ((x >> 26) & 3), lock);
             const int depth = static_cast<int>(lock % 31);
             const int value = static_cast<int>(lock % 2000) - 1000;
             const uint32_t nodes = lock * 7u;

@@ -99,10 +99,13 @@ TEST(ParallelSearch, HelpersCountTheirNodesTouchNeitherClockNorInputAndAreGone) 
     foreignCalls = 0;
     readClock = NotingClock;
     interruptCheck = NotingInterrupt;
+    settings.threads = 4;
 #ifdef __linux__
+    // Counted after a first threaded search: a sanitizer's runtime starts a thread of its own
+    // with the first thread the program makes.
+    Search(2);
     const int threadsBefore = ThreadsOfProcess();
 #endif
-    settings.threads = 4;
     const SearchResult r = Search(6);
 #ifdef __linux__
     EXPECT_EQ(ThreadsOfProcess(), threadsBefore);
