@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     printf("Nodes searched: %llu\n", static_cast<unsigned long long>(total));
     printf("Nodes/second: %llu\n",
            static_cast<unsigned long long>(seconds > 0 ? total / seconds : 0));
-    printf("Threads: %d\n", threads);
+    printf("Threads: %d\n", SearchThreadCount());  // the count the search used
     printf("Time to depth %d: %.3f s\n", depth, seconds);
     return 0;
 }

@@ -6,7 +6,7 @@
 #include "settings/settings.h"
 #include "shell/output.h"
 
-alignas(64) thread_local constinit EvalTables evalTables;
+alignas(64) VEXARON_PER_THREAD constinit EvalTables evalTables;
 
 namespace {
 
@@ -194,7 +194,7 @@ constexpr EvalState InitialEvalState() {
 }
 }  // namespace
 
-alignas(64) thread_local constinit EvalState evalState = InitialEvalState();
+alignas(64) VEXARON_PER_THREAD constinit EvalState evalState = InitialEvalState();
 
 int CastlingIncentive() {
     const EvalState& e = evalState;

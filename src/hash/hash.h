@@ -54,7 +54,7 @@ struct TransTable {
     uint32_t allocatedSlots = 0;
     uint32_t ttReads = 0, ttHits = 0, ttWrites = 0, ttCollisions = 0, ttIllegalMoves = 0;
 };
-extern thread_local constinit TransTable tt;
+extern VEXARON_PER_THREAD constinit TransTable tt;
 constexpr int kAgeLimit = 720;
 
 void InitTransTable();

@@ -4,10 +4,10 @@
 
 using namespace movegen;
 
-alignas(64) thread_local constinit CheckState chk{};
+alignas(64) VEXARON_PER_THREAD constinit CheckState chk{};
 
 namespace movegen {
-thread_local constinit uint64_t pinnedBoard = 0;
+VEXARON_PER_THREAD constinit uint64_t pinnedBoard = 0;
 }  // namespace movegen
 
 void FindChecksAndPins() {

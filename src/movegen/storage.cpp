@@ -31,15 +31,15 @@ namespace {
 // lists come from the general heap. Released records are poisoned for the address sanitizer.
 constexpr int kArenaMoves = 1 << 16;
 constexpr int kArenaRecords = 4096;
-alignas(64) thread_local constinit Move arenaMoves[kArenaMoves];
+alignas(64) VEXARON_PER_THREAD constinit Move arenaMoves[kArenaMoves];
 struct ArenaRecord {
     int start;
     int count;
     bool released;
 };
-alignas(64) thread_local constinit ArenaRecord arenaRecords[kArenaRecords];
-thread_local constinit int arenaTop = 0;
-thread_local constinit int recordCount = 0;
+alignas(64) VEXARON_PER_THREAD constinit ArenaRecord arenaRecords[kArenaRecords];
+VEXARON_PER_THREAD constinit int arenaTop = 0;
+VEXARON_PER_THREAD constinit int recordCount = 0;
 
 }  // namespace
 
@@ -85,8 +85,8 @@ struct PathBlock {
     PathBlock* next;
     PathMove nodes[kPathBlock];
 };
-thread_local constinit PathMove* freeNodes = nullptr;
-thread_local constinit PathBlock* pathBlocks = nullptr;
+VEXARON_PER_THREAD constinit PathMove* freeNodes = nullptr;
+VEXARON_PER_THREAD constinit PathBlock* pathBlocks = nullptr;
 
 PathMove* TakeNode() {
     if (freeNodes == nullptr) {

@@ -102,7 +102,7 @@ struct SearchState {
     // decides the move); 1 and up in its helper threads (see threads.cpp).
     int helper = 0;
 };
-extern thread_local constinit SearchState search;
+extern VEXARON_PER_THREAD constinit SearchState search;
 
 // Bounds that fuzzing and tests put on every search; never set in play, and kept apart from
 // the per-search state so that the engine's resets leave them as they were set.
@@ -148,7 +148,7 @@ inline bool SearchInterrupted() {
 }
 
 // History counters per colour, [from][to], wrapping modulo 65536.
-extern thread_local constinit uint16_t historyTable[2][kSquares][kSquares];
+extern VEXARON_PER_THREAD constinit uint16_t historyTable[2][kSquares][kSquares];
 void ClearHistoryTable();
 
 // The wall clock the search reads (ReadWallClock unless a test replaces it), as whole seconds

@@ -56,6 +56,7 @@ void RunHelper(int index) {
 }  // namespace
 
 int SearchThreadCount() {
+    if (!kSearchThreadsAvailable) return 1;
     const int n = settings.threads;
     return n < 1 ? 1 : n > kMaxThreads ? kMaxThreads : n;
 }

@@ -9,7 +9,7 @@
 namespace output {
 std::string* capture = nullptr;
 bool muted = false;
-thread_local constinit bool silentThread = false;
+VEXARON_PER_THREAD constinit bool silentThread = false;
 }  // namespace output
 
 namespace {

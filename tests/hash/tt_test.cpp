@@ -486,6 +486,7 @@ TEST(TransTableSharing, ASlotMadeOfTwoStoresHoldsNeitherKey) {
 }
 
 TEST(TransTableSharing, ThreadsStoringAndProbingTheSameSlotsOnlyFindWhatTheirKeyStored) {
+    if (!kSearchThreadsAvailable) GTEST_SKIP() << "this build searches on one thread";
     // Four threads store and probe the same few keys, which share a handful of slots. Each key's
     // entry is a function of the key (depth, value, nodes), so a hit that returns anything else
     // read a slot torn between two stores. (Under ThreadSanitizer this also checks that the slot

@@ -76,6 +76,7 @@ bool NotingInterrupt() {
 }  // namespace
 
 TEST(ParallelSearch, OneThreadAfterAThreadedSearchAsBefore) {
+    if (!kSearchThreadsAvailable) GTEST_SKIP() << "this build searches on one thread";
     // The same one-thread search from the same fresh start before and after a four-thread one:
     // the helpers change nothing the main thread or the process keeps (keys, settings, move
     // storage, the table beyond its slots).
@@ -94,6 +95,7 @@ TEST(ParallelSearch, OneThreadAfterAThreadedSearchAsBefore) {
 }
 
 TEST(ParallelSearch, HelpersCountTheirNodesTouchNeitherClockNorInputAndAreGone) {
+    if (!kSearchThreadsAvailable) GTEST_SKIP() << "this build searches on one thread";
     SetUpFen(kMiddlegame);
     testThread = std::this_thread::get_id();
     foreignCalls = 0;
@@ -118,6 +120,7 @@ TEST(ParallelSearch, HelpersCountTheirNodesTouchNeitherClockNorInputAndAreGone) 
 }
 
 TEST(ParallelSearch, ThreadedSearchesFindTheMates) {
+    if (!kSearchThreadsAvailable) GTEST_SKIP() << "this build searches on one thread";
     struct Case {
         const char* fen;
         const char* mate;  // the only mating first move
