@@ -7,9 +7,9 @@
 
 #include "eval/eval.h"
 
-alignas(64) VEXARON_PER_THREAD constinit Position pos;
+alignas(64) VEXARON_PER_THREAD constinit Position pos{};
 alignas(64) VEXARON_PER_THREAD constinit GameHistory hist{};
-VEXARON_PER_THREAD constinit GameRoles roles;
+VEXARON_PER_THREAD constinit GameRoles roles{};
 void (*positionKeyMade)(const HashKey& key) = nullptr;
 Geometry geo;
 uint8_t pieceLetter[256];

@@ -6,7 +6,7 @@
 #include "settings/settings.h"
 #include "shell/output.h"
 
-alignas(64) VEXARON_PER_THREAD constinit EvalTables evalTables;
+alignas(64) VEXARON_PER_THREAD constinit EvalTables evalTables{};
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "settings/settings.h"
 #include "shell/output.h"
 
-alignas(64) VEXARON_PER_THREAD constinit TransTable tt;
+alignas(64) VEXARON_PER_THREAD constinit TransTable tt{};
 
 namespace {
 // The six piece tables in the drawing order, and their names for the uniqueness report.

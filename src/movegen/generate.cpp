@@ -8,10 +8,10 @@
 
 using namespace movegen;
 
-VEXARON_PER_THREAD constinit MoveStats moveStats;
+VEXARON_PER_THREAD constinit MoveStats moveStats{};
 
 namespace movegen {
-alignas(64) VEXARON_PER_THREAD constinit Generation gen;
+alignas(64) VEXARON_PER_THREAD constinit Generation gen{};
 }  // namespace movegen
 
 namespace {

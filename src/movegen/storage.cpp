@@ -31,13 +31,13 @@ namespace {
 // lists come from the general heap. Released records are poisoned for the address sanitizer.
 constexpr int kArenaMoves = 1 << 16;
 constexpr int kArenaRecords = 4096;
-alignas(64) VEXARON_PER_THREAD constinit Move arenaMoves[kArenaMoves];
+alignas(64) VEXARON_PER_THREAD constinit Move arenaMoves[kArenaMoves]{};
 struct ArenaRecord {
     int start;
     int count;
     bool released;
 };
-alignas(64) VEXARON_PER_THREAD constinit ArenaRecord arenaRecords[kArenaRecords];
+alignas(64) VEXARON_PER_THREAD constinit ArenaRecord arenaRecords[kArenaRecords]{};
 VEXARON_PER_THREAD constinit int arenaTop = 0;
 VEXARON_PER_THREAD constinit int recordCount = 0;
 
