@@ -7,9 +7,9 @@
 
 #include "eval/eval.h"
 
-Position pos;
-GameHistory hist;
-GameRoles roles;
+alignas(64) VEXARON_PER_THREAD constinit Position pos{};
+alignas(64) VEXARON_PER_THREAD constinit GameHistory hist{};
+VEXARON_PER_THREAD constinit GameRoles roles{};
 void (*positionKeyMade)(const HashKey& key) = nullptr;
 Geometry geo;
 uint8_t pieceLetter[256];
@@ -298,6 +298,8 @@ inline void MoveRook(Square from, Square to) {
 }  // namespace
 
 void MakeMove(const Move& m) {
+    Position& pos = Here(::pos);
+    GameHistory& hist = Here(::hist);
     const int s = pos.sideToMove;
     const int o = 1 - s;
     const int p = hist.ply;
@@ -431,6 +433,8 @@ void UnmakeNullMove() {
 }
 
 void UnmakeMove() {
+    Position& pos = Here(::pos);
+    GameHistory& hist = Here(::hist);
     const int p = hist.ply - 1;
     const Move m = hist.moveHistory[p];
     const int s = 1 - pos.sideToMove;

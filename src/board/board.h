@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/per_thread.h"
+
 // A board index 16 * row + column; a1 = 33, h8 = 152; 0 names no square.
 using Square = uint16_t;
 // Colour bit 1 (white) plus one type bit; 0 empty, 128 off the board.
@@ -195,7 +197,18 @@ struct Position {
     int32_t material[2];
     int16_t tableSum[2];
 };
-extern Position pos;
+extern VEXARON_PER_THREAD constinit Position pos;
+
+// The calling thread's instance of a thread_local object as an ordinary reference. Make and
+// unmake shadow the position and the history with one: they are the hottest users of both, and
+// an access through the thread's segment register is slower there than one through a register
+// (the compiler, knowing the address, would otherwise go back to the segment form).
+template <typename T>
+[[gnu::always_inline]] inline T& Here(T& object) {
+    T* p = &object;
+    asm("" : "+r"(p));
+    return *p;
+}
 
 // Who plays: the colour the engine plays (1 white, 0 black or neither) and force mode (the
 // engine plays neither side). The command loop sets them; a recorded move keeps them for its
@@ -204,7 +217,7 @@ struct GameRoles {
     uint8_t engineColour = 0;
     int forceMode = 1;
 };
-extern GameRoles roles;
+extern VEXARON_PER_THREAD constinit GameRoles roles;
 
 // What the text of a recorded move depends on besides the move: the piece moved, the side that
 // moved, and the engine's colour and force mode when it was recorded. The text itself is
@@ -236,7 +249,7 @@ struct GameHistory {
     // Plies without a capture or pawn move before ply 0 (a set-up's halfmove clock).
     uint16_t reversibleBeforeStart;
 };
-extern GameHistory hist;
+extern VEXARON_PER_THREAD constinit GameHistory hist;
 
 // Plies since the last capture or pawn move, for the fifty-move rule, a set-up's clock included.
 inline int ReversiblePlies(int ply) {

@@ -6,7 +6,7 @@
 #include "settings/settings.h"
 #include "shell/output.h"
 
-EvalTables evalTables;
+alignas(64) VEXARON_PER_THREAD constinit EvalTables evalTables{};
 
 namespace {
 
@@ -181,7 +181,7 @@ void PrepareEvalTables() {
 
 namespace {
 // Start-of-process state: no values yet, bishop pair on, bonus tables equal to their sources.
-EvalState InitialEvalState() {
+constexpr EvalState InitialEvalState() {
     EvalState e;
     for (auto& v : e.pieceValue) v = 0;
     for (int i = 0; i < kSquares; ++i) {
@@ -194,7 +194,7 @@ EvalState InitialEvalState() {
 }
 }  // namespace
 
-EvalState evalState = InitialEvalState();
+alignas(64) VEXARON_PER_THREAD constinit EvalState evalState = InitialEvalState();
 
 int CastlingIncentive() {
     const EvalState& e = evalState;

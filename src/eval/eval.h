@@ -17,14 +17,14 @@ struct EvalState {
     bool incentiveRaised = false;
     uint32_t incentiveRaisedAt = 0;
 };
-extern EvalState evalState;
+extern VEXARON_PER_THREAD constinit EvalState evalState;
 
 // Piece-square tables, [colour][square]; not mirrored for black.
 using EvalTable = int16_t[2][kSquares];
 struct EvalTables {
     EvalTable pawnTable, knightTable, bishopTable, rookTable, queenTable, kingTable;
 };
-extern EvalTables evalTables;
+extern VEXARON_PER_THREAD constinit EvalTables evalTables;
 
 // Constant source tables indexed by square (only the 64 playing squares hold values).
 using SourceTable = std::array<int16_t, kSquares>;

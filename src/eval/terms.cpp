@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "eval/eval.h"
+#include "platform/per_thread.h"
 #include "settings/settings.h"
 
 namespace {
@@ -145,7 +146,8 @@ struct PawnEntry {
     bool used;
 };
 constexpr int kPawnTableSize = 4096;  // entries; a power of two
-PawnEntry pawnTable[kPawnTableSize];
+// One per thread: the search's helper threads evaluate beside the main one.
+alignas(64) VEXARON_PER_THREAD constinit PawnEntry pawnTable[kPawnTableSize]{};
 
 const PawnEntry& ProbePawns(uint64_t white, uint64_t black) {
     const uint64_t mix = (white * 0x9E3779B97F4A7C15ULL) ^ (black * 0xC2B2AE3D27D4EB4FULL);

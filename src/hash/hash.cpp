@@ -12,7 +12,7 @@
 #include "settings/settings.h"
 #include "shell/output.h"
 
-TransTable tt;
+alignas(64) VEXARON_PER_THREAD constinit TransTable tt{};
 
 namespace {
 // The six piece tables in the drawing order, and their names for the uniqueness report.
@@ -235,10 +235,38 @@ void InitTransTable() {
 }
 
 namespace {
+// The threads of one search share the table without locks: each word of a slot is read and
+// written with a relaxed atomic access, and a slot's lock word is stored mixed with its other
+// words (see SlotLock). A slot read while another thread writes it may hold words of two
+// stores; its lock then fails the key test, and the slot counts as holding another position.
+inline uint32_t LoadWord(const uint32_t& w) {
+    return __atomic_load_n(&w, __ATOMIC_RELAXED);
+}
+inline void StoreWord(uint32_t& w, uint32_t v) {
+    __atomic_store_n(&w, v, __ATOMIC_RELAXED);
+}
+inline TtEntry LoadSlot(const TtEntry& e) {
+    return {LoadWord(e.header), LoadWord(e.lock), LoadWord(e.moveAndValue), LoadWord(e.nodes),
+            LoadWord(e.stamp)};
+}
+inline void StoreSlot(TtEntry& e, const TtEntry& n) {
+    StoreWord(e.header, n.header);
+    StoreWord(e.lock, n.lock);
+    StoreWord(e.moveAndValue, n.moveAndValue);
+    StoreWord(e.nodes, n.nodes);
+    StoreWord(e.stamp, n.stamp);
+}
+inline uint32_t DataWords(const TtEntry& e) {
+    return e.header ^ e.moveAndValue ^ e.nodes ^ e.stamp;
+}
 inline bool SlotHolds(const TtEntry& e, const HashKey& key, int b) {
-    return e.lock == key.lockWord && (e.header >> b) == (key.indexWord >> b);
+    return (e.lock ^ DataWords(e)) == key.lockWord && (e.header >> b) == (key.indexWord >> b);
 }
 }  // namespace
+
+uint32_t SlotLock(const TtEntry& e) {
+    return e.lock ^ DataWords(e);
+}
 
 TtResult ProbeTransTable(const HashKey& key, int ply, int startPly) {
     TransTable& t = tt;
@@ -246,24 +274,24 @@ TtResult ProbeTransTable(const HashKey& key, int ply, int startPly) {
     const int b = t.nrTtBits;
     const uint32_t mask = (1u << b) - 1;
     const uint32_t i = key.indexWord & mask;
-    const TtEntry* e = &t.table[i];
-    if ((e->header & 3) == 0) {
+    if ((LoadWord(t.table[i].header) & 3) == 0) {
         t.ttReads += 1;
         return r;
     }
-    if (SlotHolds(*e, key, b)) {
+    TtEntry e = LoadSlot(t.table[i]);
+    if (SlotHolds(e, key, b)) {
         t.ttReads += 1;
         t.ttHits += 1;
     } else {
         t.ttReads += 2;
-        e = &t.table[(1u << b) + i];
-        if ((e->header & 3) == 0 || !SlotHolds(*e, key, b)) return r;
+        e = LoadSlot(t.table[(1u << b) + i]);
+        if ((e.header & 3) == 0 || !SlotHolds(e, key, b)) return r;
         t.ttHits += 1;
     }
-    r.depth = static_cast<int>((e->header >> 2) & 31);
-    r.flag = static_cast<int>(e->header & 3);
-    r.nodes = e->nodes;
-    const uint32_t mv = e->moveAndValue;
+    r.depth = static_cast<int>((e.header >> 2) & 31);
+    r.flag = static_cast<int>(e.header & 3);
+    r.nodes = e.nodes;
+    const uint32_t mv = e.moveAndValue;
     int value = static_cast<int>(mv & 0x7FFF) - 16000;
     if (value >= kMateBound)
         value -= ply - startPly;
@@ -329,7 +357,6 @@ void StoreTransTable(const HashKey& key, int depth, int flag, int value, const M
     TtEntry n;
     n.header = (key.indexWord & ~mask) | (static_cast<uint32_t>(depth) << 2) |
                (static_cast<uint32_t>(flag) & 3);
-    n.lock = key.lockWord;
     n.moveAndValue = (static_cast<uint32_t>(BitIndex(m.from)) << 26) |
                      (static_cast<uint32_t>(BitIndex(m.to)) << 20) |
                      (static_cast<uint32_t>(promotionIndex) << 18) |
@@ -337,16 +364,18 @@ void StoreTransTable(const HashKey& key, int depth, int flag, int value, const M
                      (static_cast<uint32_t>(value + 16000) & 0x7FFF);
     n.nodes = nodes;
     n.stamp = static_cast<uint32_t>(startPly) & 0xFF;
+    n.lock = key.lockWord ^ DataWords(n);
 
-    TtEntry& s1 = t.table[i];
-    TtEntry& s2 = t.table[(1u << b) + i];
+    TtEntry& first = t.table[i];
+    TtEntry& second = t.table[(1u << b) + i];
+    const TtEntry s1 = LoadSlot(first);
     if ((s1.header & 3) == 0 || SlotHolds(s1, key, b)) {
-        s1 = n;
+        StoreSlot(first, n);
         return;
     }
     if (kAgeLimit + static_cast<int>(s1.stamp & 0xFF) < startPly) {
-        s2 = s1;
-        s1 = n;
+        StoreSlot(second, s1);
+        StoreSlot(first, n);
         return;
     }
     t.ttCollisions += 1;
@@ -364,10 +393,10 @@ void StoreTransTable(const HashKey& key, int depth, int flag, int value, const M
             break;
     }
     if (replaceFirst) {
-        s2 = s1;
-        s1 = n;
+        StoreSlot(second, s1);
+        StoreSlot(first, n);
     } else {
-        s2 = n;
+        StoreSlot(second, n);
     }
 }
 
@@ -379,7 +408,7 @@ uint32_t CountFilledSlots() {
     if (tt.table == nullptr) return 0;
     const uint32_t slots = 2u << tt.nrTtBits;
     uint32_t n = 0;
-    for (uint32_t i = 0; i < slots; ++i) n += (tt.table[i].header & 3) != 0;
+    for (uint32_t i = 0; i < slots; ++i) n += (LoadWord(tt.table[i].header) & 3) != 0;
     return n;
 }
 
@@ -389,7 +418,7 @@ int HashFullPermille() {
     const uint32_t slots = 2u << tt.nrTtBits;
     const uint32_t sample = slots < 1000 ? slots : 1000;
     uint32_t n = 0;
-    for (uint32_t i = 0; i < sample; ++i) n += (tt.table[i].header & 3) != 0;
+    for (uint32_t i = 0; i < sample; ++i) n += (LoadWord(tt.table[i].header) & 3) != 0;
     return static_cast<int>(n * 1000 / sample);
 }
 

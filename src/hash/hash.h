@@ -17,6 +17,9 @@ struct TtEntry {
     uint32_t stamp;
 };
 static_assert(sizeof(TtEntry) == 20, "a slot is five words");
+// The position's lock word a slot holds: the stored lock word is the key's mixed with the slot's
+// other four words, so that a slot made of words of two different stores shows a wrong lock.
+uint32_t SlotLock(const TtEntry& e);
 
 // What a stored value says of the true score: it is exact, at most the value (the search
 // failed low), or at least the value (it failed high); 0 marks an empty slot.
@@ -51,7 +54,7 @@ struct TransTable {
     uint32_t allocatedSlots = 0;
     uint32_t ttReads = 0, ttHits = 0, ttWrites = 0, ttCollisions = 0, ttIllegalMoves = 0;
 };
-extern TransTable tt;
+extern VEXARON_PER_THREAD constinit TransTable tt;
 constexpr int kAgeLimit = 720;
 
 void InitTransTable();

@@ -6,7 +6,7 @@ using namespace movegen;
 
 namespace movegen {
 
-uint64_t memoKnown = 0, memoAttacked = 0;
+VEXARON_PER_THREAD constinit uint64_t memoKnown = 0, memoAttacked = 0;
 
 // En passant rule: false when lifting both pawns opens the king's rank to a rook or queen.
 bool EnPassantAllowed(Square from, Square target) {

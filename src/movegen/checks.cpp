@@ -4,10 +4,10 @@
 
 using namespace movegen;
 
-CheckState chk;
+alignas(64) VEXARON_PER_THREAD constinit CheckState chk{};
 
 namespace movegen {
-uint64_t pinnedBoard = 0;
+VEXARON_PER_THREAD constinit uint64_t pinnedBoard = 0;
 }  // namespace movegen
 
 void FindChecksAndPins() {

@@ -8,10 +8,10 @@
 
 using namespace movegen;
 
-MoveStats moveStats;
+VEXARON_PER_THREAD constinit MoveStats moveStats{};
 
 namespace movegen {
-Generation gen;
+alignas(64) VEXARON_PER_THREAD constinit Generation gen{};
 }  // namespace movegen
 
 namespace {

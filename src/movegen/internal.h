@@ -26,7 +26,7 @@ struct Generation {
     int kingCount = 0;
     Move kingMoves[10];
 };
-extern Generation gen;
+extern VEXARON_PER_THREAD constinit Generation gen;
 
 inline bool IsOpp(PieceCode code) {
     return code != 0 && !(code & kOffBoard) && (code & 1) == gen.opp;
@@ -124,14 +124,14 @@ bool EnPassantAllowed(Square from, Square target);
 // the next: the legal-move test, the capture generator and the second pass over the king's
 // moves ask the same questions about the same board. FindChecksAndPins forgets them: memoKnown
 // holds the squares already tested, memoAttacked those of them found attacked.
-extern uint64_t memoKnown, memoAttacked;
+extern VEXARON_PER_THREAD constinit uint64_t memoKnown, memoAttacked;
 
 inline void ForgetAttackTests() {
     memoKnown = 0;
 }
 
 // The squares of the pins the latest analysis recorded.
-extern uint64_t pinnedBoard;
+extern VEXARON_PER_THREAD constinit uint64_t pinnedBoard;
 
 // IsSquareAttacked(t, opponent) with the side to move's king lifted, from the type boards: a
 // pawn, knight or king on a square that attacks t, or a slider on a line through t with

@@ -17,7 +17,7 @@ struct CheckState {
     int16_t pinDirection[kSquares];
     HashKey key;
 };
-extern CheckState chk;
+extern VEXARON_PER_THREAD constinit CheckState chk;
 
 // Allocation counters of move storage and the generators' statistics.
 struct MoveStats {
@@ -26,7 +26,7 @@ struct MoveStats {
     uint32_t generatorCalls;
     uint32_t generatedMoves;
 };
-extern MoveStats moveStats;
+extern VEXARON_PER_THREAD constinit MoveStats moveStats;
 
 // The collection buffer holds up to 255 moves (the count is 8 bits); with at most 16 pieces a
 // side no position reaches that, and a move beyond it would be dropped rather than written.
@@ -53,6 +53,9 @@ int CountLegalMoves();
 void FreeMoveList(Move* list);
 PathMove* NewPathMove();
 void FreePath(PathMove* path);
+// Frees every block of path nodes this thread has taken; none of its paths may be in use (a
+// helper thread of the search calls it as it ends).
+void ReleasePathStorage();
 void PrintAllocationCounts();
 void ResetAllocationCounts();
 // Ends the process after the allocation failure message.

@@ -31,15 +31,15 @@ namespace {
 // lists come from the general heap. Released records are poisoned for the address sanitizer.
 constexpr int kArenaMoves = 1 << 16;
 constexpr int kArenaRecords = 4096;
-Move arenaMoves[kArenaMoves];
+alignas(64) VEXARON_PER_THREAD constinit Move arenaMoves[kArenaMoves]{};
 struct ArenaRecord {
     int start;
     int count;
     bool released;
 };
-ArenaRecord arenaRecords[kArenaRecords];
-int arenaTop = 0;
-int recordCount = 0;
+alignas(64) VEXARON_PER_THREAD constinit ArenaRecord arenaRecords[kArenaRecords]{};
+VEXARON_PER_THREAD constinit int arenaTop = 0;
+VEXARON_PER_THREAD constinit int recordCount = 0;
 
 }  // namespace
 
@@ -77,19 +77,28 @@ void ReleaseList(Move* list) {
     }
 }
 
-// Path nodes come from a free list refilled in blocks; released nodes go back to it.
+// Path nodes come from a free list refilled in blocks; released nodes go back to it. Each
+// thread has its own list; the blocks are chained so that a helper thread can give them back
+// when it ends.
 constexpr int kPathBlock = 1024;
-PathMove* freeNodes = nullptr;
+struct PathBlock {
+    PathBlock* next;
+    PathMove nodes[kPathBlock];
+};
+VEXARON_PER_THREAD constinit PathMove* freeNodes = nullptr;
+VEXARON_PER_THREAD constinit PathBlock* pathBlocks = nullptr;
 
 PathMove* TakeNode() {
     if (freeNodes == nullptr) {
-        PathMove* block = static_cast<PathMove*>(malloc(sizeof(PathMove) * kPathBlock));
+        PathBlock* block = static_cast<PathBlock*>(malloc(sizeof(PathBlock)));
         if (block == nullptr) AllocationFailed();
+        block->next = pathBlocks;
+        pathBlocks = block;
         for (int i = 0; i < kPathBlock; ++i) {
-            block[i].next = freeNodes;
-            freeNodes = &block[i];
+            block->nodes[i].next = freeNodes;
+            freeNodes = &block->nodes[i];
         }
-        POISON(block, sizeof(PathMove) * kPathBlock);
+        POISON(block->nodes, sizeof(PathMove) * kPathBlock);
     }
     PathMove* node = freeNodes;
     UNPOISON(node, sizeof(PathMove));
@@ -127,6 +136,16 @@ void FreePath(PathMove* path) {
         --moveStats.pathMoveCount;
         path = next;
     }
+}
+
+void ReleasePathStorage() {
+    while (pathBlocks != nullptr) {
+        PathBlock* next = pathBlocks->next;
+        UNPOISON(pathBlocks->nodes, sizeof(PathMove) * kPathBlock);
+        free(pathBlocks);
+        pathBlocks = next;
+    }
+    freeNodes = nullptr;
 }
 
 void PrintAllocationCounts() {

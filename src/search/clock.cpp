@@ -30,6 +30,13 @@ uint32_t NodesToNextPoll() {
 
 bool PollInterrupt() {
     SearchState& st = search;
+    if (st.helper != 0) {
+        // A helper only reports its count and looks whether the search has ended.
+        PublishHelperNodes(st.helper, SearchedNodes());
+        if (HelpersStopping()) st.aborted = 1;
+        st.pollCountdown = kPollNodes;
+        return st.aborted != 0;
+    }
     if (st.limits.nodes > 0 && SearchedNodes() >= st.limits.nodes) {
         st.aborted = 1;
     } else if (st.hardLimitMs > 0 && static_cast<int32_t>(NowMs() - st.startMs) >= st.hardLimitMs) {
@@ -41,7 +48,9 @@ bool PollInterrupt() {
     return st.aborted != 0;
 }
 
+// A helper thread never reads the clock (a test's clock counts its readings): its time is 0.
 uint32_t NowMs() {
+    if (search.helper != 0) return 0;
     long s;
     int ms;
     GetTime(&s, &ms);
@@ -49,6 +58,7 @@ uint32_t NowMs() {
 }
 
 double NowSeconds() {
+    if (search.helper != 0) return 0.0;
     long s;
     int ms;
     GetTime(&s, &ms);
@@ -56,6 +66,7 @@ double NowSeconds() {
 }
 
 bool DeadlineReached() {
+    if (search.helper != 0) return HelpersStopping();
     const int32_t elapsed = static_cast<int32_t>(NowMs() - search.startMs);
     return elapsed >= search.moveTimeMs;
 }

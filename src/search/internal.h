@@ -28,3 +28,16 @@ inline void CountLeaf() {
 inline void ReleasePath(PathMove* path) {
     if (path != nullptr) FreePath(path);
 }
+
+// Helper threads (threads.cpp). StartHelpers copies the root (position, history, evaluation
+// tables, table settings) and starts count helpers that search with the limits; StopHelpers
+// stops and joins them and returns the nodes they searched.
+void StartHelpers(int count, const SearchLimits& limits);
+uint64_t StopHelpers();
+// Whether the helpers are to stop (read by the helpers at their polls and between root moves).
+bool HelpersStopping();
+// Records the nodes a helper has searched so far; HelperNodes sums them over the running helpers.
+void PublishHelperNodes(int helper, uint32_t nodes);
+uint64_t HelperNodes();
+// Whether a helper skips the iteration of depth d.
+bool HelperSkipsDepth(int helper, int d);

@@ -7,7 +7,7 @@
 #include "search/internal.h"
 #include "search/search.h"
 
-uint16_t historyTable[2][kSquares][kSquares];
+alignas(64) VEXARON_PER_THREAD constinit uint16_t historyTable[2][kSquares][kSquares]{};
 
 void ClearHistoryTable() {
     memset(historyTable, 0, sizeof historyTable);

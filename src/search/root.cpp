@@ -52,8 +52,8 @@ void AppendLine(char* line, size_t size, int n, const PathMove* path) {
 // coordinate notation, one blank between fields, as clients parse it.
 void PrintProtocolThinkingLine(int d, int score, int cs, const PathMove* path) {
     char line[kMaxSearchPly * 6 + 64];
-    int n = snprintf(line, sizeof line, "%d %d %d %lu", d, ProtocolScore(score), cs,
-                     static_cast<unsigned long>(search.nodeCount));
+    int n = snprintf(line, sizeof line, "%d %d %d %llu", d, ProtocolScore(score), cs,
+                     static_cast<unsigned long long>(search.nodeCount + HelperNodes()));
     AppendLine(line, sizeof line, n, path);
     Print("%s\n", line);
 }
@@ -65,8 +65,8 @@ void PrintUciLine(int d, int score, int rank, int bound, const PathMove* path) {
     const SearchState& st = search;
     char line[kMaxSearchPly * 6 + 256];
     const uint32_t ms = NowMs() - st.startMs;
-    const uint32_t nodes = SearchedNodes();
-    const unsigned long nps = static_cast<unsigned long>(nodes * 1000ULL / (ms > 0 ? ms : 1));
+    const unsigned long long nodes = SearchedNodes() + HelperNodes();
+    const unsigned long long nps = nodes * 1000ULL / (ms > 0 ? ms : 1);
     int seldepth = st.deepestPly - st.startPly;
     if (seldepth < d) seldepth = d;
     int n = snprintf(line, sizeof line, "info depth %d seldepth %d multipv %d score ", d, seldepth,
@@ -83,8 +83,8 @@ void PrintUciLine(int d, int score, int rank, int bound, const PathMove* path) {
         n += snprintf(line + n, sizeof line - static_cast<size_t>(n), "%s",
                       bound > 0 ? " lowerbound" : " upperbound");
     n += snprintf(line + n, sizeof line - static_cast<size_t>(n),
-                  " nodes %lu nps %lu time %lu hashfull %d pv", static_cast<unsigned long>(nodes),
-                  nps, static_cast<unsigned long>(ms), HashFullPermille());
+                  " nodes %llu nps %llu time %lu hashfull %d pv", nodes, nps,
+                  static_cast<unsigned long>(ms), HashFullPermille());
     AppendLine(line, sizeof line, n, path);
     Emit("%s\n", line);
 }
@@ -108,7 +108,7 @@ void PrintThinkingLine(int d, int score, int slot = 0, int bound = 0) {
     Print("%2d ", d);
     Print("%d ", score);
     Print("%d ", cs);
-    Print("%lu ", static_cast<unsigned long>(search.nodeCount));
+    Print("%llu ", static_cast<unsigned long long>(search.nodeCount + HelperNodes()));
     PrintPath(path);
     if (limits.noteShortestMate && search.mateFound) Print(" (%s)", "--> Shortest mate found!");
     Print("\n");
@@ -116,7 +116,7 @@ void PrintThinkingLine(int d, int score, int slot = 0, int bound = 0) {
         Print("tellics whisper kibitz %2d ", d);
         Print("%d ", score);
         Print("%d ", cs);
-        Print("%lu ", static_cast<unsigned long>(search.nodeCount));
+        Print("%llu ", static_cast<unsigned long long>(search.nodeCount + HelperNodes()));
         PrintPath(path);
         Print("\n");
     }
@@ -213,7 +213,9 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     st.startPly = hist.ply;
     int limit = depthLimit > 96 ? 96 : depthLimit;
     if (searchCaps.depthCap > 0 && limit > searchCaps.depthCap) limit = searchCaps.depthCap;
-    if (tt.transpo && settings.showHashStats && !st.gameOver)
+    // Statistics are the search's own thread's.
+    const bool report = settings.showHashStats && st.helper == 0;
+    if (tt.transpo && report && !st.gameOver)
         Print("[%lu positions remaining in transposition table]\n",
               static_cast<unsigned long>(CountFilledSlots()));
     ClearHistoryTable();
@@ -284,8 +286,12 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     const int lines = limits.multiPv <= 1 ? 1 : (limits.multiPv < n ? limits.multiPv : n);
     int16_t lineScores[kRootSlots] = {};
     int16_t& best = out->score;
+    // The helper threads start from the root as it is now, its moves listed and ordered.
+    const int threads = st.helper == 0 ? SearchThreadCount() : 1;
+    if (threads > 1) StartHelpers(threads - 1, limits);
     int d = 1;
     for (; d <= limit; ++d) {
+        if (st.helper != 0 && HelperSkipsDepth(st.helper, d)) continue;
         ++st.nodeCount;
         ++st.interiorNodes;
         if (DeadlineReached()) {
@@ -379,7 +385,8 @@ void Think(const SearchLimits& requested, SearchResult* out) {
         if (st.stopSearch) break;
     }
 
-    // End.
+    // End: the helpers stop with the search and are joined before its move is given.
+    const uint64_t helperNodes = threads > 1 ? StopHelpers() : 0;
     Move* const result = &out->move;
     *result = list[0];
     out->depth = d > limit ? limit : d;
@@ -392,8 +399,8 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     for (auto& p : st.rootPaths) EmptySlot(&p);
     const uint32_t totalNodes = st.nodeCount;
     st.nodeCount -= st.creditedNodes;
-    out->nodes = st.nodeCount;
-    if (settings.showHashStats) {
+    out->nodes = st.nodeCount + helperNodes;
+    if (report) {
         const double secs = st.lastIterationSeconds;
         const unsigned long nps = (st.nodeCount == 0 || secs <= 0.0)
                                       ? 0
@@ -407,7 +414,7 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     if (tt.transpo) {
         StoreTransTable(hist.hashKeys[hist.ply], d - 1, kBoundExact, best, *result, totalNodes,
                         hist.ply, st.startPly);
-        if (settings.showHashStats) {
+        if (report) {
             const uint32_t filled = CountFilledSlots();
             const double slots = static_cast<double>(2UL << tt.nrTtBits);
             const double hitRate = tt.ttReads ? tt.ttHits * 100.0 / tt.ttReads : 0.0;
@@ -421,7 +428,7 @@ void Think(const SearchLimits& requested, SearchResult* out) {
         if (tt.ttIllegalMoves != 0)
             Print("# Error (illegal moves): %d\n", static_cast<int>(tt.ttIllegalMoves));
     }
-    if (settings.showHashStats) {
+    if (report) {
         const double perCall =
             moveStats.generatorCalls
                 ? static_cast<double>(moveStats.generatedMoves) / moveStats.generatorCalls

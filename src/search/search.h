@@ -61,10 +61,10 @@ enum class SearchEnd : uint8_t {
 
 // What a search gives back; the shell decides what it means for the game.
 struct SearchResult {
-    Move move;          // the best root move; from = 0 when there is none
-    int16_t score = 0;  // its score, from the side to move's point of view
-    int depth = 0;      // the last iteration begun
-    uint32_t nodes = 0;
+    Move move;           // the best root move; from = 0 when there is none
+    int16_t score = 0;   // its score, from the side to move's point of view
+    int depth = 0;       // the last iteration begun
+    uint64_t nodes = 0;  // of every thread of the search
     SearchEnd end = SearchEnd::DepthReached;
     bool inCheck = false;  // for NoLegalMove: mate (in check) or stalemate
     // The principal line of the last finished iteration, beginning with move (its second move
@@ -100,8 +100,11 @@ struct SearchState {
     uint32_t lastCurrMoveMs = 0;  // when the last UCI "currmove" line was printed
     // Whether the leaves take the full evaluation (any of its switches on when the search began).
     bool fullEvaluation = false;
+    // 0 in the thread that runs the search (it prints, reads the clock and the input, and
+    // decides the move); 1 and up in its helper threads (see threads.cpp).
+    int helper = 0;
 };
-extern SearchState search;
+extern VEXARON_PER_THREAD constinit SearchState search;
 
 // Bounds that fuzzing and tests put on every search; never set in play, and kept apart from
 // the per-search state so that the engine's resets leave them as they were set.
@@ -147,7 +150,7 @@ inline bool SearchInterrupted() {
 }
 
 // History counters per colour, [from][to], wrapping modulo 65536.
-extern uint16_t historyTable[2][kSquares][kSquares];
+extern VEXARON_PER_THREAD constinit uint16_t historyTable[2][kSquares][kSquares];
 void ClearHistoryTable();
 
 // The wall clock the search reads (ReadWallClock unless a test replaces it), as whole seconds
@@ -198,4 +201,16 @@ int16_t StaticScore();
 constexpr int kMaxQuiescePly = 16;
 int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot);
 void Think(const SearchLimits& limits, SearchResult* result);
+
+// The parallel search: with the settings key threads above 1, Think runs that many threads
+// less one beside its own. They search the same root with their own position, history, move
+// lists and counters and share only the transposition table; each skips some iterations, so
+// that they do not all search the same depth at once. They print nothing, read neither the
+// clock nor the input, stop when the search stops and are joined before Think returns.
+constexpr int kMaxThreads = 256;
+// The thread count Think uses: the settings key, kept within 1 to kMaxThreads.
+int SearchThreadCount();
+// Stops and joins the helpers of the running search (nothing when none run): for a process
+// that ends in the middle of a search (protocol 2's "quit" read while searching).
+void StopSearchThreads();
 void PrintPath(const PathMove* path);

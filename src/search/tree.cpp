@@ -11,7 +11,7 @@
 #include "shell/output.h"
 #include "shell/shell.h"
 
-SearchState search;
+alignas(64) VEXARON_PER_THREAD constinit SearchState search{};
 SearchCaps searchCaps;
 
 namespace {

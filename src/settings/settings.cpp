@@ -192,6 +192,7 @@ const SettingKey settingKeys[] = {
     {"king_safety", ApplySwitch, &Settings::kingSafety, "\n[vexaron] king safety on\n"},
     {"piece_terms", ApplySwitch, &Settings::pieceTerms, "\n[vexaron] piece terms on\n"},
     {"known_draws", ApplySwitch, &Settings::knownDraws, "\n[vexaron] known draws on\n"},
+    {"threads", ApplyValue, &Settings::threads, "\n[vexaron] threads = %d\n"},
 };
 static_assert(sizeof settingKeys / sizeof settingKeys[0] == kSettingsKeyCount, "one entry per key");
 
@@ -227,6 +228,9 @@ void OptionRange(const SettingKey& k, int32_t* min, int32_t* max) {
         *max = 10000;
     } else if (!strcmp(n, "move_overhead")) {
         *max = 5000;
+    } else if (!strcmp(n, "threads")) {
+        *min = 1;
+        *max = 256;
     }
 }
 

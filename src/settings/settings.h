@@ -4,7 +4,7 @@
 #include <cstdio>
 
 // The settings file's keys: the designed ones, then the switches of the search's improvements.
-constexpr int kSettingsKeyCount = 42;
+constexpr int kSettingsKeyCount = 43;
 
 struct Settings {
     int32_t useBookthinker = 0;
@@ -43,6 +43,8 @@ struct Settings {
     int32_t knownDraws = 0;     // scores scaled down in endings that cannot or rarely can be won
     // Milliseconds kept back from the engine's clock for the interface's lag (both protocols).
     int32_t moveOverheadMs = 0;
+    // Threads of the search (1 to 256): the one that decides the move and its helpers.
+    int32_t threads = 1;
     // Values set through the interface's engine options, in the order of the keys: they outlast
     // the settings load of every new game, which applies them again after the file.
     int8_t optionSet[kSettingsKeyCount] = {};

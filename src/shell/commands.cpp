@@ -64,7 +64,7 @@ void PrintFeatures() {
     // "move e2e4". reuse=1: one process plays game after game.
     Print(
         "feature ping=1 setboard=1 usermove=1 time=1 draw=1 reuse=1 analyze=1 exclude=1 colors=0 "
-        "sigint=0 sigterm=0 pause=0 name=1 memory=1 nps=0 ics=1\n");
+        "sigint=0 sigterm=0 pause=0 name=1 memory=1 smp=1 nps=0 ics=1\n");
     Print("feature variants=\"normal,nocastle\"\n");
     SettingOption options[kSettingsKeyCount];
     const int n = ListSettingOptions(options);
@@ -117,6 +117,7 @@ void NoEffect(char*, char*) {}
 void CmdQuit(char*, char*) {
     Print("\nvexaron terminating!\n");
     if (shell.icsMode) Print("tellics say vexaron terminating!\n");
+    StopSearchThreads();  // read during a search: its helpers end before the process does
     exit(0);
 }
 
@@ -201,6 +202,21 @@ void CmdMemory(char* line, char*) {
     if (ReadNumber(line, &n)) shell.lastMemory = n;
     const int bits = MemoryBits(shell.lastMemory);
     if (bits > 0) settings.requestedTtBits = bits;
+}
+
+// "cores N": the threads the search may use (after "feature smp=1"), kept within 1 to 256; it
+// counts as the interface's option, so that it outlasts the settings load of each new game.
+void CmdCores(char* line, char*) {
+    int n = 0;
+    if (!ReadNumber(line, &n)) {
+        Print("Error (number required): cores\n");
+        return;
+    }
+    if (n < 1) n = 1;
+    if (n > kMaxThreads) n = kMaxThreads;
+    char text[16];
+    snprintf(text, sizeof text, "%d", n);
+    SetSettingOption("threads", text);
 }
 
 void CmdIcs(char* line, char*) {
@@ -479,6 +495,7 @@ const Command commands[] = {
     {"protover", CmdProtover},
     {"variant", CmdVariant},
     {"memory", CmdMemory},
+    {"cores", CmdCores},
     {"ics", CmdIcs},
     {"told", CmdTold},
     {"whispered", NoEffect},

@@ -20,7 +20,8 @@ inline char CaptureMark(const MoveTextContext& c) {
 void FormatMove(const Move& m, bool blankLetters, char* buf) {
     ShellState& s = shell;
     const MoveTextContext now = CurrentMoveContext(pos.board[m.from]);
-    s.captureMark = CaptureMark(now);
+    // The helper threads of a search format moves too, but leave the shell's state alone.
+    if (search.helper == 0) s.captureMark = CaptureMark(now);
     FormatMoveIn(m, now, blankLetters, buf);
 }
 

@@ -9,6 +9,7 @@
 namespace output {
 std::string* capture = nullptr;
 bool muted = false;
+VEXARON_PER_THREAD constinit bool silentThread = false;
 }  // namespace output
 
 namespace {
@@ -31,6 +32,7 @@ void WriteOut(const char* text, size_t len) {
 
 namespace {
 void PrintArgs(const char* format, va_list args) {
+    if (output::silentThread) return;
     char small[512];
     va_list copy;
     va_copy(copy, args);

@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/per_thread.h"
+
 namespace output {
 // When set, text is appended here instead of being written to standard output (tests).
 extern std::string* capture;
 // When set, nothing is written at all (work the interface did not ask for, done quietly).
 extern bool muted;
+// Set in the search's helper threads: they print nothing, whatever they call.
+extern VEXARON_PER_THREAD constinit bool silentThread;
 }  // namespace output
 
 // Formats like printf and writes the text at once.

@@ -368,11 +368,13 @@ class Options(XboardTestCase):
     def test_knight_value_changes_the_score(self):
         """White is a knight up: raising the knight's value (knight_value and, for the endgame,
         knight_value_endgame; each time in a new engine, so no table holds the old scores) must
-        raise White's score."""
+        raise White's score. The designed evaluation reads those values: the recommended settings'
+        tapered evaluation, which has weights of its own, is switched off for it."""
         board = chess.Board("4k3/pppp4/8/8/8/8/PPPP4/1N2K3 w - - 0 1")
         scores = []
         for raise_by in (0, 150):
             engine = self.start()
+            self.guard(10, engine.configure, {"tapered_eval": False}, engine=engine)
             if raise_by:
                 settings = {}
                 for name in ("knight_value", "knight_value_endgame"):

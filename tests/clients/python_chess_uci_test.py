@@ -150,7 +150,10 @@ class Games(UciTestCase):
         self.assertTrue(any(t.startswith("go ponder") for t in sent), sent[-20:])
         gos = [t for t in sent if t.startswith("go ")]
         moves = [t for w, t in self.lines(engine) if w == ">>" and t.startswith("bestmove ")]
-        self.assertEqual(len(gos), len(moves))
+        # python-chess leaves the ponder search after the engine's last move running: it has
+        # its move only once stopped, which may not have happened yet.
+        unanswered = 1 if gos[-1].startswith("go ponder") and sent[-1] == gos[-1] else 0
+        self.assertEqual(len(gos) - unanswered, len(moves), self.tail(engine, 30))
 
 
 class Analysis(UciTestCase):

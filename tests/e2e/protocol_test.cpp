@@ -120,6 +120,7 @@ TEST(ProtocolCommands, ProtoverAnnouncesWhatClientsRequire) {
         {"sigterm", "0"},  {"analyze", "1"},  {"exclude", "1"},
         {"name", "1"},     {"memory", "1"},   {"nps", "0"},
         {"time", "1"},     {"draw", "1"},     {"variants", "normal,nocastle"},
+        {"smp", "1"},
     };
     for (const auto& r : required) EXPECT_EQ(features[r.first], r.second) << r.first;
     EXPECT_EQ(features.count("random"), 0u);

@@ -412,7 +412,7 @@ TEST(Uci, AStopQueuedBehindAnInfiniteSearchEndsIt) {
     // open, so only the waiting "stop" can end the second search.
     const auto run = RunEngineTimed({{0, "uci"},
                                      {100, "position startpos"},
-                                     {0, "go depth 7"},
+                                     {0, "go depth 6"},
                                      {0, "position startpos moves d2d4"},
                                      {0, "go infinite"},
                                      {0, "stop"},

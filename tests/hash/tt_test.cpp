@@ -1,7 +1,11 @@
 // Transposition table: size and report, store and probe, move packing, keep methods, statistics.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "hash/hash.h"
 #include "settings/settings.h"
@@ -279,7 +283,7 @@ TEST(TransTableProbe, PositionIsTheLockAndTheHighIndexBits) {
     EXPECT_EQ(tt.table[5].header >> 15, 0x00010005u >> 15);
     EXPECT_EQ(tt.table[5].header & 0x7F, (6u << 2) | 1u);
     EXPECT_EQ(tt.table[5].header & 0x7F80, 0u);
-    EXPECT_EQ(tt.table[5].lock, 0xCAFEu);
+    EXPECT_EQ(SlotLock(tt.table[5]), 0xCAFEu);
 }
 
 TEST(TransTableProbe, SecondSlotIsFoundAndAnEmptyFirstSlotEndsTheProbe) {
@@ -288,7 +292,7 @@ TEST(TransTableProbe, SecondSlotIsFoundAndAnEmptyFirstSlotEndsTheProbe) {
     const HashKey a = Key(0x00010009, 1), b = Key(0x00020009, 2);
     Store(a, 3, 10);
     Store(b, 4, 20);  // collides in the first slot: goes to the second level
-    EXPECT_EQ(tt.table[kLevelSlots + 9].lock, 2u);
+    EXPECT_EQ(SlotLock(tt.table[kLevelSlots + 9]), 2u);
     tt.ttReads = tt.ttHits = 0;
     TtResult r = ProbeTransTable(b, 0, 0);
     EXPECT_EQ(r.depth, 4);
@@ -331,12 +335,12 @@ TEST(TransTableStore, KeepMethodsChooseTheFirstSlot) {
         tt.table[kLevelSlots + i] = tt.table[i];
         tt.table[i].header = 0;
         Store(a, c.depthA, c.nodesA);
-        ASSERT_EQ(tt.table[kLevelSlots + i].lock, 0xCu);
+        ASSERT_EQ(SlotLock(tt.table[kLevelSlots + i]), 0xCu);
         tt.ttCollisions = 0;
         Store(b, c.depthB, c.nodesB);
         EXPECT_EQ(tt.ttCollisions, 1u) << "case " << n;
-        EXPECT_EQ(tt.table[i].lock, c.newInFirst ? 0xBu : 0xAu) << "case " << n;
-        EXPECT_EQ(tt.table[kLevelSlots + i].lock, c.newInFirst ? 0xAu : 0xBu) << "case " << n;
+        EXPECT_EQ(SlotLock(tt.table[i]), c.newInFirst ? 0xBu : 0xAu) << "case " << n;
+        EXPECT_EQ(SlotLock(tt.table[kLevelSlots + i]), c.newInFirst ? 0xAu : 0xBu) << "case " << n;
         EXPECT_EQ(ProbeTransTable(a, 0, 0).nodes, c.nodesA) << "case " << n;
         EXPECT_EQ(ProbeTransTable(b, 0, 0).nodes, c.nodesB) << "case " << n;
         EXPECT_EQ(ProbeTransTable(old, 0, 0).depth, -1) << "case " << n;
@@ -370,13 +374,13 @@ TEST(TransTableStore, StaleFirstSlotMovesToTheSecond) {
     // 720 + 44 is not below 764: no stale slot, a collision handled by the keep method.
     StoreTransTable(b, 3, 1, 0, Move{}, 1, 764, 764);
     EXPECT_EQ(tt.ttCollisions, 1u);
-    EXPECT_EQ(tt.table[i].lock, 0xAu);
-    EXPECT_EQ(tt.table[kLevelSlots + i].lock, 0xBu);
+    EXPECT_EQ(SlotLock(tt.table[i]), 0xAu);
+    EXPECT_EQ(SlotLock(tt.table[kLevelSlots + i]), 0xBu);
     // At 765 the first slot is stale: it moves to the second slot even under New.
     StoreTransTable(c, 3, 1, 0, Move{}, 1, 765, 765);
     EXPECT_EQ(tt.ttCollisions, 1u);
-    EXPECT_EQ(tt.table[i].lock, 0xCu);
-    EXPECT_EQ(tt.table[kLevelSlots + i].lock, 0xAu);
+    EXPECT_EQ(SlotLock(tt.table[i]), 0xCu);
+    EXPECT_EQ(SlotLock(tt.table[kLevelSlots + i]), 0xAu);
     EXPECT_EQ(tt.table[kLevelSlots + i].stamp, 44u);
 }
 
@@ -451,4 +455,72 @@ TEST(TransTableMove, CheckTtMoveFitsTheBoard) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckTtMove(MakeTestMove(c.from, c.to, c.kind)), c.fits) << c.from << c.to;
+}
+
+TEST(TransTableSharing, ASlotMadeOfTwoStoresHoldsNeitherKey) {
+    // Two stores to the same first-level slot, then a slot with the words of both, as a reader
+    // could see one while another thread writes it: the probe finds neither key there.
+    SetUpSmallTable();
+    tt.keepMethod = kKeepNew;
+    const HashKey a = Key(0x00010011, 0x1111), b = Key(0x00010011, 0x2222);
+    Store(a, 5, 100, kBoundExact, 40);
+    const TtEntry first = tt.table[0x11];
+    ClearTransTable();
+    Store(b, 7, 300, kBoundLower, -25);
+    const TtEntry second = tt.table[0x11];
+    // Each word taken from one store or the other; the mixes that hold a word of each.
+    for (int mask = 1; mask < 31; ++mask) {
+        uint32_t TtEntry::*const words[5] = {&TtEntry::header, &TtEntry::lock,
+                                             &TtEntry::moveAndValue, &TtEntry::nodes,
+                                             &TtEntry::stamp};
+        TtEntry mixed = first;
+        for (int w = 0; w < 5; ++w)
+            if (mask & (1 << w)) mixed.*words[w] = second.*words[w];
+        // Words equal in both stores make some mixes equal to one of them.
+        const bool isFirst = !memcmp(&mixed, &first, sizeof mixed);
+        const bool isSecond = !memcmp(&mixed, &second, sizeof mixed);
+        tt.table[0x11] = mixed;
+        EXPECT_EQ(ProbeTransTable(a, 0, 0).depth, isFirst ? 5 : -1) << "mask " << mask;
+        EXPECT_EQ(ProbeTransTable(b, 0, 0).depth, isSecond ? 7 : -1) << "mask " << mask;
+    }
+}
+
+TEST(TransTableSharing, ThreadsStoringAndProbingTheSameSlotsOnlyFindWhatTheirKeyStored) {
+    if (!kSearchThreadsAvailable) GTEST_SKIP() << "this build searches on one thread";
+    // Four threads store and probe the same few keys, which share a handful of slots. Each key's
+    // entry is a function of the key (depth, value, nodes), so a hit that returns anything else
+    // read a slot torn between two stores. (Under ThreadSanitizer this also checks that the slot
+    // accesses are free of data races.)
+    SetUpSmallTable();
+    tt.keepMethod = kKeepBig1;
+    const TransTable shared = tt;
+    constexpr int kThreads = 4;
+    std::atomic<int> wrong{0}, hits{0};
+    auto work = [&](int t) {
+        tt = shared;
+        uint32_t x = 0x9E3779B9u * static_cast<uint32_t>(t + 1);
+        for (int i = 0; i < 200000; ++i) {
+            x = x * 1664525u + 1013904223u;
+            // 32 keys over four slots: the threads keep storing over each other's entries.
+            const uint32_t lock = 0x01000193u * (1 + (x >> 29));
+            const HashKey k = Key(0x00010000u | ((x >> 26) & 3), lock);
+            const int depth = static_cast<int>(lock % 31);
+            const int value = static_cast<int>(lock % 2000) - 1000;
+            const uint32_t nodes = lock * 7u;
+            if (i & 1) {
+                StoreTransTable(k, depth, kBoundExact, value, Move{}, nodes, 0, 0);
+            } else {
+                const TtResult r = ProbeTransTable(k, 0, 0);
+                if (r.depth < 0) continue;
+                hits.fetch_add(1, std::memory_order_relaxed);
+                if (r.depth != depth || r.value != value || r.nodes != nodes)
+                    wrong.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(hits.load(), 0);
 }

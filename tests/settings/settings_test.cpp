@@ -142,7 +142,8 @@ TEST(SettingOptions, ListTheKeysWithTheirValuesAndRanges) {
         {"use_resign", true, 0, 0, 1},      {"pawn_value", false, 80, 1, 20000},
         {"Use_Big1", true, 1, 0, 1},        {"castling_incentive", false, 40, 0, 1000},
         {"time_adjust", false, 76, 0, 99},  {"resign_score", false, 90, 0, 10000},
-        {"use_hashsize", false, 0, 0, 164}, {"king_value_endgame", false, 3200, 1, 20000}};
+        {"use_hashsize", false, 0, 0, 164}, {"king_value_endgame", false, 3200, 1, 20000},
+        {"threads", false, 1, 1, 256}};
     for (const auto& e : expected) {
         const SettingOption* found = nullptr;
         for (const SettingOption& o : options)
@@ -168,6 +169,10 @@ TEST(SettingOptions, SetValuesWithinTheirRangesAndOutlastALoad) {
             SetSettingOption("Pawn_Value", "90"));  // names are case-sensitive, as in the file
         EXPECT_FALSE(SetSettingOption("pawn_value", "many"));
         EXPECT_EQ(settings.pawnValue, 80);
+        EXPECT_FALSE(SetSettingOption("threads", "0"));
+        EXPECT_FALSE(SetSettingOption("threads", "257"));
+        EXPECT_TRUE(SetSettingOption("threads", "8"));
+        EXPECT_EQ(settings.threads, 8);
         // A load sets time_adjust to 0; the options come back after it.
         ReadSettings(nullptr, "vexaron.ini");
         EXPECT_EQ(settings.timeAdjust, 0);

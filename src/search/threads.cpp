@@ -1,0 +1,118 @@
+// The parallel search's helper threads: a shared-table ("lazy") scheme. Each helper searches the
+// root the search was given with a copy of the root position and its own per-thread state (every
+// per-search global is thread_local); the only thing the threads share is the transposition table,
+// where a helper's results give the main thread's search cut-offs and moves to try first.
+#include <atomic>
+#include <thread>
+
+#include "eval/eval.h"
+#include "hash/hash.h"
+#include "movegen/movegen.h"
+#include "search/internal.h"
+#include "search/search.h"
+#include "settings/settings.h"
+#include "shell/output.h"
+
+namespace {
+// What a helper starts from: written by the search's own thread before it starts the helpers
+// (starting a thread orders the writes before the helper's reads), read only while they run.
+struct RootCopy {
+    Position pos;
+    GameHistory hist;
+    GameRoles roles;
+    EvalState evalState;
+    EvalTables evalTables;
+    TransTable table;
+    SearchLimits limits;
+};
+RootCopy rootCopy;
+
+std::thread helpers[kMaxThreads];
+int helperCount = 0;
+std::atomic<bool> stopping{false};
+std::atomic<uint32_t> helperNodes[kMaxThreads];
+
+void RunHelper(int index) {
+    output::silentThread = true;
+    const RootCopy& c = rootCopy;
+    pos = c.pos;
+    hist = c.hist;
+    roles = c.roles;
+    evalState = c.evalState;
+    evalTables = c.evalTables;
+    tt = c.table;
+    search.helper = index;
+    SearchLimits limits = c.limits;
+    limits.post = false;
+    limits.moveTimeMs = INT32_MAX;
+    limits.hardLimitMs = 0;
+    limits.nodes = 0;
+    limits.multiPv = 1;
+    SearchResult result;
+    Think(limits, &result);
+    helperNodes[index].store(result.nodes, std::memory_order_relaxed);
+    ReleasePathStorage();
+}
+}  // namespace
+
+int SearchThreadCount() {
+    if (!kSearchThreadsAvailable) return 1;
+    const int n = settings.threads;
+    return n < 1 ? 1 : n > kMaxThreads ? kMaxThreads : n;
+}
+
+void StartHelpers(int count, const SearchLimits& limits) {
+    RootCopy& c = rootCopy;
+    c.pos = pos;
+    c.hist = hist;
+    c.roles = roles;
+    c.evalState = evalState;
+    c.evalTables = evalTables;
+    c.table = tt;
+    c.limits = limits;
+    stopping.store(false, std::memory_order_relaxed);
+    helperCount = count;
+    for (int i = 1; i <= count; ++i) {
+        helperNodes[i].store(0, std::memory_order_relaxed);
+        helpers[i - 1] = std::thread(RunHelper, i);
+    }
+}
+
+uint64_t StopHelpers() {
+    stopping.store(true, std::memory_order_relaxed);
+    for (int i = 0; i < helperCount; ++i) helpers[i].join();
+    const uint64_t nodes = HelperNodes();
+    helperCount = 0;
+    return nodes;
+}
+
+void StopSearchThreads() {
+    StopHelpers();
+}
+
+bool HelpersStopping() {
+    return stopping.load(std::memory_order_relaxed);
+}
+
+void PublishHelperNodes(int helper, uint32_t nodes) {
+    helperNodes[helper].store(nodes, std::memory_order_relaxed);
+}
+
+uint64_t HelperNodes() {
+    uint64_t n = 0;
+    for (int i = 1; i <= helperCount; ++i) n += helperNodes[i].load(std::memory_order_relaxed);
+    return n;
+}
+
+bool HelperSkipsDepth(int helper, int d) {
+    // Helper i skips iterations in a pattern of its own: runs of 1 to 4 depths searched, then as
+    // many skipped, starting at a phase of its own, so that at any time the threads spread over
+    // neighbouring depths.
+    static constexpr int kSkipSize[20] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
+                                          3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+    static constexpr int kSkipPhase[20] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3,
+                                           4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+    if (d <= 1) return false;
+    const int i = (helper - 1) % 20;
+    return ((d + kSkipPhase[i]) / kSkipSize[i]) % 2 == 1;
+}
