@@ -185,6 +185,12 @@ const SettingKey settingKeys[] = {
     {"reverse_futility", ApplySwitch, &Settings::reverseFutility,
      "\n[vexaron] reverse futility pruning on\n"},
     {"delta_pruning", ApplySwitch, &Settings::deltaPruning, "\n[vexaron] delta pruning on\n"},
+    {"quiesce_captures_only", ApplySwitch, &Settings::quiesceCapturesOnly,
+     "\n[vexaron] captures only in quiescence on\n"},
+    {"killer_moves", ApplySwitch, &Settings::killerMoves, "\n[vexaron] killer moves on\n"},
+    {"see_pruning", ApplySwitch, &Settings::seePruning, "\n[vexaron] exchange pruning on\n"},
+    {"growing_reductions", ApplySwitch, &Settings::growingReductions,
+     "\n[vexaron] growing late move reductions on\n"},
     {"move_overhead", ApplyValue, &Settings::moveOverheadMs, "\n[vexaron] move overhead = %d ms\n"},
 };
 static_assert(sizeof settingKeys / sizeof settingKeys[0] == kSettingsKeyCount, "one entry per key");
