@@ -211,5 +211,10 @@ int16_t StaticScore();
 // Deepest quiescence line, counted from the horizon node where the quiescence search began.
 constexpr int kMaxQuiescePly = 16;
 int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot);
+// The plies by which a late quiet move is searched less at first, at a node of the depth where
+// `searched` moves came before it: one; with the growing reductions a ply more from the sixth
+// move at depth 6 and another from the twelfth at depth 10, which leaves at least three plies
+// of the full depth's four or more.
+int LateMoveReduction(int depth, int searched, bool growing);
 void Think(const SearchLimits& limits, SearchResult* result);
 void PrintPath(const PathMove* path);

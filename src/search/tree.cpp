@@ -150,6 +150,15 @@ bool HasPieces(int side) {
 }
 }  // namespace
 
+int LateMoveReduction(int depth, int searched, bool growing) {
+    int reduction = 1;
+    if (growing) {
+        if (depth >= 6 && searched >= 6) ++reduction;
+        if (depth >= 10 && searched >= 12) ++reduction;
+    }
+    return reduction;
+}
+
 int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     if (SearchInterrupted()) return 0;
     SearchState& st = search;
@@ -285,17 +294,12 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
             // Late-move reductions (a switch): a quiet move late in the order that neither
             // escapes nor gives check is first searched a ply less; only if it beats alpha
             // there is it searched to the full depth. The growing ones (another switch) leave
-            // the killers alone and reduce a ply more from the sixth move at depth 6, and
-            // another from the twelfth at depth 10.
+            // the killers alone and reduce more (LateMoveReduction).
             if (reductions && depth >= 3 && searched >= 3 && !inCheck &&
                 !(x.kind & (Capture | Promotion)) &&
                 !(cfg.growingReductions && IsKiller(ply - st.rootPly, x)) &&
                 !IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove)) {
-                int reduction = 1;
-                if (cfg.growingReductions) {
-                    if (depth >= 6 && searched >= 6) ++reduction;
-                    if (depth >= 10 && searched >= 12) ++reduction;
-                }
+                const int reduction = LateMoveReduction(depth, searched, cfg.growingReductions);
                 score = -AlphaBeta(depth - 1 - reduction, -alpha - 1, -alpha, &child);
                 if (score > alpha && !st.aborted) {
                     ReleasePath(child);

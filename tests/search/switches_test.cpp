@@ -283,3 +283,23 @@ TEST(StaticExchange, TableOfExchangesWithKnownOutcomes) {
         EXPECT_EQ(StaticExchange(testing_support::FindMove(c.move)), expected) << c.what;
     }
 }
+
+TEST(GrowingReductions, ReductionGrowsWithDepthAndMoveNumberAndLeavesDepth) {
+    struct Case {
+        int depth, searched, plain, growing;
+    };
+    const Case cases[] = {
+        {3, 3, 1, 1},  {5, 20, 1, 1},  {6, 5, 1, 1},   {6, 6, 1, 2},   {9, 11, 1, 2},
+        {9, 40, 1, 2}, {10, 11, 1, 2}, {10, 12, 1, 3}, {30, 60, 1, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LateMoveReduction(c.depth, c.searched, false), c.plain)
+            << c.depth << " " << c.searched;
+        EXPECT_EQ(LateMoveReduction(c.depth, c.searched, true), c.growing)
+            << c.depth << " " << c.searched;
+    }
+    // The reduced search keeps at least one ply at every depth where reductions apply.
+    for (int depth = 3; depth < 40; ++depth)
+        for (int searched = 3; searched < 80; ++searched)
+            EXPECT_GE(depth - 1 - LateMoveReduction(depth, searched, true), 1);
+}
