@@ -13,6 +13,21 @@ void ClearHistoryTable() {
     memset(historyTable, 0, sizeof historyTable);
 }
 
+// One set per thread, like the history counters.
+VEXARON_PER_THREAD constinit Move killerMoves[kKillerPlies][2]{};
+
+void ClearKillerMoves() {
+    for (auto& k : killerMoves) k[0] = k[1] = Move{};
+}
+
+void RecordKiller(int ply, const Move& m) {
+    if (ply < 0 || ply >= kKillerPlies) return;
+    Move* k = killerMoves[ply];
+    if (SameMove(k[0], m)) return;
+    k[1] = k[0];
+    k[0] = m;
+}
+
 int CompareMoves(const Move& a, const Move& b) {
     const Square last = hist.lastMoveTo;
     const bool ra = a.to == last, rb = b.to == last;

@@ -53,6 +53,24 @@ int16_t EvaluateLeaf(TtResult& probe) {
     return static_cast<int16_t>(score);
 }
 
+int KeepCapturesOnly(Move* list, int n) {
+    const Square king = pos.kingSquare[pos.sideToMove];
+    const bool inCheck = chk.checkCount != 0;
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const Move m = list[i];
+        if (m.from == king) {
+            if (!inCheck && !(m.kind & Capture)) continue;
+            // The second listing repeats the king's captures (and, in check, its evasions).
+            bool repeated = false;
+            for (int j = 0; j < kept && !repeated; ++j) repeated = SameMove(list[j], m);
+            if (repeated) continue;
+        }
+        list[kept++] = m;
+    }
+    return kept;
+}
+
 int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
     if (SearchInterrupted()) return 0;
     int stand = EvaluateLeaf(probe);
@@ -78,6 +96,13 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
     Move* list = nullptr;
     uint8_t n = 0;
     GenerateCaptures(&list, &n);
+    // Captures only (a switch): before the endgame the list ends with the king's moves a second
+    // time; those that take nothing are left out (in check every evasion stays), and so are the
+    // repeats.
+    if (settings.quiesceCapturesOnly && n != 0 && !evalState.endgameReached) {
+        n = static_cast<uint8_t>(KeepCapturesOnly(list, n));
+        if (n == 0) FreeMoveList(list);
+    }
     if (n == 0) {
         CountLeaf();
         EmptySlot(slot);
@@ -126,10 +151,18 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
     // Delta pruning (a switch): a capture that cannot bring the score up to alpha even with
     // the piece it takes and a margin is left out; not in check, not for promotions.
     const bool delta = settings.deltaPruning && stand > -kInfinity;
+    // Exchange pruning (a switch): a capture that loses material when the other side takes
+    // back is left out; not in check, not for promotions. A capture of a piece worth at least
+    // the capturer's cannot lose, and needs no exchange evaluation.
+    const bool exchange = settings.seePruning && stand > -kInfinity;
     while (NextKeyed(picker, &x)) {
         if (haveR && SameMove(x, r)) continue;
         if (delta && (x.kind & Capture) && !(x.kind & Promotion) &&
             stand + evalState.pieceValue[x.captured & 127] + kDeltaMargin <= alpha)
+            continue;
+        if (exchange && (x.kind & Capture) && !(x.kind & Promotion) &&
+            evalState.pieceValue[pos.board[x.from]] > evalState.pieceValue[x.captured & 127] &&
+            StaticExchange(x) < 0)
             continue;
         MakeMove(x);
         PathMove* child = nullptr;

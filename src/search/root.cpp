@@ -219,6 +219,7 @@ void Think(const SearchLimits& requested, SearchResult* out) {
         Print("[%lu positions remaining in transposition table]\n",
               static_cast<unsigned long>(CountFilledSlots()));
     ClearHistoryTable();
+    if (settings.killerMoves) ClearKillerMoves();
     PrepareEvalTables();
     Move* list = nullptr;
     uint8_t n = 0;

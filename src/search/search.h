@@ -153,6 +153,14 @@ inline bool SearchInterrupted() {
 extern VEXARON_PER_THREAD constinit uint16_t historyTable[2][kSquares][kSquares];
 void ClearHistoryTable();
 
+// Killer moves (a switch): per ply below the root, the last two quiet moves that cut off there,
+// the newer first (from = 0: none). Cleared at the start of every search.
+constexpr int kKillerPlies = kMaxSearchPly;
+extern VEXARON_PER_THREAD constinit Move killerMoves[kKillerPlies][2];
+void ClearKillerMoves();
+// Records a quiet move that cut off at the ply (plies below the root).
+void RecordKiller(int ply, const Move& m);
+
 // The wall clock the search reads (ReadWallClock unless a test replaces it), as whole seconds
 // and milliseconds.
 extern void (*readClock)(long* seconds, int* millis);
@@ -195,11 +203,24 @@ bool PeekKeyedMove(const KeyedPicker& picker, Move* move);
 TtResult NotProbed();
 int16_t EvaluateLeaf(TtResult& probe);
 int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe);
+// The quiescence list with the captures-only switch: the capture generator's list (with its
+// check analysis of the position) less the king's moves that take nothing, unless in check,
+// and less repeated king moves; the rest keeps its order. Returns the new count.
+int KeepCapturesOnly(Move* list, int n);
+// Static exchange evaluation of a move of the side to move (a capture, a promotion): the
+// material it wins when both sides then take on its square with their least valuable piece
+// while taking pays, pins left aside. By the evaluation's piece values.
+int StaticExchange(const Move& m);
 // Material and piece-square balance from the side to move's point of view.
 int16_t StaticScore();
 // Deepest quiescence line, counted from the horizon node where the quiescence search began.
 constexpr int kMaxQuiescePly = 16;
 int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot);
+// The plies by which a late quiet move is searched less at first, at a node of the depth where
+// `searched` moves came before it: one; with the growing reductions a ply more from the sixth
+// move at depth 6 and another from the twelfth at depth 10, which leaves at least three plies
+// of the full depth's four or more.
+int LateMoveReduction(int depth, int searched, bool growing);
 void Think(const SearchLimits& limits, SearchResult* result);
 
 // The parallel search: with the settings key threads above 1, Think runs that many threads

@@ -62,15 +62,63 @@ inline bool Pick(KeyedPicker& picker, Move* move) {
     return NextKeyed(picker, move);
 }
 
+inline bool Peek(const MovePicker& picker, Move* move) {
+    return PeekNextMove(picker, move);
+}
+inline bool Peek(const KeyedPicker& picker, Move* move) {
+    return PeekKeyed(picker, move);
+}
+
+inline bool IsKiller(int ply, const Move& m) {
+    return ply >= 0 && ply < kKillerPlies &&
+           (SameMove(killerMoves[ply][0], m) || SameMove(killerMoves[ply][1], m));
+}
+
+// The killer moves of the node's ply that are in its list and not yet searched (at most two).
+int ListKillers(const Move* list, int n, const Move* skip1, const Move* skip2, Move* out) {
+    const int ply = hist.ply - search.rootPly;
+    if (ply < 0 || ply >= kKillerPlies) return 0;
+    int count = 0;
+    for (const Move& k : killerMoves[ply]) {
+        if (k.from == 0 || (skip1 && SameMove(k, *skip1)) || (skip2 && SameMove(k, *skip2)))
+            continue;
+        for (int i = 0; i < n; ++i)
+            if (SameMove(list[i], k)) {
+                out[count++] = k;
+                break;
+            }
+    }
+    return count;
+}
+
 // The move loop of a node over either picker: the moves already searched (the previous line's,
 // the stored one) are skipped, and while a move is searched the next one's slots start loading.
-// True on a cut-off.
-template <typename Picker, typename SearchMove>
+// With kKillers, the killers in the list are searched when the picker is about to hand out its
+// first quiet move (after the captures and promotions), and skipped later. True on a cut-off.
+template <bool kKillers, typename Picker, typename SearchMove>
 [[gnu::always_inline]] inline bool SearchPicked(Picker& picker, const Move* skip1,
-                                                const Move* skip2, SearchMove& searchMove) {
+                                                const Move* skip2, SearchMove& searchMove,
+                                                const Move* list, int n) {
     Move x;
-    while (Pick(picker, &x)) {
+    Move killers[2];
+    int killerCount = 0;
+    if constexpr (kKillers) killerCount = ListKillers(list, n, skip1, skip2, killers);
+    bool killersDone = killerCount == 0;
+    for (;;) {
+        if constexpr (kKillers) {
+            if (!killersDone && (!Peek(picker, &x) || !(x.kind & (Capture | Promotion)))) {
+                killersDone = true;
+                for (int i = 0; i < killerCount; ++i)
+                    if (searchMove(killers[i])) return true;
+            }
+        }
+        if (!Pick(picker, &x)) break;
         if ((skip1 && SameMove(x, *skip1)) || (skip2 && SameMove(x, *skip2))) continue;
+        if constexpr (kKillers) {
+            if (killerCount > 0 &&
+                (SameMove(x, killers[0]) || (killerCount > 1 && SameMove(x, killers[1]))))
+                continue;
+        }
         PrefetchNextChild(picker);
         if (searchMove(x)) return true;
     }
@@ -81,12 +129,12 @@ template <typename Picker, typename SearchMove>
 // runs: they change only at the end of a node of depth 1 or more, and below such a node those
 // nodes belong to the opponent. So the keyed selection gives the heap's order. Its own frame
 // keeps the keyed heap off the stack of deeper nodes.
-template <typename SearchMove>
+template <bool kKillers, typename SearchMove>
 [[gnu::noinline]] bool SearchKeyed(const Move* list, int n, const Move* skip1, const Move* skip2,
                                    SearchMove& searchMove) {
     KeyedPicker picker;
     StartKeyed(picker, list, n);
-    return SearchPicked(picker, skip1, skip2, searchMove);
+    return SearchPicked<kKillers>(picker, skip1, skip2, searchMove, list, n);
 }
 }  // namespace
 
@@ -101,6 +149,15 @@ bool HasPieces(int side) {
     return (p.occupied[side] & ~pawnsAndKing) != 0;
 }
 }  // namespace
+
+int LateMoveReduction(int depth, int searched, bool growing) {
+    int reduction = 1;
+    if (growing) {
+        if (depth >= 6 && searched >= 6) ++reduction;
+        if (depth >= 10 && searched >= 12) ++reduction;
+    }
+    return reduction;
+}
 
 int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     if (SearchInterrupted()) return 0;
@@ -172,7 +229,8 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     // A side in check is searched a ply deeper (a switch; never beyond the deepest line).
     const Settings& cfg = settings;
     bool inCheck = false;
-    if (cfg.checkExtensions || cfg.nullMove || cfg.lateMoveReductions || cfg.reverseFutility) {
+    const bool reductions = cfg.lateMoveReductions || cfg.growingReductions;
+    if (cfg.checkExtensions || cfg.nullMove || reductions || cfg.reverseFutility) {
         inCheck = IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove);
         if (cfg.checkExtensions && inCheck && ply - st.rootPly < kMaxSearchPly / 2) ++depth;
     }
@@ -235,11 +293,14 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
             int score;
             // Late-move reductions (a switch): a quiet move late in the order that neither
             // escapes nor gives check is first searched a ply less; only if it beats alpha
-            // there is it searched to the full depth.
-            if (cfg.lateMoveReductions && depth >= 3 && searched >= 3 && !inCheck &&
+            // there is it searched to the full depth. The growing ones (another switch) leave
+            // the killers alone and reduce more (LateMoveReduction).
+            if (reductions && depth >= 3 && searched >= 3 && !inCheck &&
                 !(x.kind & (Capture | Promotion)) &&
+                !(cfg.growingReductions && IsKiller(ply - st.rootPly, x)) &&
                 !IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove)) {
-                score = -AlphaBeta(depth - 2, -alpha - 1, -alpha, &child);
+                const int reduction = LateMoveReduction(depth, searched, cfg.growingReductions);
+                score = -AlphaBeta(depth - 1 - reduction, -alpha - 1, -alpha, &child);
                 if (score > alpha && !st.aborted) {
                     ReleasePath(child);
                     child = nullptr;
@@ -321,12 +382,20 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         }
         const Move* skip1 = haveR ? &r : nullptr;
         const Move* skip2 = haveT ? &t : nullptr;
-        if (depth <= 2) {
-            cut = SearchKeyed(list, n, skip1, skip2, searchMove);
+        if (cfg.killerMoves) {
+            if (depth <= 2) {
+                cut = SearchKeyed<true>(list, n, skip1, skip2, searchMove);
+            } else {
+                MovePicker picker;
+                StartPicking(picker, list, n);
+                cut = SearchPicked<true>(picker, skip1, skip2, searchMove, list, n);
+            }
+        } else if (depth <= 2) {
+            cut = SearchKeyed<false>(list, n, skip1, skip2, searchMove);
         } else {
             MovePicker picker;
             StartPicking(picker, list, n);
-            cut = SearchPicked(picker, skip1, skip2, searchMove);
+            cut = SearchPicked<false>(picker, skip1, skip2, searchMove, list, n);
         }
     }
 
@@ -334,6 +403,8 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     if (n != 0) FreeMoveList(list);
     if (st.aborted) return 0;  // an unfinished result is neither learnt nor stored
     AddHistory(bestMove, depth);
+    if (cfg.killerMoves && best >= beta && !(bestMove.kind & (Capture | Promotion)))
+        RecordKiller(ply - st.rootPly, bestMove);
     if (tt.transpo) {
         const int flag = best <= alpha0 ? kBoundUpper : best >= beta ? kBoundLower : kBoundExact;
         StoreTransTable(hist.hashKeys[ply], depth, flag, best, bestMove, st.nodeCount - nodeStart,

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 // The settings file's keys: the designed ones, then the switches of the search's improvements.
-constexpr int kSettingsKeyCount = 43;
+constexpr int kSettingsKeyCount = 47;
 
 struct Settings {
     int32_t useBookthinker = 0;
@@ -34,6 +34,10 @@ struct Settings {
     int32_t softTimeStop = 0;        // no iteration begun after half the move's budget
     int32_t reverseFutility = 0;     // a static score far above beta near the horizon ends the node
     int32_t deltaPruning = 0;        // captures in quiescence that cannot reach alpha are skipped
+    int32_t quiesceCapturesOnly = 0;  // quiescence tries no quiet king moves before the endgame
+    int32_t killerMoves = 0;  // two quiet moves per ply that cut off, tried before the other quiet
+    int32_t seePruning = 0;   // quiescence skips captures that lose material by exchange
+    int32_t growingReductions = 0;  // late-move reductions growing with depth and move number
     // The evaluation's terms beyond material and piece-square sums, each 0 or 1.
     int32_t taperedEval = 0;    // material and squares by game phase, instead of the designed sums
     int32_t mobility = 0;       // squares each piece reaches

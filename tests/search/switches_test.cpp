@@ -1,0 +1,305 @@
+// The search switches' own parts: the captures-only quiescence list against the full move list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "eval/eval.h"
+#include "search/search.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+#include "support/support.h"
+
+using testing_support::SetUpFen;
+
+namespace {
+
+std::string Text(const Move& m) {
+    char t[8];
+    CoordinateText(m, t);
+    return std::string(t) + "/" + std::to_string(m.kind) + "/" + std::to_string(m.captured);
+}
+
+std::vector<std::string> Texts(const Move* list, int n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) out.push_back(Text(list[i]));
+    return out;
+}
+
+}  // namespace
+
+TEST(CapturesOnlyQuiescence, ListIsTheLegalCapturesOrEveryEvasionOnce) {
+    struct Case {
+        const char* what;
+        const char* fen;
+        bool kingQuietMovesListed;  // the capture generator's list has quiet king moves to drop
+    };
+    const Case cases[] = {
+        {"king capture and castling", "r3k2r/pp3ppp/2n5/3q4/8/2N5/PPP2nPP/R3K2R w KQkq - 0 1",
+         true},
+        {"promotions and en passant", "4k3/1P6/8/3pP3/8/8/6p1/4K2R w K d6 0 1", true},
+        {"black, captures by pieces",
+         "r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/5N2/PPP2PPP/RNBQKB1R b KQkq - 0 3", true},
+        {"no capture at all", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", true},
+        {"check by a bishop", "4k3/8/8/8/1b6/8/8/R3K2R w KQ - 0 1", false},
+        {"check that a capture ends", "4k3/8/8/8/1b6/3N4/8/4K3 w - - 0 1", false},
+        {"double check", "4k3/8/8/8/1b6/8/4r3/4K3 w - - 0 1", false},
+    };
+    for (const Case& c : cases) {
+        SetUpFen(c.fen);
+        evalState.endgameReached = 0;  // the second listing of the king's moves happens
+        const int side = pos.sideToMove;
+        const bool inCheck = IsSquareAttacked(pos.kingSquare[side], 1 - side);
+        ASSERT_EQ(inCheck, !c.kingQuietMovesListed) << c.what;
+
+        // The oracle: the full legal list, of which a quiet position keeps the captures and
+        // promotions and a position in check keeps everything.
+        Move* full = nullptr;
+        uint8_t nFull = 0;
+        GenerateMoves(&full, &nFull);
+        std::vector<std::string> expected;
+        for (int i = 0; i < nFull; ++i)
+            if (inCheck || (full[i].kind & (Capture | Promotion)))
+                expected.push_back(Text(full[i]));
+        if (nFull != 0) FreeMoveList(full);
+
+        Move* list = nullptr;
+        uint8_t n = 0;
+        GenerateCaptures(&list, &n);
+        int quietKing = 0;
+        for (int i = 0; i < n; ++i)
+            if (list[i].from == pos.kingSquare[side] && !(list[i].kind & Capture)) ++quietKing;
+        if (c.kingQuietMovesListed) {
+            EXPECT_GT(quietKing, 0) << c.what;
+        }
+        const int kept = n ? KeepCapturesOnly(list, n) : 0;
+        std::vector<std::string> got = Texts(list, kept);
+        if (n != 0) FreeMoveList(list);
+
+        // The full list of a side in check names the king's moves twice before the endgame too,
+        // so the oracle is the set of its moves; the kept list has each of them once.
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << c.what;
+    }
+}
+
+namespace {
+
+// A quiescence search written out plainly from the full legal list: mate and stalemate first,
+// no stand-pat in check (every evasion), otherwise the static score and the captures and
+// promotions; a line stops `cap` plies below its start with the static score.
+int ReferenceQuiesce(int alpha, int beta, int left) {
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateMoves(&list, &n);
+    const int side = pos.sideToMove;
+    const bool inCheck = IsSquareAttacked(pos.kingSquare[side], 1 - side);
+    if (n == 0) return inCheck ? (hist.ply - search.startPly) - kMateScore : 0;
+    int stand = inCheck ? -kInfinity : StaticScore();
+    if (left == 0 || stand >= beta) {
+        FreeMoveList(list);
+        return left == 0 ? StaticScore() : stand;
+    }
+    int best = stand;
+    if (stand > alpha) alpha = stand;
+    for (int i = 0; i < n && best < beta; ++i) {
+        if (!inCheck && !(list[i].kind & (Capture | Promotion))) continue;
+        MakeMove(list[i]);
+        const int s = -ReferenceQuiesce(-beta, -alpha, left - 1);
+        UnmakeMove();
+        if (s > best) best = s;
+        if (best > alpha) alpha = best;
+    }
+    FreeMoveList(list);
+    return best;
+}
+
+int16_t EngineQuiesce(int capturesOnly) {
+    settings.quiesceCapturesOnly = capturesOnly;
+    search.quiesceRootPly = hist.ply;
+    search.startPly = static_cast<uint16_t>(hist.ply);
+    search.rootPly = hist.ply;
+    PathMove* slot = nullptr;
+    const int16_t s = Quiesce(-kInfinity, kInfinity, &slot, NotProbed());
+    if (slot) FreePath(slot);
+    settings.quiesceCapturesOnly = 0;
+    return s;
+}
+
+}  // namespace
+
+TEST(CapturesOnlyQuiescence, ScoreIsTheReferenceSearchOverCapturesAndEvasions) {
+    const char* const fens[] = {
+        "r3k2r/pp3ppp/2n5/3q4/8/2N5/PPP2nPP/R3K2R w KQkq - 0 1",
+        "r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/5N2/PPP2PPP/RNBQKB1R b KQkq - 0 3",
+        "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5",
+        "4k3/1P6/8/3pP3/8/8/6p1/4K2R w K d6 0 1",
+        "3qk3/8/8/3r4/8/2N5/4Q3/4K3 w - - 0 1",
+        "4k3/8/8/8/1b6/8/4r3/4K3 w - - 0 1",
+        "6k1/5ppp/8/8/8/8/5PPP/3r2K1 w - - 0 1",
+        "r1bq1rk1/pppp1ppp/2n5/4p3/2B1P3/2N2n2/PPPP1PPP/R1BQK2R w KQ - 0 1",
+        // A quiet king move uncovers the rook's mate: only the designed quiescence sees it.
+        "R2K3k/6pp/8/8/8/8/8/8 w - - 0 1",
+    };
+    constexpr int kCap = 6;
+    searchCaps.quiesceCap = kCap;
+    int differsWithoutSwitch = 0;
+    for (const char* fen : fens) {
+        SetUpFen(fen);
+        tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
+        evalState.endgameReached = 0;
+        search.startPly = static_cast<uint16_t>(hist.ply);
+        const int ref = ReferenceQuiesce(-kInfinity, kInfinity, kCap);
+        EXPECT_EQ(EngineQuiesce(1), ref) << fen;
+        if (EngineQuiesce(0) != ref) ++differsWithoutSwitch;
+    }
+    searchCaps.quiesceCap = 0;
+    // The quiet king moves of the designed quiescence change a score here (the uncovered mate),
+    // so the comparison sees whether they are really left out.
+    EXPECT_GT(differsWithoutSwitch, 0);
+}
+
+namespace {
+
+struct TreeResult {
+    int score;
+    uint32_t nodes;
+};
+
+// A full-window search of the position to the depth with the table off and fresh counters.
+TreeResult FixedDepth(int depth, int killers) {
+    settings.killerMoves = killers;
+    ClearHistoryTable();
+    ClearKillerMoves();
+    PrepareEvalTables();
+    search.rootPly = hist.ply;
+    search.startPly = static_cast<uint16_t>(hist.ply);
+    search.nodeCount = 0;
+    PathMove* slot = nullptr;
+    const int score = AlphaBeta(depth, -kInfinity, kInfinity, &slot);
+    if (slot) FreePath(slot);
+    settings.killerMoves = 0;
+    return {score, search.nodeCount};
+}
+
+}  // namespace
+
+TEST(KillerMoves, OrderChangesTheTreeButNotTheFullWindowScore) {
+    const char* const fens[] = {
+        "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+        "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5",
+        "2r3k1/pp3ppp/2n1b3/3p4/3P4/2N1B3/PP3PPP/2R3K1 b - - 0 1",
+        "6k1/5ppp/8/8/8/8/5PPP/3R2K1 b - - 0 1",
+        "r3k2r/pp3ppp/2n5/3q4/8/2N5/PPP2nPP/R3K2R w KQkq - 0 1",
+    };
+    int treesChanged = 0, killersRecorded = 0;
+    for (const char* fen : fens) {
+        for (int depth : {3, 4}) {
+            SetUpFen(fen);
+            tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
+            const TreeResult plain = FixedDepth(depth, 0);
+            const TreeResult killers = FixedDepth(depth, 1);
+            EXPECT_EQ(killers.score, plain.score) << fen << " depth " << depth;
+            if (killers.nodes != plain.nodes) ++treesChanged;
+            // What the search recorded: quiet moves only.
+            for (int ply = 0; ply <= depth; ++ply)
+                for (const Move& k : killerMoves[ply]) {
+                    if (k.from != 0) ++killersRecorded;
+                    EXPECT_EQ(k.kind & (Capture | Promotion), 0) << fen << " ply " << ply;
+                }
+        }
+    }
+    // The switch really reorders: most of these trees differ in size.
+    EXPECT_GE(treesChanged, 5);
+    EXPECT_GT(killersRecorded, 10);
+}
+
+TEST(KillerMoves, RecordKeepsTheTwoNewestDistinctMoves) {
+    ClearKillerMoves();
+    Move a, b, c;
+    a.from = 12, a.to = 28;
+    b.from = 7, b.to = 22;
+    c.from = 2, c.to = 19;
+    RecordKiller(3, a);
+    RecordKiller(3, a);  // a repeat changes nothing: b would otherwise push a out below
+    RecordKiller(3, b);
+    EXPECT_TRUE(SameMove(killerMoves[3][0], b));
+    EXPECT_TRUE(SameMove(killerMoves[3][1], a));
+    RecordKiller(3, c);
+    EXPECT_TRUE(SameMove(killerMoves[3][0], c));
+    EXPECT_TRUE(SameMove(killerMoves[3][1], b));
+    EXPECT_EQ(killerMoves[2][0].from, 0);  // other plies are untouched
+    RecordKiller(kKillerPlies, a);         // beyond the table: ignored
+    RecordKiller(-1, a);
+    EXPECT_EQ(killerMoves[0][0].from, 0);
+}
+
+TEST(StaticExchange, TableOfExchangesWithKnownOutcomes) {
+    // The outcome as so many pawns, knights, bishops, rooks and queens won (negative: lost).
+    struct Case {
+        const char* what;
+        const char* fen;
+        const char* move;
+        int p, n, b, r, q;
+    };
+    const Case cases[] = {
+        {"pawn takes a free pawn", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", 1, 0, 0, 0, 0},
+        {"black takes a free pawn", "4k3/8/8/3p4/4P3/8/8/4K3 b - - 0 1", "d5e4", 1, 0, 0, 0, 0},
+        {"knight takes a defended pawn", "4k3/8/4p3/3p4/8/4N3/8/4K3 w - - 0 1", "e3d5", 1, -1, 0, 0,
+         0},
+        {"single rook against a rook behind the pawn", "3r2k1/3p4/8/8/8/8/8/3RK3 w - - 0 1", "d1d7",
+         1, 0, 0, -1, 0},
+        {"doubled rooks win the pawn", "3r2k1/3p4/8/8/8/8/3R4/3RK3 w - - 0 1", "d2d7", 1, 0, 0, 0,
+         0},
+        {"the king joins the defence", "3rk3/3p4/8/8/8/8/3R4/3RK3 w - - 0 1", "d2d7", 1, 0, 0, -1,
+         0},
+        {"queen behind the bishop", "4k3/8/3p4/4p3/8/8/1B6/Q3K3 w - - 0 1", "b2e5", 2, 0, -1, 0, 0},
+        {"no queen behind the bishop", "4k3/8/3p4/4p3/8/8/1B6/4K3 w - - 0 1", "b2e5", 1, 0, -1, 0,
+         0},
+        {"the king cannot take back a guarded piece", "5k2/5p2/8/8/2B5/8/8/4KQ2 w - - 0 1", "f1f7",
+         1, 0, 0, 0, 0},
+        {"the king takes back", "5k2/5p2/8/8/2B5/8/8/4K3 w - - 0 1", "c4f7", 1, 0, -1, 0, 0},
+        {"queen takes a pawn the king defends", "5k2/5p2/8/8/8/8/8/4KQ2 w - - 0 1", "f1f7", 1, 0, 0,
+         0, -1},
+        {"en passant into a pawn's guard", "4k3/2p5/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 0, 0, 0,
+         0, 0},
+        {"free en passant", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 1, 0, 0, 0, 0},
+        {"promotion onto a guarded square", "r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q", -1, 0, 0,
+         0, 0},
+        {"promotion taking a rook", "r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7a8q", -1, 0, 0, 1, 1},
+        {"rook takes a knight the pawn guards", "4k3/8/2p5/3n4/8/8/8/3RK3 w - - 0 1", "d1d5", 0, 1,
+         0, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SetUpFen(c.fen);
+        PrepareEvalTables();
+        const uint16_t* v = evalState.pieceValue;
+        const int expected = c.p * v[PieceOf(kPawn, kWhite)] + c.n * v[PieceOf(kKnight, kWhite)] +
+                             c.b * v[PieceOf(kBishop, kWhite)] + c.r * v[PieceOf(kRook, kWhite)] +
+                             c.q * v[PieceOf(kQueen, kWhite)];
+        EXPECT_EQ(StaticExchange(testing_support::FindMove(c.move)), expected) << c.what;
+    }
+}
+
+TEST(GrowingReductions, ReductionGrowsWithDepthAndMoveNumberAndLeavesDepth) {
+    struct Case {
+        int depth, searched, plain, growing;
+    };
+    const Case cases[] = {
+        {3, 3, 1, 1},  {5, 20, 1, 1},  {6, 5, 1, 1},   {6, 6, 1, 2},   {9, 11, 1, 2},
+        {9, 40, 1, 2}, {10, 11, 1, 2}, {10, 12, 1, 3}, {30, 60, 1, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LateMoveReduction(c.depth, c.searched, false), c.plain)
+            << c.depth << " " << c.searched;
+        EXPECT_EQ(LateMoveReduction(c.depth, c.searched, true), c.growing)
+            << c.depth << " " << c.searched;
+    }
+    // The reduced search keeps at least one ply at every depth where reductions apply.
+    for (int depth = 3; depth < 40; ++depth)
+        for (int searched = 3; searched < 80; ++searched)
+            EXPECT_GE(depth - 1 - LateMoveReduction(depth, searched, true), 1);
+}
