@@ -45,15 +45,15 @@ NAME = "Vexaron"
 # Debian's engines, as cutechess must start them (by full path: /usr/games is not on every
 # PATH, and cutechess cannot start a command it does not find), and the protocol each speaks.
 # Phalanx learns into a file in its folder unless told not to (-l-); GNU Chess stalls on pipes in
-# protocol 2, so it plays UCI. Sjeng 11.2 plays in protocol 2 as it is, but under a control of
+# protocol 2, so it plays UCI. Sjeng 11.2 starts and plays in protocol 2, but under a control of
 # moves per session it gives each move the session's base time over its move count less a
-# second: at 40/10 that is less than nothing and it plays two-ply searches at once; at 40/60 it
-# gets half a second a move.
+# second (at 40/10 less than nothing: two-ply searches at once; at 40/60 half a second), so it
+# plays through sjeng_relay.py, which gives it the control as sudden death.
 OPPONENTS = {
     "fairymax": ("Fairy-Max", "/usr/games/fairymax", [], "xboard"),
     "phalanx": ("Phalanx", "/usr/games/phalanx", ["-l-"], "xboard"),
     "hoichess": ("HoiChess", "/usr/games/hoichess", [], "xboard"),
-    "sjeng": ("Sjeng", "/usr/games/sjeng", [], "xboard"),
+    "sjeng": ("Sjeng", os.path.join(HERE, "sjeng_relay.py"), ["/usr/games/sjeng"], "xboard"),
     "gnuchess": ("GNU Chess", "/usr/games/gnuchess", ["--uci"], "uci"),
 }
 
@@ -238,8 +238,11 @@ def play_match(args, cutechess, echo=print):
         return fail("no settings file %s" % settings_file)
     opponent_name, opponent_cmd, opponent_args, opponent_proto = opponent_entry(args.opponent)
     result["opponent"] = opponent_name
-    if not shutil.which(opponent_cmd):
-        return fail("%s is not installed (%s)" % (opponent_name, opponent_cmd))
+    missing = [p for p in [opponent_cmd] + opponent_args
+               if (p == opponent_cmd and not shutil.which(p)) or
+               (p != opponent_cmd and p.startswith("/usr/games/") and not os.path.exists(p))]
+    if missing:
+        return fail("%s is not installed (%s)" % (opponent_name, " ".join(missing)))
 
     out = os.path.abspath(args.out or tempfile.mkdtemp(prefix="vexaron-cutechess-"))
     result["out"] = out
