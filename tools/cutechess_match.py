@@ -12,7 +12,8 @@ time are counted but tolerated: on a loaded machine an engine can be kept from t
 past its flag.
 
 Usage:
-  tools/cutechess_match.py --opponent fairymax|phalanx|COMMAND [--games 8] [--tc 40/10]
+  tools/cutechess_match.py --opponent fairymax|phalanx|sjeng|hoichess|gnuchess|COMMAND
+      [--games 8] [--tc 40/10]
       [--engine build/vexaron] [--settings vexaron.ini|none] [--proto xboard|uci]
       [--openings FILE] [--out DIR]
       [--cutechess PATH] [--seed N] [--concurrency N]
@@ -191,7 +192,7 @@ def build_parser():
                         help="the settings file put as vexaron.ini in Vexaron's working folder "
                              "(default: the recommended vexaron.ini; 'none' for no file)")
     parser.add_argument("--proto", choices=("xboard", "uci"), default="xboard",
-                        help="the protocol Vexaron speaks (the opponent speaks xboard)")
+                        help="the protocol Vexaron speaks (a known opponent its own, a command xboard)")
     parser.add_argument("--openings", default=DEFAULT_OPENINGS)
     parser.add_argument("--out", default=None,
                         help="folder for the PGN and the log (default: a new temporary one)")
@@ -238,9 +239,9 @@ def play_match(args, cutechess, echo=print):
         return fail("no settings file %s" % settings_file)
     opponent_name, opponent_cmd, opponent_args, opponent_proto = opponent_entry(args.opponent)
     result["opponent"] = opponent_name
-    missing = [p for p in [opponent_cmd] + opponent_args
-               if (p == opponent_cmd and not shutil.which(p)) or
-               (p != opponent_cmd and p.startswith("/usr/games/") and not os.path.exists(p))]
+    # The command, and the engine a relay starts (an argument naming one of Debian's games).
+    missing = [] if shutil.which(opponent_cmd) else [opponent_cmd]
+    missing += [a for a in opponent_args if a.startswith("/usr/games/") and not os.path.exists(a)]
     if missing:
         return fail("%s is not installed (%s)" % (opponent_name, " ".join(missing)))
 
