@@ -56,10 +56,11 @@ echo "UCI options: the listed command has the $(wc -l <<< "$expected") recommend
 # (autoInstall) into the settings it saves. The opponent is HoiChess: Fairy-Max 5.0b died of a
 # segmentation fault within the first move in most such games under xboard (a race of its own:
 # with its input passed through tee it played on).
+# xboard ignores SIGTERM: a hung game is ended with SIGKILL 10 s after the timeout.
 play() {  # play NAME FOLDER XBOARD-ENGINE-OPTIONS...
     local name=$1 folder=$2
     shift 2
-    (cd "$folder" && timeout 300 xvfb-run -a xboard -noGUI -matchGames 1 "$@" -scp hoichess \
+    (cd "$folder" && timeout -k 10 300 xvfb-run -a xboard -noGUI -matchGames 1 "$@" -scp hoichess \
         -tc 0:10 -inc 0.1 -xexit -testLegality true -testClaims true -autoCallFlag true \
         -settingsFile "$work/xboardrc" -saveSettingsFile "$work/xboardrc" -saveSettingsOnExit true \
         -debugMode true -nameOfDebugFile "$work/$name-debug.txt" -saveGameFile "$work/$name.pgn" \
