@@ -12,8 +12,10 @@ time are counted but tolerated: on a loaded machine an engine can be kept from t
 past its flag.
 
 Usage:
-  tools/cutechess_match.py --opponent fairymax|phalanx|COMMAND [--games 8] [--tc 40/10]
-      [--engine build/vexaron] [--proto xboard|uci] [--openings FILE] [--out DIR]
+  tools/cutechess_match.py --opponent fairymax|phalanx|sjeng|hoichess|gnuchess|COMMAND
+      [--games 8] [--tc 40/10]
+      [--engine build/vexaron] [--settings vexaron.ini|none] [--proto xboard|uci]
+      [--openings FILE] [--out DIR]
       [--cutechess PATH] [--seed N] [--concurrency N]
 
 cutechess-cli is PATH from --cutechess or $CUTECHESS_CLI, else built (once, then reused) by
@@ -38,16 +40,21 @@ SHARED = os.path.join(os.path.dirname(REPO), "shared")
 BUILD_SCRIPT = os.path.join(SHARED, "clients", "build-cutechess.sh")
 DEFAULT_OPENINGS = os.path.join(SHARED, "openings", "balanced-240.epd")
 DEFAULT_ENGINE = os.path.join(REPO, "build", "vexaron")
+DEFAULT_SETTINGS = os.path.join(REPO, "vexaron.ini")
 NAME = "Vexaron"
 
-# Debian's engines, as cutechess must start them, and the protocol each speaks. Phalanx learns
-# into a file in its folder unless told not to (-l-); GNU Chess stalls on pipes in protocol 2,
-# so it plays UCI.
+# Debian's engines, as cutechess must start them (by full path: /usr/games is not on every
+# PATH, and cutechess cannot start a command it does not find), and the protocol each speaks.
+# Phalanx learns into a file in its folder unless told not to (-l-); GNU Chess stalls on pipes in
+# protocol 2, so it plays UCI. Sjeng 11.2 starts and plays in protocol 2, but under a control of
+# moves per session it gives each move the session's base time over its move count less a
+# second (at 40/10 less than nothing: two-ply searches at once; at 40/60 half a second), so it
+# plays through sjeng_relay.py, which gives it the control as sudden death.
 OPPONENTS = {
     "fairymax": ("Fairy-Max", "/usr/games/fairymax", [], "xboard"),
     "phalanx": ("Phalanx", "/usr/games/phalanx", ["-l-"], "xboard"),
     "hoichess": ("HoiChess", "/usr/games/hoichess", [], "xboard"),
-    "sjeng": ("Sjeng", "/usr/games/sjeng", [], "xboard"),
+    "sjeng": ("Sjeng", os.path.join(HERE, "sjeng_relay.py"), ["/usr/games/sjeng"], "xboard"),
     "gnuchess": ("GNU Chess", "/usr/games/gnuchess", ["--uci"], "uci"),
 }
 
@@ -175,14 +182,17 @@ def find_cutechess(given):
     return run.stdout.strip().splitlines()[-1]
 
 
-def main(argv=None):
+def build_parser():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--opponent", required=True, help="fairymax, phalanx, or a command line")
     parser.add_argument("--games", type=int, default=8)
     parser.add_argument("--tc", default="40/10")
     parser.add_argument("--engine", default=DEFAULT_ENGINE)
+    parser.add_argument("--settings", default=DEFAULT_SETTINGS,
+                        help="the settings file put as vexaron.ini in Vexaron's working folder "
+                             "(default: the recommended vexaron.ini; 'none' for no file)")
     parser.add_argument("--proto", choices=("xboard", "uci"), default="xboard",
-                        help="the protocol Vexaron speaks (the opponent speaks xboard)")
+                        help="the protocol Vexaron speaks (a known opponent its own, a command xboard)")
     parser.add_argument("--openings", default=DEFAULT_OPENINGS)
     parser.add_argument("--out", default=None,
                         help="folder for the PGN and the log (default: a new temporary one)")
@@ -193,31 +203,50 @@ def main(argv=None):
                         help="games played at once (default 1: the machine's speed is the engines' own)")
     parser.add_argument("--seed", dest="srand", type=int, default=None,
                         help="seed for the choice of openings (default: a random one, printed)")
-    args = parser.parse_args(argv)
+    return parser
 
-    if args.games < 2 or args.games % 2:
-        parser.error("--games must be even: each opening is played with both colours")
+
+def opponent_entry(opponent):
+    """(name, command, arguments, protocol) of a known opponent or of a command line."""
+    if opponent in OPPONENTS:
+        return OPPONENTS[opponent]
+    words = opponent.split()
+    return os.path.basename(words[0]), words[0], words[1:], "xboard"
+
+
+def play_match(args, cutechess, echo=print):
+    """Plays the match args describes (parsed by build_parser) with cutechess-cli at the path
+    cutechess, and checks every game. Returns a dict: status (0 every game ended normally, 1 not,
+    2 the match could not be run), the opponent's name, wins, draws and losses of Vexaron,
+    games, problems (one text each), the endings by kind, the losses on time of each engine,
+    out (the folder of the PGN and the log) and seed. echo prints the progress lines."""
+    result = {"status": 2, "opponent": args.opponent, "wins": 0, "draws": 0, "losses": 0,
+              "games": 0, "problems": [], "endings": {}, "time_losses": {}, "out": None,
+              "seed": None}
+
+    def fail(text):
+        result["problems"].append(text)
+        print("cutechess_match: %s" % text, file=sys.stderr)
+        return result
+
     engine = os.path.abspath(args.engine)
     if not os.access(engine, os.X_OK):
-        print("cutechess_match: no engine at %s" % engine, file=sys.stderr)
-        return 2
+        return fail("no engine at %s" % engine)
     if not os.path.exists(args.openings):
-        print("cutechess_match: no opening file %s" % args.openings, file=sys.stderr)
-        return 2
-    if args.opponent in OPPONENTS:
-        opponent_name, opponent_cmd, opponent_args, opponent_proto = OPPONENTS[args.opponent]
-    else:
-        words = args.opponent.split()
-        opponent_name, opponent_cmd, opponent_args = os.path.basename(words[0]), words[0], words[1:]
-        opponent_proto = "xboard"
-    if not shutil.which(opponent_cmd):
-        print("cutechess_match: %s is not installed (%s)" % (opponent_name, opponent_cmd), file=sys.stderr)
-        return 2
-    cutechess = find_cutechess(args.cutechess)
-    if not cutechess:
-        return 2
+        return fail("no opening file %s" % args.openings)
+    settings_file = None if args.settings == "none" else os.path.abspath(args.settings)
+    if settings_file and not os.path.isfile(settings_file):
+        return fail("no settings file %s" % settings_file)
+    opponent_name, opponent_cmd, opponent_args, opponent_proto = opponent_entry(args.opponent)
+    result["opponent"] = opponent_name
+    # The command, and the engine a relay starts (an argument naming one of Debian's games).
+    missing = [] if shutil.which(opponent_cmd) else [opponent_cmd]
+    missing += [a for a in opponent_args if a.startswith("/usr/games/") and not os.path.exists(a)]
+    if missing:
+        return fail("%s is not installed (%s)" % (opponent_name, " ".join(missing)))
 
     out = os.path.abspath(args.out or tempfile.mkdtemp(prefix="vexaron-cutechess-"))
+    result["out"] = out
     os.makedirs(out, exist_ok=True)
     pgn = os.path.join(out, "games.pgn")
     log_path = os.path.join(out, "cutechess.log")
@@ -226,20 +255,24 @@ def main(argv=None):
     # The openings, each played twice with colours swapped: half with White to move, half with
     # Black, so that both kinds of set-up reach both engines as either colour.
     seed = args.srand if args.srand is not None else random.randrange(1 << 30)
+    result["seed"] = seed
     try:
         openings = pick_openings(args.openings, args.games // 2, seed)
     except (OSError, ValueError) as error:
-        print("cutechess_match: %s" % error, file=sys.stderr)
-        return 2
+        return fail(str(error))
     openings_path = os.path.join(out, "openings.epd")
     with open(openings_path, "w") as f:
         f.write("\n".join(openings) + "\n")
-    # Each engine in its own folder; Vexaron with the recommended settings file.
+    # Each engine in its own folder; Vexaron's holds the settings file as vexaron.ini.
     folders = {}
     for who in (NAME, opponent_name):
-        folders[who] = os.path.join(out, who.lower())
+        folders[who] = os.path.join(out, who.lower().replace(" ", "-"))
         os.makedirs(folders[who], exist_ok=True)
-    shutil.copy(os.path.join(REPO, "vexaron.ini"), folders[NAME])
+    placed = os.path.join(folders[NAME], "vexaron.ini")
+    if os.path.exists(placed):
+        os.remove(placed)
+    if settings_file:
+        shutil.copy(settings_file, placed)
 
     cmd = [cutechess,
            "-engine", "name=" + NAME, "cmd=" + engine, "dir=" + folders[NAME], "proto=" + args.proto,
@@ -254,8 +287,8 @@ def main(argv=None):
            "-maxmoves", "150",
            "-concurrency", str(args.concurrency),
            "-pgnout", pgn, "-debug", "all"]
-    print("cutechess_match: %d games, %s (%s) against %s at %s, openings from %s (seed %d); log %s" % (
-        args.games, NAME, args.proto, opponent_name, args.tc, args.openings, seed, log_path), flush=True)
+    echo("cutechess_match: %d games, %s (%s) against %s at %s, openings from %s (seed %d); log %s" % (
+        args.games, NAME, args.proto, opponent_name, args.tc, args.openings, seed, log_path))
 
     finished = []
     warnings = []
@@ -268,16 +301,17 @@ def main(argv=None):
             found = FINISHED.match(line)
             if found:
                 finished.append(found.groups())
-                print("  " + line.strip(), flush=True)
+                echo("  " + line.strip())
             elif line.startswith(("Warning:", "Critical:", "Fatal:")):
                 warnings.append(line.strip())
-                print("  " + line.strip(), flush=True)
+                echo("  " + line.strip())
             elif line.startswith(("Score of ", "Elo difference")):
-                print("  " + line.strip(), flush=True)
+                echo("  " + line.strip())
+        proc.stdout.close()
         code = proc.wait()
 
     pgn_games = read_pgn_games(pgn)
-    problems = []
+    problems = result["problems"]
     if code != 0:
         problems.append("cutechess-cli exited with %d" % code)
     if len(finished) != args.games:
@@ -288,35 +322,53 @@ def main(argv=None):
         if BAD_WARNINGS.search(warning) and NAME in warning:
             problems.append(warning)
 
-    endings = {}
-    points = 0.0
-    time_losses = {NAME: 0, opponent_name: 0}
-    for index, (number, white, black, result, description) in enumerate(finished):
+    endings = result["endings"]
+    time_losses = result["time_losses"]
+    time_losses.update({NAME: 0, opponent_name: 0})
+    for index, (number, white, black, outcome, description) in enumerate(finished):
         tags, plies = pgn_games[index] if index < len(pgn_games) else ({}, 0)
-        kind, fault = classify(description, result, white, black, side_to_move(tags, plies))
+        kind, fault = classify(description, outcome, white, black, side_to_move(tags, plies))
         endings[kind] = endings.get(kind, 0) + 1
         if kind == "time":
             time_losses[fault] = time_losses.get(fault, 0) + 1
-        if result == "1/2-1/2":
-            points += 0.5
-        elif (result == "1-0") == (white == NAME) and result != "*":
-            points += 1
+        if outcome == "1/2-1/2":
+            result["draws"] += 1
+        elif outcome in ("1-0", "0-1"):
+            result["wins" if (outcome == "1-0") == (white == NAME) else "losses"] += 1
         if fault == opponent_name and kind == "time":
             continue
         if fault is not None:
             problems.append("game %s (%s vs %s): %s {%s}, fault: %s, termination tag %r" % (
-                number, white, black, result, description, fault, tags.get("Termination", "")))
+                number, white, black, outcome, description, fault, tags.get("Termination", "")))
+    result["games"] = len(finished)
+    points = result["wins"] + 0.5 * result["draws"]
 
-    print("%s vs %s: %d games, score %.1f/%d; endings: %s; losses on time: %s %d, %s %d" % (
+    echo("%s vs %s: %d games, score %.1f/%d; endings: %s; losses on time: %s %d, %s %d" % (
         NAME, opponent_name, len(finished), points, len(finished),
         ", ".join("%s %d" % item for item in sorted(endings.items())) or "none",
         NAME, time_losses[NAME], opponent_name, time_losses[opponent_name]))
-    if problems:
-        print("cutechess_match: FAILED (games and log in %s):" % out)
-        for problem in problems:
+    result["status"] = 1 if problems else 0
+    return result
+
+
+def main(argv=None):
+    parser = build_parser()
+    args = parser.parse_args(argv)
+    if args.games < 2 or args.games % 2:
+        parser.error("--games must be even: each opening is played with both colours")
+    cutechess = find_cutechess(args.cutechess)
+    if not cutechess:
+        return 2
+    result = play_match(args, cutechess, echo=lambda text: print(text, flush=True))
+    if result["status"] == 2:
+        return 2
+    if result["problems"]:
+        print("cutechess_match: FAILED (games and log in %s):" % result["out"])
+        for problem in result["problems"]:
             print("  " + problem)
         return 1
-    print("cutechess_match: every game ended normally (games in %s)" % pgn)
+    print("cutechess_match: every game ended normally (games in %s)" %
+          os.path.join(result["out"], "games.pgn"))
     return 0
 
 

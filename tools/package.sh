@@ -5,7 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-package
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVEXARON_TESTS=OFF > /dev/null
+# The package's prefix is /usr: the plugin file names the installed settings file by its path.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVEXARON_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr > /dev/null
 cmake --build "$build" -j"$(nproc)" > /dev/null
 (cd "$build" && cpack -G DEB > /dev/null)
 ls "$build"/vexaron_*.deb

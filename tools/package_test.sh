@@ -1,36 +1,90 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it with apt-get (needs root), checks the installed files
-# and plays one short game inside xboard with the engine found on the PATH, as a user who
-# installed the package would. Needs xboard, xvfb and fairymax.
+# Builds the Debian package, installs it with apt-get (needs root), checks the installed files,
+# plays one short game inside xboard with the engine found on the PATH and no settings file, as
+# a user who installed the package would, then one with the engine as xboard's engine list
+# starts it, and checks that the recommended settings are in force there and only there. Needs
+# xboard, xvfb and hoichess.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 deb=$("$root/tools/package.sh")
 echo "package: $deb"
 dpkg -c "$deb"
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" > /dev/null
-for f in /usr/games/vexaron /usr/share/games/plugins/xboard/vexaron.eng /usr/share/man/man6/vexaron.6.gz \
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "$deb" > /dev/null
+recommended=/usr/share/vexaron/vexaron.ini
+plugin=/usr/share/games/plugins/xboard/vexaron.eng
+for f in /usr/games/vexaron $plugin /usr/share/man/man6/vexaron.6.gz $recommended \
          /usr/share/doc/vexaron/vexaron.ini /usr/share/doc/vexaron/vexaron.ini.example \
          /usr/share/doc/vexaron/README.md; do
     test -f "$f" || { echo "missing after installation: $f"; exit 1; }
 done
+cmp "$root/vexaron.ini" "$recommended" || { echo "$recommended is not the recommended file"; exit 1; }
 man -l /usr/share/man/man6/vexaron.6.gz | grep -q "vexaron - chess engine" || { echo "manual page unreadable"; exit 1; }
 export PATH=$PATH:/usr/games
 command -v vexaron > /dev/null || { echo "vexaron is not on the PATH"; exit 1; }
+# The plugin's second line is the command xboard lists and runs, and its nickname in the list.
+listed=$(sed -n 2p "$plugin")
+[ "$listed" = "vexaron -recommended" ] || { echo "unexpected plugin command: $listed"; exit 1; }
 
-# One game in xboard: the engine is named by its command only, as xboard's engine list names
-# it; xboard installs the plugin file by itself (autoInstall) into the settings it saves.
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/engine"
-cp /usr/share/doc/vexaron/vexaron.ini "$work/engine/"
-timeout 300 xvfb-run -a xboard -noGUI -matchGames 1 -fcp vexaron -fd "$work/engine" -scp fairymax \
-    -tc 0:10 -inc 0.1 -xexit -testLegality true -testClaims true -autoCallFlag true \
-    -settingsFile "$work/xboardrc" -saveSettingsFile "$work/xboardrc" -saveSettingsOnExit true \
-    -debugMode true -nameOfDebugFile "$work/debug.txt" -saveGameFile "$work/game.pgn" > "$work/out.txt" 2>&1 || true
-result=$(grep -a -m1 ">first : result" "$work/debug.txt" || true)
-echo "game: ${result:-none}"
-moves=$(grep -a -c "<first : move " "$work/debug.txt" || true)
-[ "$moves" -gt 0 ] || { echo "the installed engine made no move"; tail -n 30 "$work/debug.txt"; exit 1; }
-if grep -a -qi "forfeit\|false .* claim\|illegal move" <<< "$result"; then echo "abnormal ending"; exit 1; fi
-grep -q "^vexaron$" "$work/xboardrc" || { echo "xboard did not list the installed engine"; exit 1; }
-echo "installed package: ok ($moves engine moves; xboard lists vexaron among its engines)"
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+mkdir -p "$work/plain" "$work/listed"
+
+# The recommended file's entries as UCI option lines: "* null_move 1" is
+# "option name Null Move type check default true", "* time_adjust 76" "... spin default 76 ...".
+uci_options() { (cd "$1" && shift && printf 'uci\nquit\n' | "$@"); }
+expected=$(sed -n 's/^\* \([a-z_0-9]*\) \([0-9]*\)$/\1 \2/p' "$recommended")
+[ -n "$expected" ] || { echo "no entries in $recommended"; exit 1; }
+plain_options=$(uci_options "$work/plain" vexaron)
+# shellcheck disable=SC2086  # the listed command is split into words as xboard splits it
+listed_options=$(uci_options "$work/listed" $listed)
+while read -r key value; do
+    name=$(sed 's/_/ /g; s/\b\(.\)/\u\1/g' <<< "$key")
+    line=$(grep "^option name $name type " <<< "$listed_options") || { echo "no option $name"; exit 1; }
+    case "$line" in
+        *"type check"*) want=$([ "$value" = 1 ] && echo true || echo false) ;;
+        *) want=$value ;;
+    esac
+    grep -q " default $want\( \|$\)" <<< "$line" || { echo "listed engine: $line, not $value"; exit 1; }
+    # Without the option the engine has its built-in values: none of these entries is among them.
+    grep -q "^option name $name type .* default $want\( \|$\)" <<< "$plain_options" &&
+        { echo "plain vexaron already has $name = $want: the check would prove nothing"; exit 1; }
+done <<< "$expected"
+echo "UCI options: the listed command has the $(wc -l <<< "$expected") recommended values, plain vexaron none"
+
+# One game in xboard: the engine is named by its command only, in a folder without a settings
+# file, so it plays the built-in defaults; xboard installs the plugin file by itself
+# (autoInstall) into the settings it saves. The opponent is HoiChess: Fairy-Max 5.0b died of a
+# segmentation fault within the first move in most such games under xboard (a race of its own:
+# with its input passed through tee it played on).
+# xboard ignores SIGTERM: a hung game is ended with SIGKILL 10 s after the timeout.
+play() {  # play NAME FOLDER XBOARD-ENGINE-OPTIONS...
+    local name=$1 folder=$2
+    shift 2
+    (cd "$folder" && timeout -k 10 300 xvfb-run -a xboard -noGUI -matchGames 1 "$@" -scp hoichess \
+        -tc 0:10 -inc 0.1 -xexit -testLegality true -testClaims true -autoCallFlag true \
+        -settingsFile "$work/xboardrc" -saveSettingsFile "$work/xboardrc" -saveSettingsOnExit true \
+        -debugMode true -nameOfDebugFile "$work/$name-debug.txt" -saveGameFile "$work/$name.pgn" \
+        > "$work/$name-out.txt" 2>&1) || true
+    local debug=$work/$name-debug.txt result moves
+    result=$(grep -a -m1 ">first : result" "$debug" || true)
+    moves=$(grep -a -c "<first : move " "$debug" || true)
+    echo "$name game: ${result:-none} ($moves engine moves)"
+    [ "$moves" -gt 0 ] || { echo "the installed engine made no move"; tail -n 30 "$debug"; exit 1; }
+    if grep -a -qi "forfeit\|false .* claim\|illegal move" <<< "$result"; then echo "abnormal ending"; exit 1; fi
+}
+play plain "$work/plain" -fcp vexaron
+grep -a -q "<first : No vexaron.ini file found - setting internal default values." "$work/plain-debug.txt" ||
+    { echo "the plain engine did not run on its built-in values"; exit 1; }
+grep -a -q "$recommended" "$work/plain-debug.txt" && { echo "the plain engine read $recommended"; exit 1; }
+grep -q "^\"$listed\"$" "$work/xboardrc" || { echo "xboard did not list the installed engine"; exit 1; }
+
+# The same as a user who picks Vexaron from the engine list: xboard -fe loads the list's entry
+# by its nickname, here from a folder with no settings file at all.
+play listed "$work/listed" -fe "$listed"
+grep -a -q "StartChildProcess (dir=\".\") $listed\$" "$work/listed-debug.txt" ||
+    { echo "xboard did not start the listed command"; grep -a StartChildProcess "$work/listed-debug.txt"; exit 1; }
+grep -a -q "<first : $recommended found. Loading values" "$work/listed-debug.txt" ||
+    { echo "the listed engine did not read $recommended"; exit 1; }
+grep -a -q "<first : \[vexaron\] time adjust  = 76" "$work/listed-debug.txt" ||
+    { echo "the listed engine does not echo the recommended time_adjust"; exit 1; }
+echo "installed package: ok (xboard lists \"$listed\", which plays with $recommended; plain vexaron with its defaults)"

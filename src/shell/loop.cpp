@@ -28,6 +28,12 @@ const HashOption hashOptions[] = {{"-hash-3", 16},  {"-hash-6", 17},  {"-hash-12
                                   {"-hash-22", 20}, {"-hash-32", 19}, {"-hash-82", 22},
                                   {"-hash-164", 23}};
 
+#ifndef VEXARON_RECOMMENDED_SETTINGS
+#define VEXARON_RECOMMENDED_SETTINGS "/usr/local/share/vexaron/vexaron.ini"
+#endif
+// The recommended settings file as installed beside the engine (the build names the place).
+constexpr const char* kRecommendedSettingsFile = VEXARON_RECOMMENDED_SETTINGS;
+
 int32_t Saturate(long long v) {
     if (v > INT32_MAX) return INT32_MAX;
     if (v < INT32_MIN) return INT32_MIN;
@@ -241,6 +247,16 @@ void CommandLoop() {
 
 void ReadOptions(int argc, char** argv) {
     for (int i = 1; i < argc;) {
+        if (!strcmp(argv[i], "-settings") && i + 1 < argc) {
+            shell.settingsFile = argv[i + 1];
+            i += 2;
+            continue;
+        }
+        if (!strcmp(argv[i], "-recommended")) {
+            shell.settingsFile = kRecommendedSettingsFile;
+            ++i;
+            continue;
+        }
         bool matched = false;
         for (const HashOption& o : hashOptions) {
             if (!strcmp(argv[i], o.name)) {

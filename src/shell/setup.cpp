@@ -45,7 +45,7 @@ void SetUpInitialPositionInGame() {
 
 void NewGame() {
     ShellState& s = shell;
-    LoadSettings("vexaron.ini");
+    LoadSettings(s.settingsFile);
     ReapplySettingOptions();  // what the interface's options set outlasts the file's values
     PrepareSetUp();
     PlaceInitialPosition();

@@ -25,6 +25,10 @@ struct ShellState {
     int postThinking = 1;
     int lastMemory = 0;  // the last number "memory" read; "memory" without one maps it again
     char opponentName[kLineSize] = "";  // the opponent's whole name ("name")
+    // The settings file every new game reads: "vexaron.ini" in the working folder unless the
+    // command line named another with -settings FILE, or the installed recommended file with
+    // -recommended (as xboard's plugin file starts the engine). Never more than this one file.
+    const char* settingsFile = "vexaron.ini";
 
     // ---- The game: how it began and who is on move.
     int gameStarted = 0;
@@ -135,7 +139,8 @@ bool CheckInputWhileSearching();
 int32_t HardLimitMs();
 // Runs (or runs again) the analysis search of the current position.
 void RunAnalysis();
-// Start-up handling of the command line: sets the table size from a hash option.
+// Start-up handling of the command line: sets the table size from a hash option (the argument
+// after one is skipped) and the settings file from "-settings FILE" or "-recommended".
 void ReadOptions(int argc, char** argv);
 void PrintBanner();
 const char* EngineVersion();

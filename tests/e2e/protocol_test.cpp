@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -299,6 +300,92 @@ TEST(ProtocolNewGame, SettingsFileEchoRules) {
                                 NewGameText(found + "\n[vexaron] resign score = -500\n" +
                                             "\n[vexaron] using resign selected\n" + echoes) +
                                 kCleanExit);
+}
+
+TEST(ProtocolNewGame, SettingsOptionNamesTheOnlyFileRead) {
+    // The working folder always holds a vexaron.ini of its own, so that a run reading it shows.
+    const std::pair<std::string, std::string> local = {"vexaron.ini", "* pawn_value 90\n"};
+    const std::pair<std::string, std::string> packaged = {"share/vexaron.ini",
+                                                          "* knight_value 333\n"};
+    const std::string pawnEcho = "\n[vexaron] pawn value   = 90\n";
+    const std::string knightEcho = "\n[vexaron] knight value = 333\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string loaded;  // the file's message, as the new game prints it
+        bool pawn, knight;   // whose entries are in force
+    } cases[] = {
+        {"no option: the working folder's file",
+         {},
+         "\nvexaron.ini found. Loading values....",
+         true,
+         false},
+        {"the named file instead of the folder's",
+         {"-settings", "share/vexaron.ini"},
+         "\nshare/vexaron.ini found. Loading values....",
+         false,
+         true},
+        {"a missing named file gives the built-in values, not the folder's",
+         {"-settings", "share/missing.ini"},
+         "\nNo share/missing.ini file found - setting internal default values.\n",
+         false,
+         false},
+        {"the last named file counts",
+         {"-settings", "share/missing.ini", "-settings", "share/vexaron.ini"},
+         "\nshare/vexaron.ini found. Loading values....",
+         false,
+         true},
+        {"-settings with nothing after it is ignored",
+         {"-settings"},
+         "\nvexaron.ini found. Loading values....",
+         true,
+         false},
+        {"a hash option's skipped argument is no settings option",
+         {"-hash-3", "-settings", "share/vexaron.ini"},
+         "\nvexaron.ini found. Loading values....",
+         true,
+         false},
+    };
+    for (const Case& c : cases) {
+        const auto run = RunEngineBinary("new\nnew\n", {local, packaged}, c.args);
+        EXPECT_EQ(run.exitStatus, 0) << c.name;
+        // Both new games read the same file.
+        size_t count = 0;
+        for (size_t at = run.output.find(c.loaded); at != std::string::npos;
+             at = run.output.find(c.loaded, at + 1)) {
+            ++count;
+        }
+        EXPECT_EQ(count, 2u) << c.name << "\n" << run.output;
+        EXPECT_EQ(run.output.find(pawnEcho) != std::string::npos, c.pawn) << c.name;
+        EXPECT_EQ(run.output.find(knightEcho) != std::string::npos, c.knight) << c.name;
+    }
+    // -recommended reads the recommended file where the build installs it, and nothing else.
+    {
+        const std::string path = VEXARON_RECOMMENDED_SETTINGS;
+        FILE* installed = fopen(path.c_str(), "r");
+        const std::string loaded =
+            installed != nullptr
+                ? "\n" + path + " found. Loading values...."
+                : "\nNo " + path + " file found - setting internal default values.\n";
+        if (installed != nullptr) fclose(installed);
+        const auto run = RunEngineBinary("new\n", {local, packaged}, {"-recommended"});
+        EXPECT_NE(run.output.find(loaded), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(pawnEcho), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("\nvexaron.ini found"), std::string::npos) << run.output;
+        // A later -settings counts instead, as the last named file always does.
+        const auto both = RunEngineBinary("new\n", {local, packaged},
+                                          {"-recommended", "-settings", "share/vexaron.ini"});
+        EXPECT_NE(both.output.find(knightEcho), std::string::npos) << both.output;
+    }
+    // UCI mode reads the named file too: the options show its values as their defaults.
+    const auto uciRun =
+        RunEngineBinary("uci\nquit\n", {local, packaged}, {"-settings", "share/vexaron.ini"});
+    EXPECT_NE(uciRun.output.find("option name Knight Points type spin default 333 "),
+              std::string::npos)
+        << uciRun.output;
+    EXPECT_NE(uciRun.output.find("option name Pawn Points type spin default 80 "),
+              std::string::npos)
+        << uciRun.output;
 }
 
 TEST(ProtocolCommands, LinesTooLongAreRefusedWhole) {
