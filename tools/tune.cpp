@@ -114,7 +114,16 @@ bool WriteWeights(const char* path, const EvalWeights& weights, const char* how)
     FILE* f = fopen(path, "w");
     if (f == nullptr) return false;
     const EvalPair* p = reinterpret_cast<const EvalPair*>(&weights);
-    fprintf(f, "// The evaluation's weights, written by tools/tune.cpp (vexaron-tune): %s\n", how);
+    // The header comment, wrapped at 100 columns as the sources are.
+    std::string text =
+        std::string("The evaluation's weights, written by tools/tune.cpp (vexaron-tune): ") + how;
+    while (!text.empty()) {
+        size_t cut = text.size() <= 97 ? text.size() : text.rfind(' ', 97);
+        if (cut == std::string::npos || cut == 0) cut = text.size() < 97 ? text.size() : 97;
+        fprintf(f, "// %s\n", text.substr(0, cut).c_str());
+        text = text.substr(cut);
+        while (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    }
     fprintf(f, "#include \"eval/eval.h\"\n\n// clang-format off\n");
     fprintf(f, "const EvalWeights kTunedWeights = {\n");
     int total = 0;

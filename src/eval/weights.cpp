@@ -1,4 +1,6 @@
-// The evaluation's weights, written by tools/tune.cpp (vexaron-tune): 3700 Adam iterations (rate 1, L2 2e-09) over 124046 positions of Stockfish games (tools/tuning_games.py, 4,000 and 20,000 nodes a move)
+// The evaluation's weights, written by tools/tune.cpp (vexaron-tune): 3700 Adam iterations
+// (rate 1, L2 2e-09) over 124046 positions of Stockfish games (tools/tuning_games.py, 4,000 and
+// 20,000 nodes a move).
 #include "eval/eval.h"
 
 // clang-format off
