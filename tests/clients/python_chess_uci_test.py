@@ -146,6 +146,9 @@ class Games(UciTestCase):
                 continue
             result = self.engine_move(engine, board, chess.engine.Limit(time=0.2), ponder=True)
             board.push(result.move)
+        # The last move leaves a ponder search running unless the game is over; the next command
+        # stops it, and its bestmove comes before the answer.
+        self.guard(30, engine.ping, engine=engine)
         sent = [t for w, t in self.lines(engine) if w == "<<"]
         self.assertTrue(any(t.startswith("go ponder") for t in sent), sent[-20:])
         gos = [t for t in sent if t.startswith("go ")]
