@@ -73,12 +73,17 @@ class Runs(unittest.TestCase):
             "got xboard", "got protover 2", "got level 0 0:10 0", "got time 1000", "got go",
             "got quit"])
 
+    @staticmethod
+    def start_stubborn_relay(folder):
+        """The relay over an engine that ignores the end of its input; and that engine's pid."""
+        pid_file = os.path.join(folder, "pid")
+        relay = subprocess.Popen([sys.executable, RELAY, sys.executable, "-c", STUBBORN, pid_file],
+                                 stdin=subprocess.PIPE, text=True)
+        return relay, wait_for_pid(pid_file)
+
     def test_an_engine_that_ignores_the_end_of_input_is_stopped(self):
         with tempfile.TemporaryDirectory() as folder:
-            pid_file = os.path.join(folder, "pid")
-            relay = subprocess.Popen([sys.executable, RELAY, sys.executable, "-c", STUBBORN,
-                                      pid_file], stdin=subprocess.PIPE, text=True)
-            pid = wait_for_pid(pid_file)
+            relay, pid = self.start_stubborn_relay(folder)
             relay.stdin.close()
             relay.wait(timeout=30)
             relay.stdin = None
@@ -87,10 +92,7 @@ class Runs(unittest.TestCase):
 
     def test_the_engine_dies_with_the_relay(self):
         with tempfile.TemporaryDirectory() as folder:
-            pid_file = os.path.join(folder, "pid")
-            relay = subprocess.Popen([sys.executable, RELAY, sys.executable, "-c", STUBBORN,
-                                      pid_file], stdin=subprocess.PIPE, text=True)
-            pid = wait_for_pid(pid_file)
+            relay, pid = self.start_stubborn_relay(folder)
             relay.kill()
             relay.wait(timeout=30)
             relay.stdin.close()
