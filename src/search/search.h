@@ -221,6 +221,9 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot);
 // move at depth 6 and another from the twelfth at depth 10, which leaves at least three plies
 // of the full depth's four or more.
 int LateMoveReduction(int depth, int searched, bool growing);
+// The logarithmic late-move reduction: 0.75 + ln(depth) ln(searched) / 2.25 plies, one less for
+// a killer move and one less in an open window, never below 0 nor leaving less than one ply.
+int LogReduction(int depth, int searched, bool killer, bool openWindow);
 void Think(const SearchLimits& limits, SearchResult* result);
 
 // The parallel search: with the settings key threads above 1, Think runs that many threads

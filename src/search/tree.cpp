@@ -1,5 +1,6 @@
 // The tree search: fail-soft alpha-beta with the table, the previous iteration's line and the
 // pickers' move order, handing over to the quiescence search at the horizon.
+#include <cmath>
 #include <cstring>
 
 #include "eval/eval.h"
@@ -141,6 +142,8 @@ template <bool kKillers, typename SearchMove>
 namespace {
 // Centipawns per ply of remaining depth by which a static score must clear beta.
 constexpr int kFutilityMargin = 120;
+// No static score computed yet at the node.
+constexpr int kNoStaticScore = -kInfinity - 1;
 
 // True when the side has a piece besides its pawns and king.
 bool HasPieces(int side) {
@@ -149,6 +152,43 @@ bool HasPieces(int side) {
     return (p.occupied[side] & ~pawnsAndKing) != 0;
 }
 }  // namespace
+
+namespace {
+// The logarithmic reductions by depth and move number, both cut to 63: 0.75 + ln d ln n / 2.25
+// plies, rounded down.
+struct LogReductionTable {
+    int8_t plies[64][64];
+};
+LogReductionTable MakeLogReductions() {
+    LogReductionTable t{};
+    for (int d = 1; d < 64; ++d)
+        for (int n = 1; n < 64; ++n)
+            t.plies[d][n] = static_cast<int8_t>(0.75 + std::log(d) * std::log(n) / 2.25);
+    return t;
+}
+const LogReductionTable kLogReductions = MakeLogReductions();
+
+// Centipawns by which a quiet move's static score must miss alpha, per ply of remaining depth
+// above a base, for the futility pruning to skip it.
+constexpr int kMoveFutilityBase = 80;
+constexpr int kMoveFutilityStep = 100;
+// The deepest remaining depth at which quiet moves are pruned by futility or by their number.
+constexpr int kPruningDepth = 3;
+// Quiet moves searched at a node of the depth before the move-count pruning skips the rest.
+constexpr int MoveCountLimit(int depth) {
+    return 3 + depth * depth;
+}
+}  // namespace
+
+int LogReduction(int depth, int searched, bool killer, bool openWindow) {
+    const int d = depth < 63 ? depth : 63;
+    const int n = searched < 63 ? searched : 63;
+    int r = d >= 1 && n >= 1 ? kLogReductions.plies[d][n] : 0;
+    if (killer) --r;
+    if (openWindow) --r;
+    if (r > depth - 2) r = depth - 2;
+    return r > 0 ? r : 0;
+}
 
 int LateMoveReduction(int depth, int searched, bool growing) {
     int reduction = 1;
@@ -229,8 +269,9 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     // A side in check is searched a ply deeper (a switch; never beyond the deepest line).
     const Settings& cfg = settings;
     bool inCheck = false;
-    const bool reductions = cfg.lateMoveReductions || cfg.growingReductions;
-    if (cfg.checkExtensions || cfg.nullMove || reductions || cfg.reverseFutility) {
+    const bool reductions = cfg.lateMoveReductions || cfg.growingReductions || cfg.logReductions;
+    if (cfg.checkExtensions || cfg.nullMove || reductions || cfg.reverseFutility ||
+        cfg.futilityPruning || cfg.moveCountPruning) {
         inCheck = IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove);
         if (cfg.checkExtensions && inCheck && ply - st.rootPly < kMaxSearchPly / 2) ++depth;
     }
@@ -247,11 +288,18 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     ++st.interiorNodes;
     st.nodeCount = nodeStart + 1;
 
+    // The node's static score, computed once when a pruning needs it.
+    int staticScore = kNoStaticScore;
+    auto nodeStaticScore = [&]() -> int {
+        if (staticScore == kNoStaticScore) staticScore = StaticScore();
+        return staticScore;
+    };
+
     // Reverse futility pruning (a switch): near the horizon, a static score above beta by a
     // margin per ply is taken to hold.
     if (cfg.reverseFutility && depth <= 3 && !inCheck && beta > -kMateBound && beta < kMateBound) {
         const int margin = kFutilityMargin * depth;
-        const int stand = StaticScore();
+        const int stand = nodeStaticScore();
         if (stand - margin >= beta) return static_cast<int16_t>(stand - margin);
     }
 
@@ -261,7 +309,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     // better than any move: zugzwang).
     if (cfg.nullMove && depth >= 3 && !inCheck && beta < kMateBound && beta > -kMateBound &&
         ply > 0 && hist.moveHistory[ply - 1].from != 0 && HasPieces(pos.sideToMove) &&
-        StaticScore() >= beta) {
+        nodeStaticScore() >= beta) {
         const int reduction = depth > 6 ? 3 : 2;
         MakeNullMove();
         PathMove* child = nullptr;
@@ -278,10 +326,30 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     Move* list = nullptr;
     int searched = 0;  // moves searched at this node, for the late-move reductions
 
+    // Pruning of quiet moves near the horizon (switches): not in check and not in a mate window;
+    // futility needs the static score.
+    const bool quietPruning = (cfg.futilityPruning || cfg.moveCountPruning) &&
+                              depth <= kPruningDepth && !inCheck && alpha > -kMateBound &&
+                              alpha < kMateBound;
+    const int futileBelow = quietPruning && cfg.futilityPruning
+                                ? nodeStaticScore() + kMoveFutilityBase + kMoveFutilityStep * depth
+                                : -kInfinity;
+    const int countLimit = cfg.moveCountPruning ? MoveCountLimit(depth) : kMoveBufferSize;
+
     // Searches one move at this node; returns true on a cut-off.
     auto searchMove = [&](const Move& x) -> bool {
         MakeMove(x);
         bool newBest = false;
+        const bool quiet = !(x.kind & (Capture | Promotion));
+        // A late quiet move that gives no check is skipped when it comes after the count, or
+        // when the static score with the margin stays at or below alpha.
+        if (!first && quietPruning && quiet && best > -kMateBound &&
+            (searched >= countLimit || futileBelow <= alpha) &&
+            !IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove)) {
+            UnmakeMove();
+            ++searched;
+            return false;
+        }
         if (first) {
             PathMove* node = NewPathMove();
             *slot = node;
@@ -295,11 +363,18 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
             // escapes nor gives check is first searched a ply less; only if it beats alpha
             // there is it searched to the full depth. The growing ones (another switch) leave
             // the killers alone and reduce more (LateMoveReduction).
-            if (reductions && depth >= 3 && searched >= 3 && !inCheck &&
-                !(x.kind & (Capture | Promotion)) &&
+            // The logarithmic ones (another) reduce by LogReduction, less for a killer and in
+            // an open window.
+            int reduction = 0;
+            if (reductions && depth >= 3 && searched >= 3 && !inCheck && quiet &&
                 !(cfg.growingReductions && IsKiller(ply - st.rootPly, x)) &&
                 !IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove)) {
-                const int reduction = LateMoveReduction(depth, searched, cfg.growingReductions);
+                reduction = cfg.logReductions
+                                ? LogReduction(depth, searched, IsKiller(ply - st.rootPly, x),
+                                               beta - alpha > 1)
+                                : LateMoveReduction(depth, searched, cfg.growingReductions);
+            }
+            if (reduction > 0) {
                 score = -AlphaBeta(depth - 1 - reduction, -alpha - 1, -alpha, &child);
                 if (score > alpha && !st.aborted) {
                     ReleasePath(child);
@@ -312,10 +387,16 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
             if (score > best) {
                 FreePath((*slot)->next);
                 (*slot)->next = child;
+                // The open-window search again: from the score up, or with the narrow
+                // research (a switch) only for a move that beat alpha, in the node's window.
                 if (score >= beta)
                     best = score;
-                else
+                else if (!cfg.narrowResearch)
                     best = -AlphaBeta(depth - 1, -kInfinity, -score, &(*slot)->next);
+                else if (score > alpha)
+                    best = -AlphaBeta(depth - 1, -beta, -alpha, &(*slot)->next);
+                else
+                    best = score;
                 newBest = true;
             } else {
                 ReleasePath(child);

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 // The settings file's keys: the designed ones, then the switches of the search's improvements.
-constexpr int kSettingsKeyCount = 47;
+constexpr int kSettingsKeyCount = 51;
 
 struct Settings {
     int32_t useBookthinker = 0;
@@ -38,6 +38,10 @@ struct Settings {
     int32_t killerMoves = 0;  // two quiet moves per ply that cut off, tried before the other quiet
     int32_t seePruning = 0;   // quiescence skips captures that lose material by exchange
     int32_t growingReductions = 0;  // late-move reductions growing with depth and move number
+    int32_t narrowResearch = 0;     // a later move is searched again only when it beats alpha
+    int32_t logReductions = 0;      // late-move reductions by the logarithms of depth and number
+    int32_t futilityPruning = 0;    // quiet moves that cannot reach alpha near the horizon skipped
+    int32_t moveCountPruning = 0;   // late quiet moves near the horizon skipped
     // The evaluation's terms beyond material and piece-square sums, each 0 or 1.
     int32_t taperedEval = 0;    // material and squares by game phase, instead of the designed sums
     int32_t mobility = 0;       // squares each piece reaches

@@ -303,3 +303,141 @@ TEST(GrowingReductions, ReductionGrowsWithDepthAndMoveNumberAndLeavesDepth) {
         for (int searched = 3; searched < 80; ++searched)
             EXPECT_GE(depth - 1 - LateMoveReduction(depth, searched, true), 1);
 }
+
+namespace {
+
+// The search switches beyond killers that change the tree, each 0 or 1.
+struct TreeSwitches {
+    int narrowResearch = 0, logReductions = 0, futilityPruning = 0, moveCountPruning = 0;
+};
+
+void ApplySwitches(const TreeSwitches& s) {
+    settings.narrowResearch = s.narrowResearch;
+    settings.logReductions = s.logReductions;
+    settings.futilityPruning = s.futilityPruning;
+    settings.moveCountPruning = s.moveCountPruning;
+}
+
+// FixedDepth with the switches set for the one search.
+TreeResult FixedDepthWith(int depth, const TreeSwitches& s) {
+    ApplySwitches(s);
+    const TreeResult r = FixedDepth(depth, 0);
+    ApplySwitches(TreeSwitches{});
+    return r;
+}
+
+SearchResult ThinkToDepth(int depth, const TreeSwitches& s) {
+    ApplySwitches(s);
+    SearchLimits limits;
+    limits.depth = depth;
+    limits.moveTimeMs = INT32_MAX;
+    limits.post = false;
+    SearchResult r;
+    testing_support::CaptureOutput([&] { Think(limits, &r); });
+    ApplySwitches(TreeSwitches{});
+    return r;
+}
+
+}  // namespace
+
+TEST(NarrowResearch, FullWindowScoreIsTheDesignedOneInFewerNodes) {
+    const char* const fens[] = {
+        "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5",
+        "2r3k1/pp3ppp/2n1b3/3p4/3P4/2N1B3/PP3PPP/2R3K1 b - - 0 1",
+        "r3k2r/pp3ppp/2n5/3q4/8/2N5/PPP2nPP/R3K2R w KQkq - 0 1",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    TreeSwitches narrow;
+    narrow.narrowResearch = 1;
+    uint64_t designedNodes = 0, narrowNodes = 0;
+    for (const char* fen : fens) {
+        for (int depth : {3, 4}) {
+            SetUpFen(fen);
+            tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
+            const TreeResult designed = FixedDepthWith(depth, TreeSwitches{});
+            SetUpFen(fen);
+            tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
+            const TreeResult withSwitch = FixedDepthWith(depth, narrow);
+            // Without reductions or pruning both are exact alpha-beta: the same minimax value.
+            EXPECT_EQ(withSwitch.score, designed.score) << fen << " depth " << depth;
+            designedNodes += designed.nodes;
+            narrowNodes += withSwitch.nodes;
+        }
+    }
+    // The open-window searches of moves that failed low are gone.
+    EXPECT_LT(narrowNodes, designedNodes);
+}
+
+TEST(LogReductions, ReductionByLogarithmsLessForKillersAndOpenWindows) {
+    // 0.75 + ln d ln n / 2.25, worked out by hand, rounded down.
+    struct Case {
+        int depth, searched;
+        bool killer, open;
+        int plies;
+    };
+    const Case cases[] = {
+        {3, 3, false, false, 1},    // 0.75 + 1.099 * 1.099 / 2.25 = 1.29
+        {3, 3, true, false, 0},     // one less for a killer
+        {4, 10, false, false, 2},   // 0.75 + 1.386 * 2.303 / 2.25 = 2.17: depth 4 keeps its 1 ply
+        {6, 10, false, false, 2},   // 0.75 + 1.792 * 2.303 / 2.25 = 2.58
+        {10, 20, false, false, 3},  // 0.75 + 2.303 * 2.996 / 2.25 = 3.82
+        {10, 20, true, false, 2},   {10, 20, true, true, 1},
+        {20, 40, false, false, 5},   // 0.75 + 2.996 * 3.689 / 2.25 = 5.66
+        {63, 63, false, false, 8},   // 0.75 + 4.143 * 4.143 / 2.25 = 8.38
+        {90, 200, false, false, 8},  // beyond the table: as at 63 and 63
+        {2, 30, false, false, 0},    // a depth-2 node keeps its one ply
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LogReduction(c.depth, c.searched, c.killer, c.open), c.plies)
+            << c.depth << " " << c.searched << " " << c.killer << " " << c.open;
+    // The reduced search keeps at least one ply and never reduces by a negative amount.
+    for (int depth = 2; depth < 70; ++depth)
+        for (int searched = 1; searched < 120; ++searched) {
+            const int r = LogReduction(depth, searched, false, false);
+            EXPECT_GE(r, 0);
+            EXPECT_GE(depth - 1 - r, 1);
+        }
+}
+
+TEST(QuietPruning, ReducedAndPrunedSearchesFindTheDesignedMates) {
+    // Mates whose first move is quiet, a check, a sacrifice or a king move; the designed search
+    // at the mate's depth is the oracle for the score.
+    struct Case {
+        const char* fen;
+        int mateIn;
+    };
+    const Case cases[] = {
+        {"7k/8/5K2/8/8/8/8/6R1 w - - 0 1", 2},
+        {"6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1", 2},
+        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 2},
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 1},
+        {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", 3},
+        {"2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1", 3},
+        {"r1b3kr/ppp1Bp1p/1b6/n2P4/2p3q1/2Q2N2/P4PPP/RN2R1K1 w - - 1 1", 3},
+    };
+    TreeSwitches all;
+    all.narrowResearch = all.logReductions = all.futilityPruning = all.moveCountPruning = 1;
+    settings.killerMoves = 1;
+    for (const Case& c : cases) {
+        const int depth = 2 * c.mateIn + 1;
+        SetUpFen(c.fen);
+        const SearchResult designed = ThinkToDepth(depth, TreeSwitches{});
+        ASSERT_EQ(designed.score, kMateScore - (2 * c.mateIn - 1)) << c.fen;
+        SetUpFen(c.fen);
+        ClearTransTable();
+        const SearchResult r = ThinkToDepth(depth, all);
+        EXPECT_EQ(r.score, designed.score) << c.fen;
+        // The move played mates as fast: after it the designed search sees the mate against.
+        SetUpFen(c.fen);
+        MakeMove(r.move);
+        ClearTransTable();
+        const SearchResult reply = ThinkToDepth(depth - 1, TreeSwitches{});
+        if (c.mateIn == 1) {
+            EXPECT_EQ(reply.end, SearchEnd::NoLegalMove) << c.fen;
+        } else {
+            EXPECT_EQ(reply.score, -(kMateScore - (2 * c.mateIn - 2))) << c.fen;
+        }
+    }
+    settings.killerMoves = 0;
+}
