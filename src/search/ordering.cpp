@@ -13,6 +13,37 @@ void ClearHistoryTable() {
     memset(historyTable, 0, sizeof historyTable);
 }
 
+alignas(64) VEXARON_PER_THREAD constinit int16_t quietHistory[2][kSquares][kSquares]{};
+
+void AgeQuietHistory() {
+    for (auto& side : quietHistory)
+        for (auto& from : side)
+            for (int16_t& h : from) h = static_cast<int16_t>(h / 2);
+}
+
+void ClearQuietHistory() {
+    memset(quietHistory, 0, sizeof quietHistory);
+}
+
+namespace {
+// Adds the bonus (negative: a malus) less the part of it that the score already holds.
+void AddQuietHistory(int16_t& h, int bonus) {
+    const int magnitude = bonus < 0 ? -bonus : bonus;
+    const int next = h + bonus - h * magnitude / kHistoryLimit;
+    h = static_cast<int16_t>(next > kHistoryLimit    ? kHistoryLimit
+                             : next < -kHistoryLimit ? -kHistoryLimit
+                                                     : next);
+}
+}  // namespace
+
+void UpdateQuietHistory(int side, const Move& best, const Move* tried, int n, int depth) {
+    const int bonus = depth >= 32 ? 1024 : depth * depth;
+    AddQuietHistory(quietHistory[side][best.from][best.to], bonus);
+    for (int i = 0; i < n; ++i)
+        if (!SameMove(tried[i], best))
+            AddQuietHistory(quietHistory[side][tried[i].from][tried[i].to], -bonus);
+}
+
 // One set per thread, like the history counters.
 VEXARON_PER_THREAD constinit Move killerMoves[kKillerPlies][2]{};
 

@@ -111,6 +111,24 @@ inline void StartKeyed(KeyedPicker& picker, const Move* list, int n) {
     picker.left = n;
 }
 
+// The keyed order of the history order (a switch): captures and promotions as in OrderKey,
+// before every quiet move; the quiet moves by their history-order score.
+inline void StartHistoryKeyed(KeyedPicker& picker, const Move* list, int n) {
+    const Square last = hist.lastMoveTo;
+    const uint16_t(*history)[kSquares] = historyTable[pos.sideToMove];
+    const int16_t(*scores)[kSquares] = quietHistory[pos.sideToMove];
+    for (int i = 0; i < n; ++i) {
+        const Move& m = list[i];
+        const uint64_t key = (m.kind & (Capture | Promotion)) || m.to == last
+                                 ? OrderKey(m, last, history)
+                                 : static_cast<uint64_t>(scores[m.from][m.to] + kHistoryLimit);
+        picker.entries[i] = key << 8 | static_cast<uint64_t>(i);
+    }
+    for (int k = n / 2 - 1; k >= 1; --k) SiftDown(picker.entries, k, n - 1, TriedBefore);
+    picker.list = list;
+    picker.left = n;
+}
+
 inline bool NextKeyed(KeyedPicker& picker, Move* move) {
     if (picker.left <= 0) return false;
     *move = picker.list[TakeFirst(picker.entries, picker.left, TriedBefore) & 255];

@@ -220,6 +220,7 @@ void Think(const SearchLimits& requested, SearchResult* out) {
               static_cast<unsigned long>(CountFilledSlots()));
     ClearHistoryTable();
     if (settings.killerMoves) ClearKillerMoves();
+    if (settings.historyOrder) AgeQuietHistory();
     PrepareEvalTables();
     Move* list = nullptr;
     uint8_t n = 0;

@@ -153,6 +153,19 @@ inline bool SearchInterrupted() {
 extern VEXARON_PER_THREAD constinit uint16_t historyTable[2][kSquares][kSquares];
 void ClearHistoryTable();
 
+// The history order (a switch): a score per colour and quiet move, [from][to], that rises for a
+// move that cut off and falls for the quiet moves tried before it at the node, by depth squared,
+// drawn back towards 0 the further it is from it (it stays within +-kHistoryLimit). The quiet
+// moves are tried in the order of these scores instead of by the moving piece. Halved at the
+// start of every search.
+constexpr int kHistoryLimit = 16384;
+extern VEXARON_PER_THREAD constinit int16_t quietHistory[2][kSquares][kSquares];
+void AgeQuietHistory();
+void ClearQuietHistory();
+// The cut-off of the quiet move best at a node of the depth, after the quiet moves tried (best
+// among them or not; at most n of them are read).
+void UpdateQuietHistory(int side, const Move& best, const Move* tried, int n, int depth);
+
 // Killer moves (a switch): per ply below the root, the last two quiet moves that cut off there,
 // the newer first (from = 0: none). Cleared at the start of every search.
 constexpr int kKillerPlies = kMaxSearchPly;

@@ -130,11 +130,15 @@ template <bool kKillers, typename Picker, typename SearchMove>
 // runs: they change only at the end of a node of depth 1 or more, and below such a node those
 // nodes belong to the opponent. So the keyed selection gives the heap's order. Its own frame
 // keeps the keyed heap off the stack of deeper nodes.
-template <bool kKillers, typename SearchMove>
+// With kHistory (the history order), any node: its keys are taken once, when the loop starts.
+template <bool kKillers, bool kHistory, typename SearchMove>
 [[gnu::noinline]] bool SearchKeyed(const Move* list, int n, const Move* skip1, const Move* skip2,
                                    SearchMove& searchMove) {
     KeyedPicker picker;
-    StartKeyed(picker, list, n);
+    if constexpr (kHistory)
+        StartHistoryKeyed(picker, list, n);
+    else
+        StartKeyed(picker, list, n);
     return SearchPicked<kKillers>(picker, skip1, skip2, searchMove, list, n);
 }
 }  // namespace
@@ -335,6 +339,10 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
                                 ? nodeStaticScore() + kMoveFutilityBase + kMoveFutilityStep * depth
                                 : -kInfinity;
     const int countLimit = cfg.moveCountPruning ? MoveCountLimit(depth) : kMoveBufferSize;
+    // The quiet moves searched at the node, for the history order's scores.
+    constexpr int kTrackedQuiets = 64;
+    Move quietsTried[kTrackedQuiets];
+    int quietCount = 0;
 
     // Searches one move at this node; returns true on a cut-off.
     auto searchMove = [&](const Move& x) -> bool {
@@ -404,6 +412,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         }
         UnmakeMove();
         ++searched;
+        if (quiet && cfg.historyOrder && quietCount < kTrackedQuiets) quietsTried[quietCount++] = x;
         if (newBest) {
             FormatMove(x, false, (*slot)->text);
             (*slot)->move = x;
@@ -463,16 +472,19 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         }
         const Move* skip1 = haveR ? &r : nullptr;
         const Move* skip2 = haveT ? &t : nullptr;
-        if (cfg.killerMoves) {
+        if (cfg.historyOrder) {
+            cut = cfg.killerMoves ? SearchKeyed<true, true>(list, n, skip1, skip2, searchMove)
+                                  : SearchKeyed<false, true>(list, n, skip1, skip2, searchMove);
+        } else if (cfg.killerMoves) {
             if (depth <= 2) {
-                cut = SearchKeyed<true>(list, n, skip1, skip2, searchMove);
+                cut = SearchKeyed<true, false>(list, n, skip1, skip2, searchMove);
             } else {
                 MovePicker picker;
                 StartPicking(picker, list, n);
                 cut = SearchPicked<true>(picker, skip1, skip2, searchMove, list, n);
             }
         } else if (depth <= 2) {
-            cut = SearchKeyed<false>(list, n, skip1, skip2, searchMove);
+            cut = SearchKeyed<false, false>(list, n, skip1, skip2, searchMove);
         } else {
             MovePicker picker;
             StartPicking(picker, list, n);
@@ -484,8 +496,11 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     if (n != 0) FreeMoveList(list);
     if (st.aborted) return 0;  // an unfinished result is neither learnt nor stored
     AddHistory(bestMove, depth);
-    if (cfg.killerMoves && best >= beta && !(bestMove.kind & (Capture | Promotion)))
-        RecordKiller(ply - st.rootPly, bestMove);
+    if (best >= beta && !(bestMove.kind & (Capture | Promotion))) {
+        if (cfg.killerMoves) RecordKiller(ply - st.rootPly, bestMove);
+        if (cfg.historyOrder)
+            UpdateQuietHistory(pos.sideToMove, bestMove, quietsTried, quietCount, depth);
+    }
     if (tt.transpo) {
         const int flag = best <= alpha0 ? kBoundUpper : best >= beta ? kBoundLower : kBoundExact;
         StoreTransTable(hist.hashKeys[ply], depth, flag, best, bestMove, st.nodeCount - nodeStart,

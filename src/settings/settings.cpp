@@ -198,6 +198,7 @@ const SettingKey settingKeys[] = {
      "\n[vexaron] futility pruning on\n"},
     {"move_count_pruning", ApplySwitch, &Settings::moveCountPruning,
      "\n[vexaron] move count pruning on\n"},
+    {"history_order", ApplySwitch, &Settings::historyOrder, "\n[vexaron] history order on\n"},
     {"move_overhead", ApplyValue, &Settings::moveOverheadMs, "\n[vexaron] move overhead = %d ms\n"},
     {"tapered_eval", ApplySwitch, &Settings::taperedEval, "\n[vexaron] tapered evaluation on\n"},
     {"mobility", ApplySwitch, &Settings::mobility, "\n[vexaron] mobility on\n"},

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 // The settings file's keys: the designed ones, then the switches of the search's improvements.
-constexpr int kSettingsKeyCount = 51;
+constexpr int kSettingsKeyCount = 52;
 
 struct Settings {
     int32_t useBookthinker = 0;
@@ -42,6 +42,7 @@ struct Settings {
     int32_t logReductions = 0;      // late-move reductions by the logarithms of depth and number
     int32_t futilityPruning = 0;    // quiet moves that cannot reach alpha near the horizon skipped
     int32_t moveCountPruning = 0;   // late quiet moves near the horizon skipped
+    int32_t historyOrder = 0;       // quiet moves ordered by scores of their cut-offs
     // The evaluation's terms beyond material and piece-square sums, each 0 or 1.
     int32_t taperedEval = 0;    // material and squares by game phase, instead of the designed sums
     int32_t mobility = 0;       // squares each piece reaches

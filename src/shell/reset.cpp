@@ -19,6 +19,7 @@ void ResetProcessState() {
     for (auto& p : search.rootPaths) FreePath(p);
     search = SearchState{};
     ClearHistoryTable();
+    ClearQuietHistory();
     evalState.endgameReached = 0;
     evalState.bishopPair = 1;
     evalState.incentiveRaised = false;

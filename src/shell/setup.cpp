@@ -22,6 +22,7 @@ void PrepareSetUp(bool freshTable = true) {
     }
     ClearBoard();
     ClearHistoryTable();
+    ClearQuietHistory();
     InitMoveTables();
     InitPieceLetters();
     FillPieceValues();
@@ -250,6 +251,7 @@ bool LoadFen(const char* fen) {
     InitHashKeys();
     ClearBoard();
     ClearHistoryTable();
+    ClearQuietHistory();
     InitMoveTables();
     InitPieceLetters();
     FillPieceValues();

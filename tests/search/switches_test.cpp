@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "eval/eval.h"
+#include "search/ordering.h"
 #include "search/search.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
@@ -308,10 +309,12 @@ namespace {
 
 // The search switches beyond killers that change the tree, each 0 or 1.
 struct TreeSwitches {
-    int narrowResearch = 0, logReductions = 0, futilityPruning = 0, moveCountPruning = 0;
+    int narrowResearch = 0, logReductions = 0, futilityPruning = 0, moveCountPruning = 0,
+        historyOrder = 0;
 };
 
 void ApplySwitches(const TreeSwitches& s) {
+    settings.historyOrder = s.historyOrder;
     settings.narrowResearch = s.narrowResearch;
     settings.logReductions = s.logReductions;
     settings.futilityPruning = s.futilityPruning;
@@ -417,21 +420,20 @@ TEST(QuietPruning, ReducedAndPrunedSearchesFindTheDesignedMates) {
         {"r1b3kr/ppp1Bp1p/1b6/n2P4/2p3q1/2Q2N2/P4PPP/RN2R1K1 w - - 1 1", 3},
     };
     TreeSwitches all;
-    all.narrowResearch = all.logReductions = all.futilityPruning = all.moveCountPruning = 1;
-    settings.killerMoves = 1;
+    all.narrowResearch = all.logReductions = all.futilityPruning = all.moveCountPruning =
+        all.historyOrder = 1;
     for (const Case& c : cases) {
         const int depth = 2 * c.mateIn + 1;
         SetUpFen(c.fen);
         const SearchResult designed = ThinkToDepth(depth, TreeSwitches{});
         ASSERT_EQ(designed.score, kMateScore - (2 * c.mateIn - 1)) << c.fen;
-        SetUpFen(c.fen);
-        ClearTransTable();
+        SetUpFen(c.fen);  // which also resets the settings
+        settings.killerMoves = 1;
         const SearchResult r = ThinkToDepth(depth, all);
         EXPECT_EQ(r.score, designed.score) << c.fen;
         // The move played mates as fast: after it the designed search sees the mate against.
         SetUpFen(c.fen);
         MakeMove(r.move);
-        ClearTransTable();
         const SearchResult reply = ThinkToDepth(depth - 1, TreeSwitches{});
         if (c.mateIn == 1) {
             EXPECT_EQ(reply.end, SearchEnd::NoLegalMove) << c.fen;
@@ -439,5 +441,101 @@ TEST(QuietPruning, ReducedAndPrunedSearchesFindTheDesignedMates) {
             EXPECT_EQ(reply.score, -(kMateScore - (2 * c.mateIn - 2))) << c.fen;
         }
     }
-    settings.killerMoves = 0;
+}
+
+TEST(HistoryOrder, CutOffsRaiseAndEarlierQuietMovesLowerWithinTheLimit) {
+    ClearQuietHistory();
+    Move cut, other, third;
+    cut.from = 35, cut.to = 55;
+    other.from = 36, other.to = 56;
+    third.from = 37, third.to = 57;
+    const Move tried[] = {other, third, cut};
+    UpdateQuietHistory(kWhite, cut, tried, 3, 4);
+    EXPECT_EQ(quietHistory[kWhite][35][55], 16);
+    EXPECT_EQ(quietHistory[kWhite][36][56], -16);
+    EXPECT_EQ(quietHistory[kWhite][37][57], -16);
+    EXPECT_EQ(quietHistory[kBlack][35][55], 0);  // the other colour's scores are apart
+    // Drawn back as it grows: 16 + 100 - 16 * 100 / 16384 (0 in integers) = 116, and so on;
+    // however often it cuts off, it stays within the limit.
+    UpdateQuietHistory(kWhite, cut, tried, 0, 10);
+    EXPECT_EQ(quietHistory[kWhite][35][55], 116);
+    for (int i = 0; i < 2000; ++i) UpdateQuietHistory(kWhite, cut, tried, 2, 40);
+    EXPECT_LE(quietHistory[kWhite][35][55], kHistoryLimit);
+    EXPECT_GT(quietHistory[kWhite][35][55], kHistoryLimit / 2);
+    EXPECT_GE(quietHistory[kWhite][36][56], -kHistoryLimit);
+    EXPECT_LT(quietHistory[kWhite][36][56], -kHistoryLimit / 2);
+    AgeQuietHistory();
+    EXPECT_LE(quietHistory[kWhite][35][55], kHistoryLimit / 2);
+    ClearQuietHistory();
+    EXPECT_EQ(quietHistory[kWhite][35][55], 0);
+}
+
+TEST(HistoryOrder, OrderChangesTheTreeButNotTheFullWindowScore) {
+    const char* const fens[] = {
+        "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5",
+        "2r3k1/pp3ppp/2n1b3/3p4/3P4/2N1B3/PP3PPP/2R3K1 b - - 0 1",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    };
+    int treesChanged = 0;
+    for (const char* fen : fens) {
+        for (int depth : {3, 4}) {
+            SetUpFen(fen);
+            tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
+            // With the narrow research the tree search is plain alpha-beta, whose full-window
+            // score no move order changes (the designed search's open-window research of a move
+            // that failed low can lower the best score below an earlier move's bound, which
+            // makes its score depend on the order).
+            settings.narrowResearch = 1;
+            ClearQuietHistory();
+            const TreeResult plain = FixedDepth(depth, 0);
+            settings.historyOrder = 1;
+            const TreeResult ordered = FixedDepth(depth, 0);
+            // A second search starts from the first one's scores, which order it differently.
+            const TreeResult again = FixedDepth(depth, 0);
+            settings.historyOrder = settings.narrowResearch = 0;
+            EXPECT_EQ(ordered.score, plain.score) << fen << " depth " << depth;
+            EXPECT_EQ(again.score, plain.score) << fen << " depth " << depth;
+            if (ordered.nodes != plain.nodes) ++treesChanged;
+        }
+    }
+    EXPECT_GE(treesChanged, 5);
+    ClearQuietHistory();
+}
+
+TEST(HistoryOrder, CapturesFirstThenQuietMovesByScore) {
+    SetUpFen("r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/5N2/PPP2PPP/RNBQKB1R b KQkq - 0 3");
+    ClearQuietHistory();
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateMoves(&list, &n);
+    ASSERT_GT(n, 10);
+    // Scores by the move's place in the list, some negative, all different.
+    for (int i = 0; i < n; ++i)
+        quietHistory[pos.sideToMove][list[i].from][list[i].to] =
+            static_cast<int16_t>((i * 37) % 23 * 50 - 500 + i);
+    KeyedPicker picker;
+    StartHistoryKeyed(picker, list, n);
+    std::vector<Move> order;
+    Move m;
+    while (NextKeyed(picker, &m)) order.push_back(m);
+    ASSERT_EQ(static_cast<int>(order.size()), static_cast<int>(n));
+    // The oracle: captures in the designed order (a keyed picker over the captures alone), then
+    // the quiet moves by falling score.
+    std::vector<Move> captures, quiet;
+    for (int i = 0; i < n; ++i)
+        ((list[i].kind & (Capture | Promotion)) ? captures : quiet).push_back(list[i]);
+    ASSERT_FALSE(captures.empty());
+    KeyedPicker designed;
+    StartKeyedPicking(designed, captures.data(), static_cast<int>(captures.size()));
+    std::vector<std::string> expected;
+    while (NextKeyedMove(designed, &m)) expected.push_back(Text(m));
+    const auto score = [](const Move& q) { return quietHistory[pos.sideToMove][q.from][q.to]; };
+    std::stable_sort(quiet.begin(), quiet.end(),
+                     [&](const Move& a, const Move& b) { return score(a) > score(b); });
+    for (const Move& q : quiet) expected.push_back(Text(q));
+    std::vector<std::string> got;
+    for (const Move& o : order) got.push_back(Text(o));
+    EXPECT_EQ(got, expected);
+    FreeMoveList(list);
+    ClearQuietHistory();
 }
