@@ -237,6 +237,8 @@ int LateMoveReduction(int depth, int searched, bool growing);
 // The logarithmic late-move reduction: 0.75 + ln(depth) ln(searched) / 2.25 plies, one less for
 // a killer move and one less in an open window, never below 0 nor leaving less than one ply.
 int LogReduction(int depth, int searched, bool killer, bool openWindow);
+// The deeper null move's reduction at a node of the depth: 3 plies and a quarter of the depth.
+int NullMoveReduction(int depth);
 void Think(const SearchLimits& limits, SearchResult* result);
 
 // The parallel search: with the settings key threads above 1, Think runs that many threads

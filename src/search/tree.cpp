@@ -178,11 +178,17 @@ constexpr int kMoveFutilityBase = 80;
 constexpr int kMoveFutilityStep = 100;
 // The deepest remaining depth at which quiet moves are pruned by futility or by their number.
 constexpr int kPruningDepth = 3;
+// The shallowest depth at which the internal iterative reduction applies.
+constexpr int kInternalReductionDepth = 4;
 // Quiet moves searched at a node of the depth before the move-count pruning skips the rest.
 constexpr int MoveCountLimit(int depth) {
     return 3 + depth * depth;
 }
 }  // namespace
+
+int NullMoveReduction(int depth) {
+    return 3 + depth / 4;
+}
 
 int LogReduction(int depth, int searched, bool killer, bool openWindow) {
     const int d = depth < 63 ? depth : 63;
@@ -314,7 +320,8 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     if (cfg.nullMove && depth >= 3 && !inCheck && beta < kMateBound && beta > -kMateBound &&
         ply > 0 && hist.moveHistory[ply - 1].from != 0 && HasPieces(pos.sideToMove) &&
         nodeStaticScore() >= beta) {
-        const int reduction = depth > 6 ? 3 : 2;
+        // The deeper null move (a switch): three plies and a quarter of the depth.
+        const int reduction = cfg.deeperNullMove ? NullMoveReduction(depth) : depth > 6 ? 3 : 2;
         MakeNullMove();
         PathMove* child = nullptr;
         const int score = -AlphaBeta(depth - 1 - reduction, -beta, -beta + 1, &child);
@@ -323,6 +330,13 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         if (st.aborted) return 0;
         if (score >= beta) return static_cast<int16_t>(score >= kMateBound ? beta : score);
     }
+
+    // Internal iterative reduction (a switch): a node that has neither a move of the previous
+    // iteration's line nor a stored one is likely new to the search, and its order is poor; it is
+    // searched a ply less, and a later iteration searches it again with a move to start from.
+    if (cfg.internalReduction && depth >= kInternalReductionDepth && !(tt.ref && *slot) &&
+        probe.depth < 0)
+        --depth;
 
     int best = -kInfinity;
     Move bestMove;
