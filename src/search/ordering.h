@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/board.h"
+#include "eval/eval.h"
 #include "hash/hash.h"
 #include "search/search.h"
 
@@ -112,16 +113,26 @@ inline void StartKeyed(KeyedPicker& picker, const Move* list, int n) {
 }
 
 // The keyed order of the history order (a switch): captures and promotions as in OrderKey,
-// before every quiet move; the quiet moves by their history-order score.
-inline void StartHistoryKeyed(KeyedPicker& picker, const Move* list, int n) {
+// before every quiet move; the quiet moves by their history-order score. With exchange (another
+// switch), a capture that loses material by the static exchange evaluation comes after the
+// quiet moves, the captures among themselves still in OrderKey's order.
+constexpr uint64_t kQuietKeyBase = uint64_t{1} << 20;  // below every OrderKey of a capture
+inline void StartHistoryKeyed(KeyedPicker& picker, const Move* list, int n, bool exchange) {
     const Square last = hist.lastMoveTo;
     const uint16_t(*history)[kSquares] = historyTable[pos.sideToMove];
     const int16_t(*scores)[kSquares] = quietHistory[pos.sideToMove];
+    const uint16_t* value = evalState.pieceValue;
     for (int i = 0; i < n; ++i) {
         const Move& m = list[i];
-        const uint64_t key = (m.kind & (Capture | Promotion)) || m.to == last
-                                 ? OrderKey(m, last, history)
-                                 : static_cast<uint64_t>(scores[m.from][m.to] + kHistoryLimit);
+        uint64_t key;
+        if ((m.kind & (Capture | Promotion)) || m.to == last) {
+            key = OrderKey(m, last, history);
+            if (exchange && (m.kind & Capture) && !(m.kind & Promotion) &&
+                value[pos.board[m.from]] > value[m.captured & 127] && StaticExchange(m) < 0)
+                key >>= 24;  // the OrderKey's own order, below kQuietKeyBase
+        } else {
+            key = kQuietKeyBase + static_cast<uint64_t>(scores[m.from][m.to] + kHistoryLimit);
+        }
         picker.entries[i] = key << 8 | static_cast<uint64_t>(i);
     }
     for (int k = n / 2 - 1; k >= 1; --k) SiftDown(picker.entries, k, n - 1, TriedBefore);

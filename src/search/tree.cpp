@@ -136,7 +136,7 @@ template <bool kKillers, bool kHistory, typename SearchMove>
                                    SearchMove& searchMove) {
     KeyedPicker picker;
     if constexpr (kHistory)
-        StartHistoryKeyed(picker, list, n);
+        StartHistoryKeyed(picker, list, n, settings.exchangeOrder != 0);
     else
         StartKeyed(picker, list, n);
     return SearchPicked<kKillers>(picker, skip1, skip2, searchMove, list, n);

@@ -203,6 +203,7 @@ const SettingKey settingKeys[] = {
      "\n[vexaron] internal iterative reduction on\n"},
     {"deeper_null_move", ApplySwitch, &Settings::deeperNullMove,
      "\n[vexaron] deeper null move on\n"},
+    {"exchange_order", ApplySwitch, &Settings::exchangeOrder, "\n[vexaron] exchange order on\n"},
     {"move_overhead", ApplyValue, &Settings::moveOverheadMs, "\n[vexaron] move overhead = %d ms\n"},
     {"tapered_eval", ApplySwitch, &Settings::taperedEval, "\n[vexaron] tapered evaluation on\n"},
     {"mobility", ApplySwitch, &Settings::mobility, "\n[vexaron] mobility on\n"},

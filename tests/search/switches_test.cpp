@@ -505,40 +505,60 @@ TEST(HistoryOrder, OrderChangesTheTreeButNotTheFullWindowScore) {
     ClearQuietHistory();
 }
 
-TEST(HistoryOrder, CapturesFirstThenQuietMovesByScore) {
-    SetUpFen("r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/5N2/PPP2PPP/RNBQKB1R b KQkq - 0 3");
-    ClearQuietHistory();
-    Move* list = nullptr;
-    uint8_t n = 0;
-    GenerateMoves(&list, &n);
-    ASSERT_GT(n, 10);
-    // Scores by the move's place in the list, some negative, all different.
-    for (int i = 0; i < n; ++i)
-        quietHistory[pos.sideToMove][list[i].from][list[i].to] =
-            static_cast<int16_t>((i * 37) % 23 * 50 - 500 + i);
-    KeyedPicker picker;
-    StartHistoryKeyed(picker, list, n);
-    std::vector<Move> order;
-    Move m;
-    while (NextKeyed(picker, &m)) order.push_back(m);
-    ASSERT_EQ(static_cast<int>(order.size()), static_cast<int>(n));
-    // The oracle: captures in the designed order (a keyed picker over the captures alone), then
-    // the quiet moves by falling score.
-    std::vector<Move> captures, quiet;
-    for (int i = 0; i < n; ++i)
-        ((list[i].kind & (Capture | Promotion)) ? captures : quiet).push_back(list[i]);
-    ASSERT_FALSE(captures.empty());
-    KeyedPicker designed;
-    StartKeyedPicking(designed, captures.data(), static_cast<int>(captures.size()));
-    std::vector<std::string> expected;
-    while (NextKeyedMove(designed, &m)) expected.push_back(Text(m));
-    const auto score = [](const Move& q) { return quietHistory[pos.sideToMove][q.from][q.to]; };
-    std::stable_sort(quiet.begin(), quiet.end(),
-                     [&](const Move& a, const Move& b) { return score(a) > score(b); });
-    for (const Move& q : quiet) expected.push_back(Text(q));
-    std::vector<std::string> got;
-    for (const Move& o : order) got.push_back(Text(o));
-    EXPECT_EQ(got, expected);
-    FreeMoveList(list);
+TEST(HistoryOrder, CapturesFirstThenQuietMovesByScoreThenLosingCaptures) {
+    // White's Qxd4 loses the queen for a pawn and a knight; Nxd4 trades knights.
+    SetUpFen("r1bqkbnr/pppp1ppp/2n5/8/3pP3/5N2/PPP2PPP/RNBQKB1R w KQkq - 0 4");
+    for (const bool exchange : {false, true}) {
+        ClearQuietHistory();
+        Move* list = nullptr;
+        uint8_t n = 0;
+        GenerateMoves(&list, &n);
+        ASSERT_GT(n, 10);
+        // Scores by the move's place in the list, some negative, all different.
+        for (int i = 0; i < n; ++i)
+            quietHistory[pos.sideToMove][list[i].from][list[i].to] =
+                static_cast<int16_t>((i * 37) % 23 * 50 - 500 + i);
+        KeyedPicker picker;
+        StartHistoryKeyed(picker, list, n, exchange);
+        std::vector<std::string> got;
+        Move m;
+        while (NextKeyed(picker, &m)) got.push_back(Text(m));
+        ASSERT_EQ(static_cast<int>(got.size()), static_cast<int>(n));
+        // The oracle: the captures that keep material in the designed order (a keyed picker
+        // over them alone), the quiet moves by falling score, then (with the exchange order)
+        // the losing captures, again in the designed order.
+        std::vector<Move> captures, quiet, losing;
+        for (int i = 0; i < n; ++i) {
+            const Move& x = list[i];
+            if (!(x.kind & (Capture | Promotion)))
+                quiet.push_back(x);
+            else if (exchange && StaticExchange(x) < 0)
+                losing.push_back(x);
+            else
+                captures.push_back(x);
+        }
+        ASSERT_FALSE(captures.empty());
+        if (exchange) {
+            ASSERT_EQ(losing.size(), 1u);
+            EXPECT_EQ(Text(losing[0]).substr(0, 4), "d1d4");
+        }
+        std::vector<std::string> expected;
+        for (std::vector<Move>* part : {&captures, &quiet, &losing}) {
+            if (part == &quiet) {
+                const auto score = [](const Move& q) {
+                    return quietHistory[pos.sideToMove][q.from][q.to];
+                };
+                std::stable_sort(quiet.begin(), quiet.end(),
+                                 [&](const Move& a, const Move& b) { return score(a) > score(b); });
+                for (const Move& q : quiet) expected.push_back(Text(q));
+                continue;
+            }
+            KeyedPicker designed;
+            StartKeyedPicking(designed, part->data(), static_cast<int>(part->size()));
+            while (NextKeyedMove(designed, &m)) expected.push_back(Text(m));
+        }
+        EXPECT_EQ(got, expected) << "exchange " << exchange;
+        FreeMoveList(list);
+    }
     ClearQuietHistory();
 }
