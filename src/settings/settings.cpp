@@ -204,6 +204,7 @@ const SettingKey settingKeys[] = {
     {"deeper_null_move", ApplySwitch, &Settings::deeperNullMove,
      "\n[vexaron] deeper null move on\n"},
     {"exchange_order", ApplySwitch, &Settings::exchangeOrder, "\n[vexaron] exchange order on\n"},
+    {"time_extension", ApplySwitch, &Settings::timeExtension, "\n[vexaron] time extension on\n"},
     {"move_overhead", ApplyValue, &Settings::moveOverheadMs, "\n[vexaron] move overhead = %d ms\n"},
     {"tapered_eval", ApplySwitch, &Settings::taperedEval, "\n[vexaron] tapered evaluation on\n"},
     {"mobility", ApplySwitch, &Settings::mobility, "\n[vexaron] mobility on\n"},
