@@ -135,37 +135,6 @@ void PrintCurrentMove(int d, const Move& m, int number) {
     Emit("info depth %d currmove %s currmovenumber %d\n", d, text, number);
 }
 
-// The time extension (a switch): after each iteration from the fourth on, the move's budget is
-// the interface's one times a factor: 1.6 when the best move changed in the iteration, 0.75 once
-// it has stayed the same for three iterations, 1 otherwise, and 0.4 more when the score fell by
-// more than kScoreDrop. Only in a game with a clock (a hard limit), never beyond the hard limit;
-// a budget the interface sets while the search runs (UCI's "ponderhit") becomes the new base.
-struct BudgetState {
-    int32_t base = 0, lastSet = -1;
-    Move lastBest;
-    int lastScore = 0, stable = 0;
-    bool started = false;
-};
-constexpr int kScoreDrop = 30;
-
-void AdjustBudget(BudgetState& b, int d, const Move& bestMove, int score) {
-    SearchState& st = search;
-    const bool changed = b.started && !SameMove(bestMove, b.lastBest);
-    const bool dropped = b.started && score < b.lastScore - kScoreDrop;
-    b.stable = b.started && !changed ? b.stable + 1 : 0;
-    b.lastBest = bestMove;
-    b.lastScore = score;
-    b.started = true;
-    if (st.limits.analysis || st.helper != 0 || st.hardLimitMs <= 0 || d < 4) return;
-    if (st.moveTimeMs != b.lastSet) b.base = st.moveTimeMs;
-    int factor = changed ? 160 : b.stable >= 3 ? 75 : 100;
-    if (dropped) factor += 40;
-    long long ms = static_cast<long long>(b.base) * factor / 100;
-    if (ms > st.hardLimitMs) ms = st.hardLimitMs;
-    st.moveTimeMs = static_cast<int32_t>(ms);
-    b.lastSet = st.moveTimeMs;
-}
-
 // Copies the path into the result's line, as far as its moves are legal one after another.
 void KeepLine(const PathMove* path, SearchResult* out) {
     int played = 0;
@@ -196,6 +165,24 @@ void MoveToSlot(Move* list, int i, int first) {
     search.rootPaths[first] = p;
 }
 }  // namespace
+
+void AdjustBudget(BudgetState& b, int d, const Move& bestMove, int score) {
+    SearchState& st = search;
+    const bool changed = b.started && !SameMove(bestMove, b.lastBest);
+    const bool dropped = b.started && score < b.lastScore - kScoreDrop;
+    b.stable = b.started && !changed ? b.stable + 1 : 0;
+    b.lastBest = bestMove;
+    b.lastScore = score;
+    b.started = true;
+    if (st.limits.analysis || st.helper != 0 || st.hardLimitMs <= 0 || d < 4) return;
+    if (st.moveTimeMs != b.lastSet) b.base = st.moveTimeMs;
+    int factor = changed ? 160 : b.stable >= 3 ? 75 : 100;
+    if (dropped) factor += 40;
+    long long ms = static_cast<long long>(b.base) * factor / 100;
+    if (ms > st.hardLimitMs) ms = st.hardLimitMs;
+    st.moveTimeMs = static_cast<int32_t>(ms);
+    b.lastSet = st.moveTimeMs;
+}
 
 void Think(const SearchLimits& requested, SearchResult* out) {
     SearchState& st = search;

@@ -239,6 +239,21 @@ int LateMoveReduction(int depth, int searched, bool growing);
 int LogReduction(int depth, int searched, bool killer, bool openWindow);
 // The deeper null move's reduction at a node of the depth: 3 plies and a quarter of the depth.
 int NullMoveReduction(int depth);
+// The time extension (a switch): after each iteration from the fourth on, the running search's
+// budget is the interface's one times a factor: 1.6 when the best move changed in the
+// iteration, 0.75 once it has stayed the same for three iterations, 1 otherwise, and 0.4 more
+// when the score fell by more than kScoreDrop. Only in a game with a clock (a hard limit), never
+// beyond the hard limit; a budget the interface sets while the search runs (UCI's "ponderhit")
+// becomes the new base. Think keeps one BudgetState per search and calls AdjustBudget after
+// every iteration.
+struct BudgetState {
+    int32_t base = 0, lastSet = -1;
+    Move lastBest;
+    int lastScore = 0, stable = 0;
+    bool started = false;
+};
+constexpr int kScoreDrop = 30;
+void AdjustBudget(BudgetState& b, int d, const Move& bestMove, int score);
 void Think(const SearchLimits& limits, SearchResult* result);
 
 // The parallel search: with the settings key threads above 1, Think runs that many threads

@@ -562,3 +562,52 @@ TEST(HistoryOrder, CapturesFirstThenQuietMovesByScoreThenLosingCaptures) {
     }
     ClearQuietHistory();
 }
+
+TEST(TimeExtension, BudgetFollowsTheBestMoveAndScoreWithinTheHardLimit) {
+    Move a, b;
+    a.from = 35, a.to = 55;
+    b.from = 36, b.to = 56;
+    // Iterations one after another: depth, best move, score, and the budget after it, from an
+    // interface budget of 1000 ms and a hard limit of 2000 ms.
+    struct Step {
+        int depth;
+        const Move* best;
+        int score;
+        int32_t budget;
+    };
+    const Step steps[] = {
+        {1, &a, 10, 1000},  // nothing before depth 4
+        {2, &a, 12, 1000},   {3, &b, 15, 1000},
+        {4, &b, 15, 1000},                       // the same move as at depth 3, once
+        {5, &a, 20, 1600},                       // changed: 1.6
+        {6, &a, -20, 1400},                      // the score fell by 40: 1 + 0.4
+        {7, &a, -15, 1000},  {8, &a, -10, 750},  // the same move three times: 0.75
+        {9, &b, -60, 2000},                      // changed and fell: 2.0, the hard limit
+        {10, &b, -60, 1000},
+    };
+    search = SearchState{};
+    search.hardLimitMs = 2000;
+    search.moveTimeMs = 1000;
+    BudgetState state;
+    for (const Step& s : steps) {
+        AdjustBudget(state, s.depth, *s.best, s.score);
+        EXPECT_EQ(search.moveTimeMs, s.budget) << "depth " << s.depth;
+    }
+    // A budget the interface sets meanwhile is the new base.
+    search.moveTimeMs = 3000;
+    search.hardLimitMs = 10000;
+    AdjustBudget(state, 11, a, -60);
+    EXPECT_EQ(search.moveTimeMs, 4800);
+    // No clock (no hard limit), an analysis or a helper thread: the budget stays.
+    for (int c = 0; c < 3; ++c) {
+        search = SearchState{};
+        search.moveTimeMs = 1000;
+        search.hardLimitMs = c == 0 ? 0 : 2000;
+        search.limits.analysis = c == 1;
+        search.helper = c == 2 ? 1 : 0;
+        BudgetState fresh;
+        for (const Step& s : steps) AdjustBudget(fresh, s.depth, *s.best, s.score);
+        EXPECT_EQ(search.moveTimeMs, 1000) << "case " << c;
+    }
+    search = SearchState{};
+}
