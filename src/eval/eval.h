@@ -104,6 +104,9 @@ struct EvalTrace {
 // The full evaluation of the position from the side to move's point of view, with the terms
 // that the settings switch on (tapered_eval off: the designed material and table sums as base).
 int16_t EvaluateTerms();
+// EvaluateTerms, except that when the score without mobility and king safety lies at least the
+// margin outside the window (alpha, beta) that score is returned: the search's lazy evaluation.
+int16_t EvaluateTermsWithin(int alpha, int beta, int margin);
 // The same evaluation with every term on, from White's point of view, recording what went into
 // it (the tuner's view; no pawn table involved).
 int TraceEvaluation(EvalTrace* trace);

@@ -339,14 +339,17 @@ void ClearPawnTable() {
     memset(pawnTable, 0, sizeof pawnTable);
 }
 
-int16_t EvaluateTerms() {
+namespace {
+Terms TermsOn() {
     const Settings& s = settings;
-    const Terms on{s.taperedEval != 0, s.mobility != 0,   s.pawnStructure != 0,
-                   s.kingSafety != 0,  s.pieceTerms != 0, s.knownDraws != 0};
-    ScoreSink sink;
-    SumTerms(sink, on);
+    return Terms{s.taperedEval != 0, s.mobility != 0,   s.pawnStructure != 0,
+                 s.kingSafety != 0,  s.pieceTerms != 0, s.knownDraws != 0};
+}
+
+// The score of the sums, from the side to move's point of view.
+int16_t Finish(const ScoreSink& sink, const Terms& on, int phase) {
     const int white = pos.sideToMove == kWhite ? 1 : -1;
-    int score = Blend(sink.mg, sink.eg, Phase());
+    int score = Blend(sink.mg, sink.eg, phase);
     if (!on.tapered) {
         // The designed base: material and table sums, from the side to move's point of view.
         const int side = pos.sideToMove, other = 1 - side;
@@ -356,6 +359,34 @@ int16_t EvaluateTerms() {
     }
     if (on.draws) score = score * DrawScale(score) / kFullScale;
     return static_cast<int16_t>(white * Limit(score));
+}
+}  // namespace
+
+int16_t EvaluateTerms() {
+    const Terms on = TermsOn();
+    ScoreSink sink;
+    SumTerms(sink, on);
+    return Finish(sink, on, Phase());
+}
+
+int16_t EvaluateTermsWithin(int alpha, int beta, int margin) {
+    const Terms on = TermsOn();
+    // Every term adds on its own, so the sums of two passes over complementary terms are the
+    // sums of one pass over all of them.
+    Terms cheap = on, rest{};
+    cheap.mobility = cheap.king = false;
+    rest.mobility = on.mobility;
+    rest.king = on.king;
+    ScoreSink sink;
+    SumTerms(sink, cheap);
+    const int phase = Phase();
+    if (rest.mobility || rest.king) {
+        const int partial = Finish(sink, on, phase);
+        if (partial - margin >= beta || partial + margin <= alpha)
+            return static_cast<int16_t>(partial);
+        SumTerms(sink, rest);
+    }
+    return Finish(sink, on, phase);
 }
 
 int TraceEvaluation(EvalTrace* trace) {

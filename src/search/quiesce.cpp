@@ -24,7 +24,13 @@ int16_t StaticScore() {
                                 (pos.tableSum[s] - pos.tableSum[o]));
 }
 
-int16_t EvaluateLeaf(TtResult& probe) {
+int16_t StaticScoreWithin(int alpha, int beta) {
+    if (search.fullEvaluation && settings.lazyEval)
+        return EvaluateTermsWithin(alpha, beta, kLazyMargin);
+    return StaticScore();
+}
+
+int16_t EvaluateLeaf(TtResult& probe, int alpha, int beta) {
     // The legal-move test comes before the probe although the probe is needed either way: the
     // move that led here started loading the slots, and the test's work gives them time to arrive.
     const bool hasMove = HasLegalMove();
@@ -37,7 +43,7 @@ int16_t EvaluateLeaf(TtResult& probe) {
     }
     if (!hasMove) return chk.checkCount ? MatedScore() : 0;
     if (chk.checkCount) return -kInfinity;
-    int score = StaticScore();
+    int score = StaticScoreWithin(alpha, beta);
     if (tt.ttValue && probe.depth != -1) {
         if (tt.keepMethod == kKeepBigAll) {
             search.creditedNodes += probe.nodes;
@@ -73,7 +79,7 @@ int KeepCapturesOnly(Move* list, int n) {
 
 int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
     if (SearchInterrupted()) return 0;
-    int stand = EvaluateLeaf(probe);
+    int stand = EvaluateLeaf(probe, alpha, beta);
     // Depth bound. Before the endgame every node also tries the king's quiet moves, and a side
     // in check tries every evasion, so a line of king moves and checks has no natural end; the
     // number of such lines grows exponentially with their length, and one root move could take

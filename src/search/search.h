@@ -214,7 +214,13 @@ bool PeekKeyedMove(const KeyedPicker& picker, Move* move);
 
 // A TtResult whose depth is -2: not probed yet.
 TtResult NotProbed();
-int16_t EvaluateLeaf(TtResult& probe);
+// The quiescence search's static score of the node (mate, stalemate or -kInfinity in check
+// aside), with the table's bound or value where it has one. The window is the lazy evaluation's
+// (a switch): with the full evaluation, mobility and king safety are left out when the rest lies
+// kLazyMargin or more outside it.
+constexpr int kLazyMargin = 200;
+int16_t EvaluateLeaf(TtResult& probe, int alpha = -kInfinity, int beta = kInfinity);
+int16_t StaticScoreWithin(int alpha, int beta);
 int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe);
 // The quiescence list with the captures-only switch: the capture generator's list (with its
 // check analysis of the position) less the king's moves that take nothing, unless in check,

@@ -205,6 +205,7 @@ const SettingKey settingKeys[] = {
      "\n[vexaron] deeper null move on\n"},
     {"exchange_order", ApplySwitch, &Settings::exchangeOrder, "\n[vexaron] exchange order on\n"},
     {"time_extension", ApplySwitch, &Settings::timeExtension, "\n[vexaron] time extension on\n"},
+    {"lazy_eval", ApplySwitch, &Settings::lazyEval, "\n[vexaron] lazy evaluation on\n"},
     {"move_overhead", ApplyValue, &Settings::moveOverheadMs, "\n[vexaron] move overhead = %d ms\n"},
     {"tapered_eval", ApplySwitch, &Settings::taperedEval, "\n[vexaron] tapered evaluation on\n"},
     {"mobility", ApplySwitch, &Settings::mobility, "\n[vexaron] mobility on\n"},

@@ -256,3 +256,39 @@ TEST_F(Terms, SwitchesChooseTheEvaluation) {
 }
 
 }  // namespace
+
+// The lazy evaluation: inside the window (or close to it) it is the full score; at the margin
+// or further outside, it is the score of the other terms, which an evaluation with mobility and
+// king safety switched off gives.
+TEST_F(Terms, LazyScoreIsTheFullOneNearTheWindowAndTheRestFarFromIt) {
+    RandomWeights(5);
+    constexpr int kMargin = 150;
+    int lazy = 0, full = 0;
+    for (const std::string& fen : RandomGamePositions()) {
+        testing_support::SetUpFen(fen);
+        AllTermsOn(true);
+        const int all = EvaluateTerms();
+        settings.mobility = settings.kingSafety = 0;
+        const int rest = EvaluateTerms();
+        settings.mobility = settings.kingSafety = 1;
+        // Windows around the rest's score: at the margin and beyond it is lazy, inside not.
+        struct Window {
+            int alpha, beta;
+            bool isLazy;
+        };
+        const Window windows[] = {
+            {rest - 10, rest + 10, false},
+            {rest + kMargin - 1, rest + kMargin + 50, false},
+            {rest + kMargin, rest + kMargin + 50, true},  // far above: rest + margin <= alpha
+            {rest - kMargin - 50, rest - kMargin, true},  // far below: rest - margin >= beta
+            {rest - kMargin - 50, rest - kMargin + 1, false},
+        };
+        for (const Window& w : windows) {
+            const int got = EvaluateTermsWithin(w.alpha, w.beta, kMargin);
+            EXPECT_EQ(got, w.isLazy ? rest : all) << fen << " window " << w.alpha << " " << w.beta;
+            (w.isLazy ? lazy : full) += 1;
+        }
+    }
+    EXPECT_GT(lazy, 200);
+    EXPECT_GT(full, 300);
+}
