@@ -178,6 +178,8 @@ constexpr int kMoveFutilityBase = 80;
 constexpr int kMoveFutilityStep = 100;
 // The deepest remaining depth at which quiet moves are pruned by futility or by their number.
 constexpr int kPruningDepth = 3;
+// The history-order score per ply of the history reductions.
+constexpr int kHistoryReductionStep = 6000;
 // The shallowest depth at which the internal iterative reduction applies.
 constexpr int kInternalReductionDepth = 4;
 // Quiet moves searched at a node of the depth before the move-count pruning skips the rest.
@@ -395,6 +397,15 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
                                 ? LogReduction(depth, searched, IsKiller(ply - st.rootPly, x),
                                                beta - alpha > 1)
                                 : LateMoveReduction(depth, searched, cfg.growingReductions);
+                // The history reductions (a switch, with the logarithmic ones): a ply less per
+                // kHistoryReductionStep of the move's history-order score, a ply more per step
+                // below zero, within 0 and the depth less two.
+                if (cfg.historyReductions && cfg.logReductions) {
+                    reduction -=
+                        quietHistory[1 - pos.sideToMove][x.from][x.to] / kHistoryReductionStep;
+                    if (reduction > depth - 2) reduction = depth - 2;
+                    if (reduction < 0) reduction = 0;
+                }
             }
             if (reduction > 0) {
                 score = -AlphaBeta(depth - 1 - reduction, -alpha - 1, -alpha, &child);

@@ -206,6 +206,8 @@ const SettingKey settingKeys[] = {
     {"exchange_order", ApplySwitch, &Settings::exchangeOrder, "\n[vexaron] exchange order on\n"},
     {"time_extension", ApplySwitch, &Settings::timeExtension, "\n[vexaron] time extension on\n"},
     {"lazy_eval", ApplySwitch, &Settings::lazyEval, "\n[vexaron] lazy evaluation on\n"},
+    {"history_reductions", ApplySwitch, &Settings::historyReductions,
+     "\n[vexaron] history reductions on\n"},
     {"move_overhead", ApplyValue, &Settings::moveOverheadMs, "\n[vexaron] move overhead = %d ms\n"},
     {"tapered_eval", ApplySwitch, &Settings::taperedEval, "\n[vexaron] tapered evaluation on\n"},
     {"mobility", ApplySwitch, &Settings::mobility, "\n[vexaron] mobility on\n"},

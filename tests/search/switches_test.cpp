@@ -310,10 +310,13 @@ namespace {
 // The search switches beyond killers that change the tree, each 0 or 1.
 struct TreeSwitches {
     int narrowResearch = 0, logReductions = 0, futilityPruning = 0, moveCountPruning = 0,
-        historyOrder = 0, internalReduction = 0, deeperNullMove = 0, nullMove = 0;
+        historyOrder = 0, internalReduction = 0, deeperNullMove = 0, nullMove = 0,
+        historyReductions = 0, exchangeOrder = 0;
 };
 
 void ApplySwitches(const TreeSwitches& s) {
+    settings.historyReductions = s.historyReductions;
+    settings.exchangeOrder = s.exchangeOrder;
     settings.internalReduction = s.internalReduction;
     settings.deeperNullMove = s.deeperNullMove;
     settings.nullMove = s.nullMove;
@@ -424,7 +427,8 @@ TEST(QuietPruning, ReducedAndPrunedSearchesFindTheDesignedMates) {
     };
     TreeSwitches all;
     all.narrowResearch = all.logReductions = all.futilityPruning = all.moveCountPruning =
-        all.historyOrder = all.internalReduction = all.deeperNullMove = all.nullMove = 1;
+        all.historyOrder = all.internalReduction = all.deeperNullMove = all.nullMove =
+            all.historyReductions = all.exchangeOrder = 1;
     for (const Case& c : cases) {
         const int depth = 2 * c.mateIn + 1;
         SetUpFen(c.fen);
