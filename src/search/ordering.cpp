@@ -21,8 +21,12 @@ void AgeQuietHistory() {
             for (int16_t& h : from) h = static_cast<int16_t>(h / 2);
 }
 
+VEXARON_PER_THREAD constinit bool quietHistoryUsed = false;
+
 void ClearQuietHistory() {
+    if (!quietHistoryUsed) return;
     memset(quietHistory, 0, sizeof quietHistory);
+    quietHistoryUsed = false;
 }
 
 namespace {
@@ -37,6 +41,7 @@ void AddQuietHistory(int16_t& h, int bonus) {
 }  // namespace
 
 void UpdateQuietHistory(int side, const Move& best, const Move* tried, int n, int depth) {
+    quietHistoryUsed = true;
     const int bonus = depth >= 32 ? 1024 : depth * depth;
     AddQuietHistory(quietHistory[side][best.from][best.to], bonus);
     for (int i = 0; i < n; ++i)

@@ -24,13 +24,10 @@ int16_t StaticScore() {
                                 (pos.tableSum[s] - pos.tableSum[o]));
 }
 
-int16_t StaticScoreWithin(int alpha, int beta) {
-    if (search.fullEvaluation && settings.lazyEval)
-        return EvaluateTermsWithin(alpha, beta, kLazyMargin);
-    return StaticScore();
-}
-
-int16_t EvaluateLeaf(TtResult& probe, int alpha, int beta) {
+namespace {
+// The leaf's score; with kLazy the lazy evaluation's, in the window (alpha, beta).
+template <bool kLazy>
+[[gnu::always_inline]] inline int16_t LeafScore(TtResult& probe, int alpha, int beta) {
     // The legal-move test comes before the probe although the probe is needed either way: the
     // move that led here started loading the slots, and the test's work gives them time to arrive.
     const bool hasMove = HasLegalMove();
@@ -43,7 +40,11 @@ int16_t EvaluateLeaf(TtResult& probe, int alpha, int beta) {
     }
     if (!hasMove) return chk.checkCount ? MatedScore() : 0;
     if (chk.checkCount) return -kInfinity;
-    int score = StaticScoreWithin(alpha, beta);
+    int score;
+    if constexpr (kLazy)
+        score = EvaluateTermsWithin(alpha, beta, kLazyMargin);
+    else
+        score = StaticScore();
     if (tt.ttValue && probe.depth != -1) {
         if (tt.keepMethod == kKeepBigAll) {
             search.creditedNodes += probe.nodes;
@@ -57,6 +58,16 @@ int16_t EvaluateLeaf(TtResult& probe, int alpha, int beta) {
             score = probe.value;
     }
     return static_cast<int16_t>(score);
+}
+
+}  // namespace
+
+int16_t EvaluateLeaf(TtResult& probe) {
+    return LeafScore<false>(probe, 0, 0);
+}
+
+int16_t EvaluateLeafWithin(TtResult& probe, int alpha, int beta) {
+    return LeafScore<true>(probe, alpha, beta);
 }
 
 int KeepCapturesOnly(Move* list, int n) {
@@ -79,7 +90,8 @@ int KeepCapturesOnly(Move* list, int n) {
 
 int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
     if (SearchInterrupted()) return 0;
-    int stand = EvaluateLeaf(probe, alpha, beta);
+    int stand = search.fullEvaluation && settings.lazyEval ? EvaluateLeafWithin(probe, alpha, beta)
+                                                           : EvaluateLeaf(probe);
     // Depth bound. Before the endgame every node also tries the king's quiet moves, and a side
     // in check tries every evasion, so a line of king moves and checks has no natural end; the
     // number of such lines grows exponentially with their length, and one root move could take

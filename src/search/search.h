@@ -160,6 +160,10 @@ void ClearHistoryTable();
 // start of every search.
 constexpr int kHistoryLimit = 16384;
 extern VEXARON_PER_THREAD constinit int16_t quietHistory[2][kSquares][kSquares];
+// Whether a score may be other than 0 (set by every writer of a score): ClearQuietHistory clears
+// the table only then, since the engine clears it at every new game and set-up, which without
+// the history order would clear 90 kB for nothing.
+extern VEXARON_PER_THREAD constinit bool quietHistoryUsed;
 void AgeQuietHistory();
 void ClearQuietHistory();
 // The cut-off of the quiet move best at a node of the depth, after the quiet moves tried (best
@@ -215,12 +219,12 @@ bool PeekKeyedMove(const KeyedPicker& picker, Move* move);
 // A TtResult whose depth is -2: not probed yet.
 TtResult NotProbed();
 // The quiescence search's static score of the node (mate, stalemate or -kInfinity in check
-// aside), with the table's bound or value where it has one. The window is the lazy evaluation's
-// (a switch): with the full evaluation, mobility and king safety are left out when the rest lies
-// kLazyMargin or more outside it.
+// aside), with the table's bound or value where it has one.
+int16_t EvaluateLeaf(TtResult& probe);
+// The same with the lazy evaluation (a switch, with the full evaluation): mobility and king
+// safety are left out when the other terms' score lies kLazyMargin or more outside the window.
 constexpr int kLazyMargin = 200;
-int16_t EvaluateLeaf(TtResult& probe, int alpha = -kInfinity, int beta = kInfinity);
-int16_t StaticScoreWithin(int alpha, int beta);
+int16_t EvaluateLeafWithin(TtResult& probe, int alpha, int beta);
 int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe);
 // The quiescence list with the captures-only switch: the capture generator's list (with its
 // check analysis of the position) less the king's moves that take nothing, unless in check,

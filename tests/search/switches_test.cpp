@@ -522,6 +522,7 @@ TEST(HistoryOrder, CapturesFirstThenQuietMovesByScoreThenLosingCaptures) {
         for (int i = 0; i < n; ++i)
             quietHistory[pos.sideToMove][list[i].from][list[i].to] =
                 static_cast<int16_t>((i * 37) % 23 * 50 - 500 + i);
+        quietHistoryUsed = true;
         KeyedPicker picker;
         StartHistoryKeyed(picker, list, n, exchange);
         std::vector<std::string> got;
