@@ -176,6 +176,9 @@ void AdjustBudget(BudgetState& b, int d, const Move& bestMove, int score) {
     b.started = true;
     if (st.limits.analysis || st.helper != 0 || st.hardLimitMs <= 0 || d < 4) return;
     if (st.moveTimeMs != b.lastSet) b.base = st.moveTimeMs;
+    // A fixed time per move (UCI's "movetime", protocol 2's "st") has its hard limit at the
+    // budget: it is spent as asked, neither cut short nor extended.
+    if (b.base >= st.hardLimitMs) return;
     int factor = changed ? 160 : b.stable >= 3 ? 75 : 100;
     if (dropped) factor += 40;
     long long ms = static_cast<long long>(b.base) * factor / 100;

@@ -252,10 +252,10 @@ int NullMoveReduction(int depth);
 // The time extension (a switch): after each iteration from the fourth on, the running search's
 // budget is the interface's one times a factor: 1.6 when the best move changed in the
 // iteration, 0.75 once it has stayed the same for three iterations, 1 otherwise, and 0.4 more
-// when the score fell by more than kScoreDrop. Only in a game with a clock (a hard limit), never
-// beyond the hard limit; a budget the interface sets while the search runs (UCI's "ponderhit")
-// becomes the new base. Think keeps one BudgetState per search and calls AdjustBudget after
-// every iteration.
+// when the score fell by more than kScoreDrop. Only in a game with a clock (a hard limit above
+// the budget: not for a fixed time per move), never beyond the hard limit; a budget the interface
+// sets while the search runs (UCI's "ponderhit") becomes the new base. Think keeps one BudgetState
+// per search and calls AdjustBudget after every iteration.
 struct BudgetState {
     int32_t base = 0, lastSet = -1;
     Move lastBest;

@@ -603,16 +603,19 @@ TEST(TimeExtension, BudgetFollowsTheBestMoveAndScoreWithinTheHardLimit) {
     search.hardLimitMs = 10000;
     AdjustBudget(state, 11, a, -60);
     EXPECT_EQ(search.moveTimeMs, 4800);
-    // No clock (no hard limit), an analysis or a helper thread: the budget stays.
-    for (int c = 0; c < 3; ++c) {
+    // No clock (no hard limit), an analysis, a helper thread or a fixed time per move (the hard
+    // limit at the budget): the budget stays.
+    for (int c = 0; c < 4; ++c) {
         search = SearchState{};
         search.moveTimeMs = 1000;
-        search.hardLimitMs = c == 0 ? 0 : 2000;
+        search.hardLimitMs = c == 0 ? 0 : c == 3 ? 1000 : 2000;
         search.limits.analysis = c == 1;
         search.helper = c == 2 ? 1 : 0;
         BudgetState fresh;
-        for (const Step& s : steps) AdjustBudget(fresh, s.depth, *s.best, s.score);
-        EXPECT_EQ(search.moveTimeMs, 1000) << "case " << c;
+        for (const Step& s : steps) {
+            AdjustBudget(fresh, s.depth, *s.best, s.score);
+            EXPECT_EQ(search.moveTimeMs, 1000) << "case " << c << " depth " << s.depth;
+        }
     }
     search = SearchState{};
 }
