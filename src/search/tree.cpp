@@ -365,11 +365,18 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         MakeMove(x);
         bool newBest = false;
         const bool quiet = !(x.kind & (Capture | Promotion));
+        // Whether the move gives check, found when first asked (the pruning and the reductions
+        // both ask).
+        int check = -1;
+        auto givesCheck = [&]() {
+            if (check < 0)
+                check = IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove);
+            return check != 0;
+        };
         // A late quiet move that gives no check is skipped when it comes after the count, or
         // when the static score with the margin stays at or below alpha.
         if (!first && quietPruning && quiet && best > -kMateBound &&
-            (searched >= countLimit || futileBelow <= alpha) &&
-            !IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove)) {
+            (searched >= countLimit || futileBelow <= alpha) && !givesCheck()) {
             UnmakeMove();
             ++searched;
             return false;
@@ -391,8 +398,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
             // an open window.
             int reduction = 0;
             if (reductions && depth >= 3 && searched >= 3 && !inCheck && quiet &&
-                !(cfg.growingReductions && IsKiller(ply - st.rootPly, x)) &&
-                !IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove)) {
+                !(cfg.growingReductions && IsKiller(ply - st.rootPly, x)) && !givesCheck()) {
                 reduction = cfg.logReductions
                                 ? LogReduction(depth, searched, IsKiller(ply - st.rootPly, x),
                                                beta - alpha > 1)
