@@ -448,7 +448,11 @@ void CmdGo(const Words& w) {
     limits.moveTimeMs = INT32_MAX;
     limits.hardLimitMs = 0;
     if (moveTime >= 0) {
-        const int32_t ms = Clamp(moveTime - MoveOverheadMs(), 1, INT32_MAX);
+        // A fixed time per move keeps the overhead back too, but at most half of it: an overhead
+        // sized for a clock (hundreds of ms) would otherwise leave a short move time nothing,
+        // and a search stopped within its first iteration plays a move it never looked at.
+        const long long keep = MoveOverheadMs() < moveTime / 2 ? MoveOverheadMs() : moveTime / 2;
+        const int32_t ms = Clamp(moveTime - keep, 1, INT32_MAX);
         limits.moveTimeMs = ms;
         limits.hardLimitMs = ms;
     } else if (myTime >= 0) {

@@ -389,6 +389,21 @@ TEST(Uci, MovetimeSearchesForItsTime) {
     EXPECT_GT(best - run.sent[2], 0.3);
 }
 
+TEST(Uci, MoveOverheadLeavesAMovetimeHalfItsTime) {
+    // An overhead of 300 ms against 400 ms a move: the search still gets 200 ms, not 100.
+    const auto run = RunEngineTimed({{0, "uci"},
+                                     {100, "setoption name Move Overhead value 300"},
+                                     {0, "position startpos"},
+                                     {0, "go movetime 400"},
+                                     {2000, "quit"}},
+                                    5000);
+    double best = -1;
+    for (const auto& l : run.lines)
+        if (l.text.rfind("bestmove ", 0) == 0 && best < 0) best = l.seconds;
+    ASSERT_GE(best, 0);
+    EXPECT_GT(best - run.sent[3], 0.18);
+}
+
 TEST(Uci, LinesThatArriveDuringASearchWaitTheirTurn) {
     // All at once, as a script pipes them: the first search runs to its depth, the lines behind
     // the second "go" end that one, and "isready" is answered after both moves.
