@@ -56,6 +56,12 @@ void ClearKillerMoves() {
     for (auto& k : killerMoves) k[0] = k[1] = Move{};
 }
 
+VEXARON_PER_THREAD constinit Move counterMoves[kSquares][kSquares]{};
+
+void ClearCounterMoves() {
+    memset(counterMoves, 0, sizeof counterMoves);
+}
+
 void RecordKiller(int ply, const Move& m) {
     if (ply < 0 || ply >= kKillerPlies) return;
     Move* k = killerMoves[ply];

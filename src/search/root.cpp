@@ -241,6 +241,7 @@ void Think(const SearchLimits& requested, SearchResult* out) {
               static_cast<unsigned long>(CountFilledSlots()));
     ClearHistoryTable();
     if (settings.killerMoves) ClearKillerMoves();
+    if (settings.counterMoves) ClearCounterMoves();
     if (settings.historyOrder) AgeQuietHistory();
     PrepareEvalTables();
     Move* list = nullptr;

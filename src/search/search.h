@@ -178,6 +178,16 @@ void ClearKillerMoves();
 // Records a quiet move that cut off at the ply (plies below the root).
 void RecordKiller(int ply, const Move& m);
 
+// Counter moves (a switch, with the killer moves): per move [from][to] of the side that moved
+// last, the quiet move that last cut off in reply to it (from = 0: none). Tried after the
+// killers. Cleared at the start of every search.
+extern VEXARON_PER_THREAD constinit Move counterMoves[kSquares][kSquares];
+void ClearCounterMoves();
+// The counter move stored for the reply to prev (from = 0 when none or prev is no move).
+inline const Move& CounterMoveOf(const Move& prev) {
+    return counterMoves[prev.from][prev.to];
+}
+
 // The wall clock the search reads (ReadWallClock unless a test replaces it), as whole seconds
 // and milliseconds.
 extern void (*readClock)(long* seconds, int* millis);

@@ -75,20 +75,26 @@ inline bool IsKiller(int ply, const Move& m) {
            (SameMove(killerMoves[ply][0], m) || SameMove(killerMoves[ply][1], m));
 }
 
-// The killer moves of the node's ply that are in its list and not yet searched (at most two).
+// The killer moves of the node's ply that are in its list and not yet searched (at most two),
+// then with the counter moves (a switch) the counter move of the last move when it is in the
+// list and none of those (at most three in all).
+constexpr int kMaxKillers = 3;
 int ListKillers(const Move* list, int n, const Move* skip1, const Move* skip2, Move* out) {
     const int ply = hist.ply - search.rootPly;
     if (ply < 0 || ply >= kKillerPlies) return 0;
     int count = 0;
-    for (const Move& k : killerMoves[ply]) {
-        if (k.from == 0 || (skip1 && SameMove(k, *skip1)) || (skip2 && SameMove(k, *skip2)))
-            continue;
+    auto add = [&](const Move& k) {
+        if (k.from == 0 || (skip1 && SameMove(k, *skip1)) || (skip2 && SameMove(k, *skip2))) return;
+        for (int i = 0; i < count; ++i)
+            if (SameMove(out[i], k)) return;
         for (int i = 0; i < n; ++i)
             if (SameMove(list[i], k)) {
                 out[count++] = k;
-                break;
+                return;
             }
-    }
+    };
+    for (const Move& k : killerMoves[ply]) add(k);
+    if (settings.counterMoves && hist.ply > 0) add(CounterMoveOf(hist.moveHistory[hist.ply - 1]));
     return count;
 }
 
@@ -101,7 +107,7 @@ template <bool kKillers, typename Picker, typename SearchMove>
                                                 const Move* skip2, SearchMove& searchMove,
                                                 const Move* list, int n) {
     Move x;
-    Move killers[2];
+    Move killers[kMaxKillers];
     int killerCount = 0;
     if constexpr (kKillers) killerCount = ListKillers(list, n, skip1, skip2, killers);
     bool killersDone = killerCount == 0;
@@ -116,9 +122,9 @@ template <bool kKillers, typename Picker, typename SearchMove>
         if (!Pick(picker, &x)) break;
         if ((skip1 && SameMove(x, *skip1)) || (skip2 && SameMove(x, *skip2))) continue;
         if constexpr (kKillers) {
-            if (killerCount > 0 &&
-                (SameMove(x, killers[0]) || (killerCount > 1 && SameMove(x, killers[1]))))
-                continue;
+            bool listed = false;
+            for (int i = 0; i < killerCount; ++i) listed = listed || SameMove(x, killers[i]);
+            if (listed) continue;
         }
         PrefetchNextChild(picker);
         if (searchMove(x)) return true;
@@ -529,6 +535,8 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     AddHistory(bestMove, depth);
     if (best >= beta && !(bestMove.kind & (Capture | Promotion))) {
         if (cfg.killerMoves) RecordKiller(ply - st.rootPly, bestMove);
+        if (cfg.counterMoves && ply > 0 && hist.moveHistory[ply - 1].from != 0)
+            counterMoves[hist.moveHistory[ply - 1].from][hist.moveHistory[ply - 1].to] = bestMove;
         if (cfg.historyOrder)
             UpdateQuietHistory(pos.sideToMove, bestMove, quietsTried, quietCount, depth);
     }

@@ -202,6 +202,8 @@ TEST(KillerMoves, OrderChangesTheTreeButNotTheFullWindowScore) {
             SetUpFen(fen);
             tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
             const TreeResult plain = FixedDepth(depth, 0);
+            SetUpFen(fen);  // each search from a fresh engine, as the node counts compare trees
+            tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
             const TreeResult killers = FixedDepth(depth, 1);
             EXPECT_EQ(killers.score, plain.score) << fen << " depth " << depth;
             if (killers.nodes != plain.nodes) ++treesChanged;
@@ -216,6 +218,40 @@ TEST(KillerMoves, OrderChangesTheTreeButNotTheFullWindowScore) {
     // The switch really reorders: most of these trees differ in size.
     EXPECT_GE(treesChanged, 5);
     EXPECT_GT(killersRecorded, 10);
+}
+
+TEST(CounterMoves, OrderChangesTheTreeButNotTheFullWindowScore) {
+    const char* const fens[] = {
+        "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+        "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5",
+        "2r3k1/pp3ppp/2n1b3/3p4/3P4/2N1B3/PP3PPP/2R3K1 b - - 0 1",
+        "r3k2r/pp3ppp/2n5/3q4/8/2N5/PPP2nPP/R3K2R w KQkq - 0 1",
+    };
+    int treesChanged = 0, countersRecorded = 0;
+    for (const char* fen : fens) {
+        for (int depth : {3, 4}) {
+            SetUpFen(fen);
+            tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
+            const TreeResult killers = FixedDepth(depth, 1);
+            SetUpFen(fen);  // each search from a fresh engine, as the node counts compare trees
+            tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
+            settings.counterMoves = 1;
+            ClearCounterMoves();
+            const TreeResult counters = FixedDepth(depth, 1);
+            settings.counterMoves = 0;
+            EXPECT_EQ(counters.score, killers.score) << fen << " depth " << depth;
+            if (counters.nodes != killers.nodes) ++treesChanged;
+            // What the search recorded: quiet replies only.
+            for (const auto& from : counterMoves)
+                for (const Move& c : from)
+                    if (c.from != 0) {
+                        ++countersRecorded;
+                        EXPECT_EQ(c.kind & (Capture | Promotion), 0) << fen;
+                    }
+        }
+    }
+    EXPECT_GE(treesChanged, 2);  // often the counter move is a killer already
+    EXPECT_GT(countersRecorded, 10);
 }
 
 TEST(KillerMoves, RecordKeepsTheTwoNewestDistinctMoves) {
@@ -436,6 +472,7 @@ TEST(QuietPruning, ReducedAndPrunedSearchesFindTheDesignedMates) {
         ASSERT_EQ(designed.score, kMateScore - (2 * c.mateIn - 1)) << c.fen;
         SetUpFen(c.fen);  // which also resets the settings
         settings.killerMoves = 1;
+        settings.counterMoves = 1;
         const SearchResult r = ThinkToDepth(depth, all);
         EXPECT_EQ(r.score, designed.score) << c.fen;
         // The move played mates as fast: after it the designed search sees the mate against.
