@@ -187,6 +187,46 @@ void AdjustBudget(BudgetState& b, int d, const Move& bestMove, int score) {
     b.lastSet = st.moveTimeMs;
 }
 
+namespace {
+// The growing aspiration windows (a switch): the first window lies kAspirationStep either side of
+// the last iteration's score; a score on or beyond a bound widens that side by a step that
+// doubles each time, until the window holds the score or a step reaches kAspirationOpen, when
+// that side opens fully.
+constexpr int kAspirationStep = 25;
+constexpr int kAspirationOpen = 800;
+
+// The first root move's search of the iteration d in the growing windows; returns its score
+// (previous when the search was interrupted).
+int16_t AspirationSearch(int d, int previous, int slot) {
+    SearchState& st = search;
+    PathMove** path = &st.rootPaths[slot]->next;
+    if (d <= 1) {
+        const int s = -AlphaBeta(d - 1, -kInfinity, kInfinity, path);
+        if (!st.aborted) PrintThinkingLine(d, s, slot);
+        return static_cast<int16_t>(s);
+    }
+    int step = kAspirationStep;
+    int alpha = previous - step, beta = previous + step;
+    for (;;) {
+        if (alpha < -kInfinity) alpha = -kInfinity;
+        if (beta > kInfinity) beta = kInfinity;
+        const int s = -AlphaBeta(d - 1, -beta, -alpha, path);
+        if (st.aborted) return static_cast<int16_t>(previous);
+        if ((s > alpha && s < beta) || (alpha == -kInfinity && beta == kInfinity)) {
+            PrintThinkingLine(d, s, slot);
+            return static_cast<int16_t>(s);
+        }
+        const bool low = s <= alpha;
+        PrintThinkingLine(d, s, slot, low ? -1 : 1);
+        step *= 2;
+        if (low)
+            alpha = step >= kAspirationOpen ? -kInfinity : s - step;
+        else
+            beta = step >= kAspirationOpen ? kInfinity : s + step;
+    }
+}
+}  // namespace
+
 void Think(const SearchLimits& requested, SearchResult* out) {
     SearchState& st = search;
     // The search reads its limits from its own state, where an interface may change them while
@@ -330,7 +370,13 @@ void Think(const SearchLimits& requested, SearchResult* out) {
                 PrintCurrentMove(d, list[i], i + 1);
                 MakeMove(list[i]);
                 bool newBest = false;  // a later root move beat the best: it goes to the front
-                if (i == slot) {
+                if (i == slot && settings.growingAspiration) {
+                    const bool stoppedBefore = st.stopSearch != 0;
+                    const int16_t before = slotBest;
+                    slotBest = AspirationSearch(d, slotBest, slot);
+                    if (st.aborted) slotBest = before;
+                    if (stoppedBefore) slotBest = 0;
+                } else if (i == slot) {
                     int alpha = -kInfinity, beta = kInfinity;
                     if (d > 1) {
                         alpha = static_cast<int16_t>(slotBest - pawn);

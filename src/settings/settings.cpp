@@ -209,6 +209,8 @@ const SettingKey settingKeys[] = {
     {"history_reductions", ApplySwitch, &Settings::historyReductions,
      "\n[vexaron] history reductions on\n"},
     {"counter_moves", ApplySwitch, &Settings::counterMoves, "\n[vexaron] counter moves on\n"},
+    {"growing_aspiration", ApplySwitch, &Settings::growingAspiration,
+     "\n[vexaron] growing aspiration windows on\n"},
     {"move_overhead", ApplyValue, &Settings::moveOverheadMs, "\n[vexaron] move overhead = %d ms\n"},
     {"tapered_eval", ApplySwitch, &Settings::taperedEval, "\n[vexaron] tapered evaluation on\n"},
     {"mobility", ApplySwitch, &Settings::mobility, "\n[vexaron] mobility on\n"},

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 // The settings file's keys: the designed ones, then the switches of the search's improvements.
-constexpr int kSettingsKeyCount = 59;
+constexpr int kSettingsKeyCount = 60;
 
 struct Settings {
     int32_t useBookthinker = 0;
@@ -50,6 +50,7 @@ struct Settings {
     int32_t lazyEval = 0;       // quiescence skips mobility and king safety far outside the window
     int32_t historyReductions = 0;  // reductions less for quiet moves of a good history score
     int32_t counterMoves = 0;       // with the killers, the last quiet reply that cut off
+    int32_t growingAspiration = 0;  // root windows of 25 either side, widened step by step
     // The evaluation's terms beyond material and piece-square sums, each 0 or 1.
     int32_t taperedEval = 0;    // material and squares by game phase, instead of the designed sums
     int32_t mobility = 0;       // squares each piece reaches

@@ -414,6 +414,49 @@ TEST(NarrowResearch, FullWindowScoreIsTheDesignedOneInFewerNodes) {
     EXPECT_LT(narrowNodes, designedNodes);
 }
 
+TEST(GrowingAspiration, RootScoreIsTheFullWindowOneThroughWideningWindows) {
+    // With the table off and the narrow research, every window gives the exact alpha-beta
+    // value, so the root's windows may change the work but never the score. The mates and the
+    // sacrifice make the score jump between iterations beyond the first windows.
+    const char* const fens[] = {
+        "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1",
+        "6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1",
+        "r1b3kr/ppp1Bp1p/1b6/n2P4/2p3q1/2Q2N2/P4PPP/RN2R1K1 w - - 1 1",
+    };
+    TreeSwitches exact;
+    exact.narrowResearch = 1;
+    int failed = 0;
+    for (const char* fen : fens) {
+        for (int depth : {4, 5}) {
+            SetUpFen(fen);
+            tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
+            const SearchResult designed = ThinkToDepth(depth, exact);
+            SetUpFen(fen);
+            tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
+            settings.growingAspiration = 1;
+            ApplySwitches(exact);
+            SearchLimits limits;
+            limits.depth = depth;
+            limits.moveTimeMs = INT32_MAX;
+            limits.form = ThinkingForm::Uci;
+            SearchResult growing;
+            const std::string out =
+                testing_support::CaptureOutput([&] { Think(limits, &growing); });
+            ApplySwitches(TreeSwitches{});
+            settings.growingAspiration = 0;
+            EXPECT_EQ(growing.score, designed.score) << fen << " depth " << depth;
+            for (size_t at = out.find("bound"); at != std::string::npos;
+                 at = out.find("bound", at + 1))
+                ++failed;
+        }
+    }
+    // The windows did fail and widen along the way.
+    EXPECT_GE(failed, 6);
+}
+
 TEST(LogReductions, ReductionByLogarithmsLessForKillersAndOpenWindows) {
     // 0.75 + ln d ln n / 2.25, worked out by hand, rounded down.
     struct Case {
