@@ -15,15 +15,25 @@ void ClearHistoryTable() {
 
 alignas(64) VEXARON_PER_THREAD constinit int16_t quietHistory[2][kSquares][kSquares]{};
 
+alignas(64) VEXARON_PER_THREAD constinit int16_t contHistory[2][kContSlots][kContSlots]{};
+// Whether a continuation score may be other than 0, as quietHistoryUsed is for the other scores.
+VEXARON_PER_THREAD constinit bool contHistoryUsed = false;
+
 void AgeQuietHistory() {
     for (auto& side : quietHistory)
         for (auto& from : side)
             for (int16_t& h : from) h = static_cast<int16_t>(h / 2);
+    if (!contHistoryUsed) return;
+    for (auto& side : contHistory)
+        for (auto& prev : side)
+            for (int16_t& h : prev) h = static_cast<int16_t>(h / 2);
 }
 
 VEXARON_PER_THREAD constinit bool quietHistoryUsed = false;
 
 void ClearQuietHistory() {
+    if (contHistoryUsed) memset(contHistory, 0, sizeof contHistory);
+    contHistoryUsed = false;
     if (!quietHistoryUsed) return;
     memset(quietHistory, 0, sizeof quietHistory);
     quietHistoryUsed = false;
@@ -47,6 +57,21 @@ void UpdateQuietHistory(int side, const Move& best, const Move* tried, int n, in
     for (int i = 0; i < n; ++i)
         if (!SameMove(tried[i], best))
             AddQuietHistory(quietHistory[side][tried[i].from][tried[i].to], -bonus);
+}
+
+void UpdateContinuationHistory(int side, int prev, const Move& best, const Move* tried, int n,
+                               int depth) {
+    if (prev < 0) return;
+    contHistoryUsed = true;
+    int16_t* row = contHistory[side][prev];
+    const int bonus = depth >= 32 ? 1024 : depth * depth;
+    const int slot = ContSlot(pos.board[best.from], best.to);
+    if (slot >= 0) AddQuietHistory(row[slot], bonus);
+    for (int i = 0; i < n; ++i) {
+        if (SameMove(tried[i], best)) continue;
+        const int s = ContSlot(pos.board[tried[i].from], tried[i].to);
+        if (s >= 0) AddQuietHistory(row[s], -bonus);
+    }
 }
 
 // One set per thread, like the history counters.

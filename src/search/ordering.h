@@ -116,8 +116,11 @@ inline void StartKeyed(KeyedPicker& picker, const Move* list, int n) {
 // before every quiet move; the quiet moves by their history-order score. With exchange (another
 // switch), a capture that loses material by the static exchange evaluation comes after the
 // quiet moves, the captures among themselves still in OrderKey's order.
+// With cont (a row of the continuation history, or nullptr), a quiet move's score is the sum of
+// both.
 constexpr uint64_t kQuietKeyBase = uint64_t{1} << 20;  // below every OrderKey of a capture
-inline void StartHistoryKeyed(KeyedPicker& picker, const Move* list, int n, bool exchange) {
+inline void StartHistoryKeyed(KeyedPicker& picker, const Move* list, int n, bool exchange,
+                              const int16_t* cont = nullptr) {
     const Square last = hist.lastMoveTo;
     const uint16_t(*history)[kSquares] = historyTable[pos.sideToMove];
     const int16_t(*scores)[kSquares] = quietHistory[pos.sideToMove];
@@ -132,6 +135,10 @@ inline void StartHistoryKeyed(KeyedPicker& picker, const Move* list, int n, bool
                 key >>= 24;  // the OrderKey's own order, below kQuietKeyBase
         } else {
             key = kQuietKeyBase + static_cast<uint64_t>(scores[m.from][m.to] + kHistoryLimit);
+            if (cont != nullptr) {
+                const int slot = ContSlot(pos.board[m.from], m.to);
+                if (slot >= 0) key += static_cast<uint64_t>(cont[slot] + kHistoryLimit);
+            }
         }
         picker.entries[i] = key << 8 | static_cast<uint64_t>(i);
     }

@@ -170,6 +170,30 @@ void ClearQuietHistory();
 // among them or not; at most n of them are read).
 void UpdateQuietHistory(int side, const Move& best, const Move* tried, int n, int depth);
 
+// The continuation history (a switch, with the history order): a score like the history
+// order's per colour, per the piece and target square of the move that led to the node, and per
+// the piece and target square of the quiet reply; added to the history order's score of each
+// quiet move. A slot is (kind - 1) * 64 + the target's bit index. Halved at the start of every
+// search and cleared with the history order's scores.
+constexpr int kContSlots = 6 * 64;
+extern VEXARON_PER_THREAD constinit int16_t contHistory[2][kContSlots][kContSlots];
+// The slot of a piece (any colour) arriving on a square; -1 for a code without a piece kind.
+inline int ContSlot(PieceCode piece, Square to) {
+    const int kind = KindIndex(piece);
+    return kind >= 1 && kind <= 6 ? (kind - 1) * 64 + BitIndex(to) : -1;
+}
+// The slot of the move that led to the current position (its piece stands on its target now);
+// -1 at the first ply of the game record and after a null move.
+inline int PreviousContSlot() {
+    if (hist.ply <= 0) return -1;
+    const Move& prev = hist.moveHistory[hist.ply - 1];
+    return prev.from == 0 ? -1 : ContSlot(pos.board[prev.to], prev.to);
+}
+// The cut-off as UpdateQuietHistory has it, in the scores of the continuation slot prev
+// (nothing for -1); the pieces are read from the board of the node, before its moves.
+void UpdateContinuationHistory(int side, int prev, const Move& best, const Move* tried, int n,
+                               int depth);
+
 // Killer moves (a switch): per ply below the root, the last two quiet moves that cut off there,
 // the newer first (from = 0: none). Cleared at the start of every search.
 constexpr int kKillerPlies = kMaxSearchPly;

@@ -141,9 +141,11 @@ template <bool kKillers, bool kHistory, typename SearchMove>
 [[gnu::noinline]] bool SearchKeyed(const Move* list, int n, const Move* skip1, const Move* skip2,
                                    SearchMove& searchMove) {
     KeyedPicker picker;
-    if constexpr (kHistory)
-        StartHistoryKeyed(picker, list, n, settings.exchangeOrder != 0);
-    else
+    if constexpr (kHistory) {
+        const int prev = settings.continuationHistory ? PreviousContSlot() : -1;
+        StartHistoryKeyed(picker, list, n, settings.exchangeOrder != 0,
+                          prev >= 0 ? contHistory[pos.sideToMove][prev] : nullptr);
+    } else
         StartKeyed(picker, list, n);
     return SearchPicked<kKillers>(picker, skip1, skip2, searchMove, list, n);
 }
@@ -539,6 +541,9 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
             counterMoves[hist.moveHistory[ply - 1].from][hist.moveHistory[ply - 1].to] = bestMove;
         if (cfg.historyOrder)
             UpdateQuietHistory(pos.sideToMove, bestMove, quietsTried, quietCount, depth);
+        if (cfg.historyOrder && cfg.continuationHistory)
+            UpdateContinuationHistory(pos.sideToMove, PreviousContSlot(), bestMove, quietsTried,
+                                      quietCount, depth);
     }
     if (tt.transpo) {
         const int flag = best <= alpha0 ? kBoundUpper : best >= beta ? kBoundLower : kBoundExact;

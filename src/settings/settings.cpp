@@ -211,6 +211,8 @@ const SettingKey settingKeys[] = {
     {"counter_moves", ApplySwitch, &Settings::counterMoves, "\n[vexaron] counter moves on\n"},
     {"growing_aspiration", ApplySwitch, &Settings::growingAspiration,
      "\n[vexaron] growing aspiration windows on\n"},
+    {"continuation_history", ApplySwitch, &Settings::continuationHistory,
+     "\n[vexaron] continuation history on\n"},
     {"move_overhead", ApplyValue, &Settings::moveOverheadMs, "\n[vexaron] move overhead = %d ms\n"},
     {"tapered_eval", ApplySwitch, &Settings::taperedEval, "\n[vexaron] tapered evaluation on\n"},
     {"mobility", ApplySwitch, &Settings::mobility, "\n[vexaron] mobility on\n"},

@@ -515,7 +515,7 @@ TEST(QuietPruning, ReducedAndPrunedSearchesFindTheDesignedMates) {
         ASSERT_EQ(designed.score, kMateScore - (2 * c.mateIn - 1)) << c.fen;
         SetUpFen(c.fen);  // which also resets the settings
         settings.killerMoves = 1;
-        settings.counterMoves = 1;
+        settings.counterMoves = settings.continuationHistory = settings.growingAspiration = 1;
         const SearchResult r = ThinkToDepth(depth, all);
         EXPECT_EQ(r.score, designed.score) << c.fen;
         // The move played mates as fast: after it the designed search sees the mate against.
@@ -645,6 +645,88 @@ TEST(HistoryOrder, CapturesFirstThenQuietMovesByScoreThenLosingCaptures) {
         EXPECT_EQ(got, expected) << "exchange " << exchange;
         FreeMoveList(list);
     }
+    ClearQuietHistory();
+}
+
+TEST(ContinuationHistory, CutOffsScoreTheReplyUnderThePreviousMovesPieceAndSquare) {
+    SetUpFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    ClearQuietHistory();
+    EXPECT_EQ(PreviousContSlot(), -1);  // no move in the record yet
+    MakeMove(testing_support::FindMove("f1c4"));
+    // The bishop (kind 3) on c4 (bit 26).
+    const int prev = PreviousContSlot();
+    ASSERT_EQ(prev, 2 * 64 + 26);
+    const Move cut = testing_support::FindMove("g8f6"), other = testing_support::FindMove("f8c5"),
+               third = testing_support::FindMove("d7d6");
+    const Move tried[] = {other, third, cut};
+    UpdateContinuationHistory(kBlack, prev, cut, tried, 3, 4);
+    const int16_t* row = contHistory[kBlack][prev];
+    EXPECT_EQ(row[ContSlot(kKnight, cut.to)], 16);  // knight (kind 2) to f6
+    EXPECT_EQ(row[(2 - 1) * 64 + 45], 16);
+    EXPECT_EQ(row[ContSlot(kBishop, other.to)], -16);
+    EXPECT_EQ(row[ContSlot(kPawn, third.to)], -16);
+    EXPECT_EQ(contHistory[kWhite][prev][ContSlot(kKnight, cut.to)], 0);  // the other colour's
+    UpdateContinuationHistory(kBlack, -1, cut, tried, 3, 4);             // no previous move
+    EXPECT_EQ(row[ContSlot(kKnight, cut.to)], 16);
+    MakeNullMove();
+    EXPECT_EQ(PreviousContSlot(), -1);  // after a pass
+    UnmakeNullMove();
+    ClearQuietHistory();
+    EXPECT_EQ(row[ContSlot(kKnight, cut.to)], 0);
+}
+
+TEST(ContinuationHistory, QuietMovesByTheSumOfBothScores) {
+    SetUpFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    MakeMove(testing_support::FindMove("f1c4"));
+    ClearQuietHistory();
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateMoves(&list, &n);
+    ASSERT_GT(n, 20);
+    const int side = pos.sideToMove;
+    int16_t* row = contHistory[side][PreviousContSlot()];
+    // Two unrelated score patterns whose sum orders differently from either.
+    for (int i = 0; i < n; ++i) {
+        quietHistory[side][list[i].from][list[i].to] = static_cast<int16_t>((i * 37) % 23 * 40);
+        row[ContSlot(pos.board[list[i].from], list[i].to)] =
+            static_cast<int16_t>((i * 11) % 17 * 60 - 400 + i);
+    }
+    quietHistoryUsed = true;
+    KeyedPicker picker;
+    StartHistoryKeyed(picker, list, n, false, row);
+    std::vector<int> got;
+    Move m;
+    while (NextKeyed(picker, &m))
+        if (!(m.kind & (Capture | Promotion)))
+            got.push_back(quietHistory[side][m.from][m.to] +
+                          row[ContSlot(pos.board[m.from], m.to)]);
+    ASSERT_GT(got.size(), 20u);
+    EXPECT_TRUE(std::is_sorted(got.rbegin(), got.rend()));
+    FreeMoveList(list);
+    ClearQuietHistory();
+}
+
+TEST(ContinuationHistory, OrderChangesTheTreeButNotTheFullWindowScore) {
+    const char* const fens[] = {
+        "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    };
+    int treesChanged = 0;
+    for (const char* fen : fens) {
+        for (int depth : {4, 5}) {
+            TreeResult r[2];
+            for (int cont : {0, 1}) {
+                SetUpFen(fen);
+                tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
+                settings.narrowResearch = settings.historyOrder = 1;
+                settings.continuationHistory = cont;
+                r[cont] = FixedDepth(depth, 0);
+            }
+            EXPECT_EQ(r[1].score, r[0].score) << fen << " depth " << depth;
+            if (r[1].nodes != r[0].nodes) ++treesChanged;
+        }
+    }
+    EXPECT_GE(treesChanged, 3);
     ClearQuietHistory();
 }
 
