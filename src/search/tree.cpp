@@ -186,6 +186,10 @@ constexpr int kMoveFutilityBase = 80;
 constexpr int kMoveFutilityStep = 100;
 // The deepest remaining depth at which quiet moves are pruned by futility or by their number.
 constexpr int kPruningDepth = 3;
+// The margins of the exchange pruning: material a capture may lose per ply of remaining depth,
+// and a quiet move per ply squared, before it is skipped.
+constexpr int kCaptureExchangeStep = 100;
+constexpr int kQuietExchangeStep = 60;
 // The history-order score per ply of the history reductions.
 constexpr int kHistoryReductionStep = 6000;
 // The shallowest depth at which the internal iterative reduction applies.
@@ -363,6 +367,10 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
                                 ? nodeStaticScore() + kMoveFutilityBase + kMoveFutilityStep * depth
                                 : -kInfinity;
     const int countLimit = cfg.moveCountPruning ? MoveCountLimit(depth) : kMoveBufferSize;
+    // The exchange pruning near the horizon (a switch): not in check and not in a mate window.
+    const bool exchangePruning = cfg.shallowSeePruning && depth <= kPruningDepth && !inCheck &&
+                                 alpha > -kMateBound && alpha < kMateBound;
+    const uint16_t* pieceValue = evalState.pieceValue;
     // The quiet moves searched at the node, for the history order's scores.
     constexpr int kTrackedQuiets = 64;
     Move quietsTried[kTrackedQuiets];
@@ -370,6 +378,19 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
 
     // Searches one move at this node; returns true on a cut-off.
     auto searchMove = [&](const Move& x) -> bool {
+        // A later move that loses material by static exchange, beyond a margin that grows with
+        // the depth (a capture by kCaptureExchangeStep a ply, a quiet move by kQuietExchangeStep
+        // a ply squared), is skipped unless it gives check. Promotions are kept, and so is a
+        // capture of a piece worth at least the mover, which loses nothing.
+        bool losing = false;
+        if (exchangePruning && !first && best > -kMateBound && !(x.kind & Promotion)) {
+            const bool capture = (x.kind & Capture) != 0;
+            if (!capture || pieceValue[pos.board[x.from]] > pieceValue[x.captured & 127]) {
+                const int limit =
+                    capture ? -kCaptureExchangeStep * depth : -kQuietExchangeStep * depth * depth;
+                losing = StaticExchange(x) < limit;
+            }
+        }
         MakeMove(x);
         bool newBest = false;
         const bool quiet = !(x.kind & (Capture | Promotion));
@@ -383,8 +404,10 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         };
         // A late quiet move that gives no check is skipped when it comes after the count, or
         // when the static score with the margin stays at or below alpha.
-        if (!first && quietPruning && quiet && best > -kMateBound &&
-            (searched >= countLimit || futileBelow <= alpha) && !givesCheck()) {
+        if (((!first && quietPruning && quiet && best > -kMateBound &&
+              (searched >= countLimit || futileBelow <= alpha)) ||
+             losing) &&
+            !givesCheck()) {
             UnmakeMove();
             ++searched;
             return false;

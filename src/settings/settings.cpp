@@ -213,6 +213,8 @@ const SettingKey settingKeys[] = {
      "\n[vexaron] growing aspiration windows on\n"},
     {"continuation_history", ApplySwitch, &Settings::continuationHistory,
      "\n[vexaron] continuation history on\n"},
+    {"shallow_see_pruning", ApplySwitch, &Settings::shallowSeePruning,
+     "\n[vexaron] shallow exchange pruning on\n"},
     {"move_overhead", ApplyValue, &Settings::moveOverheadMs, "\n[vexaron] move overhead = %d ms\n"},
     {"tapered_eval", ApplySwitch, &Settings::taperedEval, "\n[vexaron] tapered evaluation on\n"},
     {"mobility", ApplySwitch, &Settings::mobility, "\n[vexaron] mobility on\n"},

@@ -488,6 +488,32 @@ TEST(LogReductions, ReductionByLogarithmsLessForKillersAndOpenWindows) {
         }
 }
 
+TEST(ShallowSeePruning, FewerNodesForLittleChangeInScore) {
+    // Middlegames with exchanges on offer. The pruning drops moves the exchange says lose; the
+    // scores may move a little (the exchange misses pins and threats), not by a piece.
+    const char* const fens[] = {
+        "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+        "2r3k1/pp3ppp/2n1b3/3p4/3P4/2N1B3/PP3PPP/2R3K1 b - - 0 1",
+        "r3k2r/pp3ppp/2n5/3q4/8/2N5/PPP2nPP/R3K2R w KQkq - 0 1",
+    };
+    uint64_t plainNodes = 0, prunedNodes = 0;
+    for (const char* fen : fens) {
+        TreeResult r[2];
+        for (int prune : {0, 1}) {
+            SetUpFen(fen);
+            tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
+            settings.narrowResearch = 1;
+            settings.shallowSeePruning = prune;
+            r[prune] = FixedDepth(4, 0);
+        }
+        EXPECT_NEAR(r[1].score, r[0].score, 150) << fen;
+        plainNodes += r[0].nodes;
+        prunedNodes += r[1].nodes;
+    }
+    EXPECT_LT(prunedNodes * 10, plainNodes * 9);  // at least a tenth fewer
+}
+
 TEST(QuietPruning, ReducedAndPrunedSearchesFindTheDesignedMates) {
     // Mates whose first move is quiet, a check, a sacrifice or a king move; the designed search
     // at the mate's depth is the oracle for the score.
@@ -516,6 +542,7 @@ TEST(QuietPruning, ReducedAndPrunedSearchesFindTheDesignedMates) {
         SetUpFen(c.fen);  // which also resets the settings
         settings.killerMoves = 1;
         settings.counterMoves = settings.continuationHistory = settings.growingAspiration = 1;
+        settings.shallowSeePruning = 1;
         const SearchResult r = ThinkToDepth(depth, all);
         EXPECT_EQ(r.score, designed.score) << c.fen;
         // The move played mates as fast: after it the designed search sees the mate against.
