@@ -17,8 +17,30 @@ TtResult NotProbed() {
     return r;
 }
 
+VEXARON_PER_THREAD constinit EvalCacheEntry evalCache[kEvalCacheSize]{};
+
+void ClearEvalCache() {
+    for (EvalCacheEntry& e : evalCache) e = EvalCacheEntry{};
+}
+
+namespace {
+// The full evaluation through the cache: a slot chosen by the key's index word holds the last
+// position seen there, checked by both words of its key.
+int16_t CachedTerms() {
+    const HashKey& key = hist.hashKeys[hist.ply];
+    EvalCacheEntry& e = evalCache[key.indexWord & (kEvalCacheSize - 1)];
+    if (e.filled && e.key.indexWord == key.indexWord && e.key.lockWord == key.lockWord)
+        return e.score;
+    const int16_t score = EvaluateTerms();
+    e.key = key;
+    e.score = score;
+    e.filled = 1;
+    return score;
+}
+}  // namespace
+
 int16_t StaticScore() {
-    if (search.fullEvaluation) return EvaluateTerms();
+    if (search.fullEvaluation) return settings.evalCache ? CachedTerms() : EvaluateTerms();
     const int s = pos.sideToMove, o = 1 - s;
     return static_cast<int16_t>((pos.material[s] - pos.material[o]) +
                                 (pos.tableSum[s] - pos.tableSum[o]));

@@ -282,6 +282,7 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     ClearHistoryTable();
     if (settings.killerMoves) ClearKillerMoves();
     if (settings.counterMoves) ClearCounterMoves();
+    if (settings.evalCache) ClearEvalCache();
     if (settings.historyOrder) AgeQuietHistory();
     PrepareEvalTables();
     Move* list = nullptr;

@@ -194,6 +194,20 @@ inline int PreviousContSlot() {
 void UpdateContinuationHistory(int side, int prev, const Move& best, const Move* tried, int n,
                                int depth);
 
+// The evaluation cache (a switch, with the full evaluation): the full evaluation of the last
+// position seen in each of kEvalCacheSize slots, so that a position scored again (a research, a
+// transposition) is not evaluated again. The score depends on the position alone (its key
+// covers the side to move, castling and en passant), within one search: cleared at the start of
+// each.
+constexpr int kEvalCacheSize = 1 << 15;
+struct EvalCacheEntry {
+    HashKey key;
+    int16_t score = 0;
+    int16_t filled = 0;
+};
+extern VEXARON_PER_THREAD constinit EvalCacheEntry evalCache[kEvalCacheSize];
+void ClearEvalCache();
+
 // Killer moves (a switch): per ply below the root, the last two quiet moves that cut off there,
 // the newer first (from = 0: none). Cleared at the start of every search.
 constexpr int kKillerPlies = kMaxSearchPly;

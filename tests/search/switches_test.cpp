@@ -514,6 +514,34 @@ TEST(ShallowSeePruning, FewerNodesForLittleChangeInScore) {
     EXPECT_LT(prunedNodes * 10, plainNodes * 9);  // at least a tenth fewer
 }
 
+TEST(EvalCache, TheSameSearchFromStoredScores) {
+    // With the table on and the full evaluation; the keys are the same in both runs, so a cache
+    // that gave any score but the evaluation's own would change the tree.
+    const char* const fens[] = {
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/pp3ppp/2n5/3q4/8/2N5/PPP2nPP/R3K2R w KQkq - 0 1",
+    };
+    for (const char* fen : fens) {
+        SearchResult r[2];
+        int filled = 0;
+        for (int cache : {0, 1}) {
+            SetUpFen(fen);
+            settings.taperedEval = settings.mobility = settings.pawnStructure = 1;
+            settings.kingSafety = settings.pieceTerms = settings.knownDraws = 1;
+            settings.nullMove = settings.killerMoves = settings.historyOrder = 1;
+            settings.evalCache = cache;
+            r[cache] = ThinkToDepth(6, TreeSwitches{});
+            if (cache)
+                for (const EvalCacheEntry& e : evalCache) filled += e.filled;
+        }
+        EXPECT_EQ(r[1].score, r[0].score) << fen;
+        EXPECT_TRUE(SameMove(r[1].move, r[0].move)) << fen;
+        EXPECT_EQ(r[1].nodes, r[0].nodes) << fen;
+        EXPECT_GT(filled, 1000) << fen;
+    }
+}
+
 TEST(QuietPruning, ReducedAndPrunedSearchesFindTheDesignedMates) {
     // Mates whose first move is quiet, a check, a sacrifice or a king move; the designed search
     // at the mate's depth is the oracle for the score.
