@@ -283,6 +283,7 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     if (settings.killerMoves) ClearKillerMoves();
     if (settings.counterMoves) ClearCounterMoves();
     if (settings.evalCache) ClearEvalCache();
+    st.staticAt[0] = kNoStaticScore;  // the root is scored by no interior node
     if (settings.historyOrder) AgeQuietHistory();
     PrepareEvalTables();
     Move* list = nullptr;

@@ -8,6 +8,8 @@
 
 constexpr int kRootSlots = 256;  // one path per root move; a list holds at most 255 moves
 constexpr int kInfinity = 16000;
+// No static score computed (yet) for a node.
+constexpr int kNoStaticScore = -kInfinity - 1;
 constexpr int kMateScore = 10000;
 
 // A set of root moves: those an analysis leaves out (the protocol's "exclude"; empty in a game),
@@ -103,6 +105,9 @@ struct SearchState {
     // 0 in the thread that runs the search (it prints, reads the clock and the input, and
     // decides the move); 1 and up in its helper threads (see threads.cpp).
     int helper = 0;
+    // With the improving reductions (a switch): the static score of the interior node on the
+    // current line at each ply below the root (kNoStaticScore in check or not known).
+    int staticAt[kMaxSearchPly + 1] = {};
 };
 extern VEXARON_PER_THREAD constinit SearchState search;
 

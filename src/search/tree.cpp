@@ -154,8 +154,6 @@ template <bool kKillers, bool kHistory, typename SearchMove>
 namespace {
 // Centipawns per ply of remaining depth by which a static score must clear beta.
 constexpr int kFutilityMargin = 120;
-// No static score computed yet at the node.
-constexpr int kNoStaticScore = -kInfinity - 1;
 
 // True when the side has a piece besides its pawns and king.
 bool HasPieces(int side) {
@@ -319,6 +317,18 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         return staticScore;
     };
 
+    // Whether the side to move is better off by the static score than two plies before, on this
+    // line (the improving reductions, a switch; taken as true when either score is unknown).
+    bool improving = true;
+    if (cfg.improvingReductions) {
+        const int i = ply - st.rootPly;
+        const int here = inCheck ? kNoStaticScore : nodeStaticScore();
+        if (i >= 0 && i <= kMaxSearchPly) st.staticAt[i] = here;
+        if (here != kNoStaticScore && i >= 2 && i <= kMaxSearchPly &&
+            st.staticAt[i - 2] != kNoStaticScore)
+            improving = here > st.staticAt[i - 2];
+    }
+
     // Reverse futility pruning (a switch): near the horizon, a static score above beta by a
     // margin per ply is taken to hold.
     if (cfg.reverseFutility && depth <= 3 && !inCheck && beta > -kMateBound && beta < kMateBound) {
@@ -434,6 +444,9 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
                                 ? LogReduction(depth, searched, IsKiller(ply - st.rootPly, x),
                                                beta - alpha > 1)
                                 : LateMoveReduction(depth, searched, cfg.growingReductions);
+                // The improving reductions (a switch): a ply more where the static score has not
+                // risen since the side's last move, within the depth less two.
+                if (cfg.improvingReductions && !improving && reduction < depth - 2) ++reduction;
                 // The history reductions (a switch, with the logarithmic ones): a ply less per
                 // kHistoryReductionStep of the move's history-order score, a ply more per step
                 // below zero, within 0 and the depth less two.

@@ -216,6 +216,8 @@ const SettingKey settingKeys[] = {
     {"shallow_see_pruning", ApplySwitch, &Settings::shallowSeePruning,
      "\n[vexaron] shallow exchange pruning on\n"},
     {"eval_cache", ApplySwitch, &Settings::evalCache, "\n[vexaron] evaluation cache on\n"},
+    {"improving_reductions", ApplySwitch, &Settings::improvingReductions,
+     "\n[vexaron] improving reductions on\n"},
     {"move_overhead", ApplyValue, &Settings::moveOverheadMs, "\n[vexaron] move overhead = %d ms\n"},
     {"tapered_eval", ApplySwitch, &Settings::taperedEval, "\n[vexaron] tapered evaluation on\n"},
     {"mobility", ApplySwitch, &Settings::mobility, "\n[vexaron] mobility on\n"},

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 // The settings file's keys: the designed ones, then the switches of the search's improvements.
-constexpr int kSettingsKeyCount = 63;
+constexpr int kSettingsKeyCount = 64;
 
 struct Settings {
     int32_t useBookthinker = 0;
@@ -54,6 +54,7 @@ struct Settings {
     int32_t continuationHistory = 0;  // with the history order, scores per previous move too
     int32_t shallowSeePruning = 0;    // near the horizon, moves that lose by static exchange
     int32_t evalCache = 0;            // the full evaluation of recent positions kept
+    int32_t improvingReductions = 0;  // a ply more reduction where the static score fell
     // The evaluation's terms beyond material and piece-square sums, each 0 or 1.
     int32_t taperedEval = 0;    // material and squares by game phase, instead of the designed sums
     int32_t mobility = 0;       // squares each piece reaches

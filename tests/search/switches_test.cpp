@@ -514,6 +514,31 @@ TEST(ShallowSeePruning, FewerNodesForLittleChangeInScore) {
     EXPECT_LT(prunedNodes * 10, plainNodes * 9);  // at least a tenth fewer
 }
 
+TEST(ImprovingReductions, MoreReductionWhereTheStaticScoreFell) {
+    // The line's static scores, two plies apart, decide: the deeper reductions shrink the tree
+    // and change the full-window score a little at most.
+    const char* const fens[] = {
+        "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+        "2r3k1/pp3ppp/2n1b3/3p4/3P4/2N1B3/PP3PPP/2R3K1 b - - 0 1",
+    };
+    uint64_t plainNodes = 0, fewerNodes = 0;
+    for (const char* fen : fens) {
+        TreeResult r[2];
+        for (int on : {0, 1}) {
+            SetUpFen(fen);
+            tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
+            settings.narrowResearch = settings.logReductions = 1;
+            settings.improvingReductions = on;
+            r[on] = FixedDepth(6, 0);
+        }
+        EXPECT_NEAR(r[1].score, r[0].score, 100) << fen;
+        plainNodes += r[0].nodes;
+        fewerNodes += r[1].nodes;
+    }
+    EXPECT_LT(fewerNodes, plainNodes);
+}
+
 TEST(EvalCache, TheSameSearchFromStoredScores) {
     // With the table on and the full evaluation; the keys are the same in both runs, so a cache
     // that gave any score but the evaluation's own would change the tree.
@@ -570,7 +595,7 @@ TEST(QuietPruning, ReducedAndPrunedSearchesFindTheDesignedMates) {
         SetUpFen(c.fen);  // which also resets the settings
         settings.killerMoves = 1;
         settings.counterMoves = settings.continuationHistory = settings.growingAspiration = 1;
-        settings.shallowSeePruning = 1;
+        settings.shallowSeePruning = settings.improvingReductions = 1;
         const SearchResult r = ThinkToDepth(depth, all);
         EXPECT_EQ(r.score, designed.score) << c.fen;
         // The move played mates as fast: after it the designed search sees the mate against.
