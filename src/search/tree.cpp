@@ -184,6 +184,13 @@ constexpr int kMoveFutilityBase = 80;
 constexpr int kMoveFutilityStep = 100;
 // The deepest remaining depth at which quiet moves are pruned by futility or by their number.
 constexpr int kPruningDepth = 3;
+// The null-move margin: the static score above beta per extra ply of reduction, and the most.
+constexpr int kNullMarginStep = 200;
+constexpr int kNullMarginPlies = 3;
+// How far the static score must lie below alpha for razoring at depth 1 and 2.
+constexpr int RazorMargin(int depth) {
+    return depth <= 1 ? 300 : 500;
+}
 // The margins of the exchange pruning: material a capture may lose per ply of remaining depth,
 // and a quiet move per ply squared, before it is skipped.
 constexpr int kCaptureExchangeStep = 100;
@@ -337,6 +344,19 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         if (stand - margin >= beta) return static_cast<int16_t>(stand - margin);
     }
 
+    // Razoring (a switch): at depth 2 or less, a static score so far below alpha that no quiet
+    // move is likely to make it up is tested by the quiescence search with a null window at
+    // alpha; a result at or below alpha is the node's.
+    if (cfg.razoring && depth <= 2 && !inCheck && alpha > -kMateBound && alpha < kMateBound &&
+        nodeStaticScore() + RazorMargin(depth) <= alpha) {
+        st.quiesceRootPly = hist.ply;
+        PathMove* leaf = nullptr;
+        const int16_t score = Quiesce(alpha, alpha + 1, &leaf, probe);
+        ReleasePath(leaf);
+        if (st.aborted) return 0;
+        if (score <= alpha) return score;
+    }
+
     // Null-move pruning (a switch): when passing still leaves the side to move at or above beta
     // in a shallower search, a move would too. Not in check, not after a pass, not in a mate
     // window, and only with a piece besides pawns and king (in pawn endings passing is often
@@ -344,8 +364,15 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     if (cfg.nullMove && depth >= 3 && !inCheck && beta < kMateBound && beta > -kMateBound &&
         ply > 0 && hist.moveHistory[ply - 1].from != 0 && HasPieces(pos.sideToMove) &&
         nodeStaticScore() >= beta) {
-        // The deeper null move (a switch): three plies and a quarter of the depth.
-        const int reduction = cfg.deeperNullMove ? NullMoveReduction(depth) : depth > 6 ? 3 : 2;
+        // The deeper null move (a switch): three plies and a quarter of the depth. The
+        // null-move margin (another): a ply more per kNullMarginStep of the static score above
+        // beta, at most kNullMarginPlies, leaving at least the quiescence search.
+        int reduction = cfg.deeperNullMove ? NullMoveReduction(depth) : depth > 6 ? 3 : 2;
+        if (cfg.nullMoveMargin) {
+            const int extra = (nodeStaticScore() - beta) / kNullMarginStep;
+            reduction += extra < kNullMarginPlies ? extra : kNullMarginPlies;
+            if (reduction > depth - 1) reduction = depth - 1;
+        }
         MakeNullMove();
         PathMove* child = nullptr;
         const int score = -AlphaBeta(depth - 1 - reduction, -beta, -beta + 1, &child);

@@ -539,6 +539,39 @@ TEST(ImprovingReductions, MoreReductionWhereTheStaticScoreFell) {
     EXPECT_LT(fewerNodes, plainNodes);
 }
 
+TEST(RazoringAndNullMoveMargin, FewerNodesForLittleChangeInScore) {
+    // Positions with one side well ahead, where both apply: the side behind razors, the side
+    // ahead passes with the deeper null move.
+    const char* const fens[] = {
+        "r1bqkb1r/pppp1ppp/2n5/4p3/2B1n3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 5",
+        "2r3k1/pp3ppp/2n1b3/8/3P4/2N1B3/PP3PPP/2R3K1 b - - 0 1",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    };
+    struct Case {
+        int32_t Settings::*key;
+        const char* name;
+        int depth;
+    };
+    for (const Case c : {Case{&Settings::razoring, "razoring", 5},
+                         Case{&Settings::nullMoveMargin, "null_move_margin", 6}}) {
+        uint64_t plainNodes = 0, fewerNodes = 0;
+        for (const char* fen : fens) {
+            TreeResult r[2];
+            for (int on : {0, 1}) {
+                SetUpFen(fen);
+                tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
+                settings.narrowResearch = settings.nullMove = 1;
+                settings.*c.key = on;
+                r[on] = FixedDepth(c.depth, 0);
+            }
+            EXPECT_NEAR(r[1].score, r[0].score, 100) << c.name << " " << fen;
+            plainNodes += r[0].nodes;
+            fewerNodes += r[1].nodes;
+        }
+        EXPECT_LT(fewerNodes, plainNodes) << c.name;
+    }
+}
+
 TEST(EvalCache, TheSameSearchFromStoredScores) {
     // With the table on and the full evaluation; the keys are the same in both runs, so a cache
     // that gave any score but the evaluation's own would change the tree.
@@ -596,6 +629,7 @@ TEST(QuietPruning, ReducedAndPrunedSearchesFindTheDesignedMates) {
         settings.killerMoves = 1;
         settings.counterMoves = settings.continuationHistory = settings.growingAspiration = 1;
         settings.shallowSeePruning = settings.improvingReductions = 1;
+        settings.razoring = settings.nullMoveMargin = 1;
         const SearchResult r = ThinkToDepth(depth, all);
         EXPECT_EQ(r.score, designed.score) << c.fen;
         // The move played mates as fast: after it the designed search sees the mate against.
