@@ -105,6 +105,8 @@ const Table kTables[] = {
     TABLE(doubledPawn, 1),        TABLE(backwardPawn, 1),     TABLE(pawnShield, 2),
     TABLE(kingOpenFile, 1),       TABLE(kingZoneAttack, 4),   TABLE(bishopPair, 1),
     TABLE(rookOpenFile, 1),       TABLE(rookHalfOpenFile, 1), TABLE(rookSeventh, 1),
+    TABLE(pawnThreat, 4),         TABLE(minorThreat, 2),      TABLE(rookThreat, 1),
+    TABLE(hangingPiece, 1),
 };
 #undef TABLE
 

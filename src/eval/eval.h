@@ -52,7 +52,8 @@ int CastlingAward(bool isShort);
 EvalTable* GetEvalTable(PieceCode code);
 
 // The full evaluation: terms beyond material and piece-square sums, each switched by its own
-// settings key (tapered_eval, mobility, pawn_structure, king_safety, piece_terms, known_draws;
+// settings key (tapered_eval, mobility, pawn_structure, king_safety, piece_terms, known_draws,
+// threats;
 // all off by default, which keeps the designed evaluation). The weights are pairs of a
 // middlegame and an endgame value, blended by the game phase; tools/tune fits them to the
 // results of games (see weights.cpp).
@@ -84,6 +85,12 @@ struct EvalWeights {
     EvalPair kingZoneAttack[4];
     // Pieces (piece_terms).
     EvalPair bishopPair, rookOpenFile, rookHalfOpenFile, rookSeventh;
+    // Threats (threats): per enemy knight, bishop, rook and queen attacked by an own pawn; per
+    // enemy rook and queen attacked by an own knight or bishop; per enemy queen attacked by an
+    // own rook; per enemy piece (no pawn, no king) attacked and not defended.
+    EvalPair pawnThreat[4];
+    EvalPair minorThreat[2];
+    EvalPair rookThreat, hangingPiece;
 };
 // The weights in force (the tuner changes them in its own process) and the tuned ones they start
 // from.
@@ -104,8 +111,9 @@ struct EvalTrace {
 // The full evaluation of the position from the side to move's point of view, with the terms
 // that the settings switch on (tapered_eval off: the designed material and table sums as base).
 int16_t EvaluateTerms();
-// EvaluateTerms, except that when the score without mobility and king safety lies at least the
-// margin outside the window (alpha, beta) that score is returned: the search's lazy evaluation.
+// EvaluateTerms, except that when the score without mobility, king safety and threats lies at
+// least the margin outside the window (alpha, beta) that score is returned: the search's lazy
+// evaluation.
 int16_t EvaluateTermsWithin(int alpha, int beta, int margin);
 // The same evaluation with every term on, from White's point of view, recording what went into
 // it (the tuner's view; no pawn table involved).

@@ -21,7 +21,7 @@ constexpr int kEvalLimit = 5000;
 
 // The terms in force for one evaluation.
 struct Terms {
-    bool tapered, mobility, pawns, king, pieces, draws;
+    bool tapered, mobility, pawns, king, pieces, draws, threats;
 };
 
 constexpr uint64_t FileMask(int file) {
@@ -219,6 +219,8 @@ void SumTerms(Sink& sink, const Terms& on) {
     const uint64_t pawns[2] = {p.kinds[0][1], p.kinds[1][1]};
     const uint64_t pawnAttacks[2] = {PawnAttacks(0, pawns[0]), PawnAttacks(1, pawns[1])};
 
+    // What each side's knights, bishops, rooks and queens attack (for the threats).
+    uint64_t attacked[2][4] = {};
     uint64_t passed[2] = {0, 0};
     if (on.pawns) {
         if constexpr (std::is_same_v<Sink, ScoreSink>) {
@@ -256,10 +258,11 @@ void SumTerms(Sink& sink, const Terms& on) {
                 sink.Add(w.passedKingDistance[rank], sign * lead);
             }
         }
-        if (on.mobility || on.king) {
+        if (on.mobility || on.king || on.threats) {
             const uint64_t reachable = ~p.occupied[c] & ~pawnAttacks[1 - c];
             const uint64_t zone = geo.bits.kingSteps[enemyKing] | uint64_t{1} << enemyKing;
             auto piece = [&](uint64_t attacks, const EvalPair* mobility, int zoneIndex) {
+                attacked[c][zoneIndex] |= attacks;
                 if (on.mobility) sink.Add(mobility[Count(attacks & reachable)], sign);
                 if (on.king) {
                     const int hits = Count(attacks & zone);
@@ -305,6 +308,26 @@ void SumTerms(Sink& sink, const Terms& on) {
             }
         }
     }
+    if (on.threats) {
+        uint64_t all[2];
+        for (int c = 0; c < 2; ++c)
+            all[c] = pawnAttacks[c] | attacked[c][0] | attacked[c][1] | attacked[c][2] |
+                     attacked[c][3] | geo.bits.kingSteps[BitIndex(p.kingSquare[c])];
+        for (int c = 0; c < 2; ++c) {
+            const int sign = c == kWhite ? 1 : -1;
+            const uint64_t* enemy = p.kinds[1 - c];
+            for (int kind = 2; kind <= 5; ++kind)
+                if (const int n = Count(pawnAttacks[c] & enemy[kind]))
+                    sink.Add(w.pawnThreat[kind - 2], sign * n);
+            const uint64_t minors = attacked[c][0] | attacked[c][1];
+            if (const int n = Count(minors & enemy[4])) sink.Add(w.minorThreat[0], sign * n);
+            if (const int n = Count(minors & enemy[5])) sink.Add(w.minorThreat[1], sign * n);
+            if (const int n = Count(attacked[c][2] & enemy[5])) sink.Add(w.rookThreat, sign * n);
+            const uint64_t pieces = enemy[2] | enemy[3] | enemy[4] | enemy[5];
+            if (const int n = Count(all[c] & ~all[1 - c] & pieces))
+                sink.Add(w.hangingPiece, sign * n);
+        }
+    }
     if (on.tapered) sink.Add(w.tempo, p.sideToMove == kWhite ? 1 : -1);
 }
 
@@ -332,7 +355,7 @@ EvalWeights evalWeights = kTunedWeights;
 bool EvalTermsOn() {
     const Settings& s = settings;
     return (s.taperedEval | s.mobility | s.pawnStructure | s.kingSafety | s.pieceTerms |
-            s.knownDraws) != 0;
+            s.knownDraws | s.threats) != 0;
 }
 
 void ClearPawnTable() {
@@ -342,8 +365,8 @@ void ClearPawnTable() {
 namespace {
 Terms TermsOn() {
     const Settings& s = settings;
-    return Terms{s.taperedEval != 0, s.mobility != 0,   s.pawnStructure != 0,
-                 s.kingSafety != 0,  s.pieceTerms != 0, s.knownDraws != 0};
+    return Terms{s.taperedEval != 0, s.mobility != 0,   s.pawnStructure != 0, s.kingSafety != 0,
+                 s.pieceTerms != 0,  s.knownDraws != 0, s.threats != 0};
 }
 
 // The score of the sums, from the side to move's point of view.
@@ -374,13 +397,14 @@ int16_t EvaluateTermsWithin(int alpha, int beta, int margin) {
     // Every term adds on its own, so the sums of two passes over complementary terms are the
     // sums of one pass over all of them.
     Terms cheap = on, rest{};
-    cheap.mobility = cheap.king = false;
+    cheap.mobility = cheap.king = cheap.threats = false;
     rest.mobility = on.mobility;
     rest.king = on.king;
+    rest.threats = on.threats;
     ScoreSink sink;
     SumTerms(sink, cheap);
     const int phase = Phase();
-    if (rest.mobility || rest.king) {
+    if (rest.mobility || rest.king || rest.threats) {
         const int partial = Finish(sink, on, phase);
         if (partial - margin >= beta || partial + margin <= alpha)
             return static_cast<int16_t>(partial);
@@ -392,10 +416,10 @@ int16_t EvaluateTermsWithin(int alpha, int beta, int margin) {
 int TraceEvaluation(EvalTrace* trace) {
     memset(trace->count, 0, sizeof trace->count);
     TraceSink sink{trace};
-    SumTerms(sink, Terms{true, true, true, true, true, true});
+    SumTerms(sink, Terms{true, true, true, true, true, true, true});
     trace->phase = Phase();
     ScoreSink sums;
-    SumTerms(sums, Terms{true, true, true, true, true, true});
+    SumTerms(sums, Terms{true, true, true, true, true, true, true});
     const int score = Blend(sums.mg, sums.eg, trace->phase);
     trace->scale = DrawScale(score);
     return Limit(score * trace->scale / kFullScale);

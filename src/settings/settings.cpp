@@ -228,6 +228,7 @@ const SettingKey settingKeys[] = {
     {"king_safety", ApplySwitch, &Settings::kingSafety, "\n[vexaron] king safety on\n"},
     {"piece_terms", ApplySwitch, &Settings::pieceTerms, "\n[vexaron] piece terms on\n"},
     {"known_draws", ApplySwitch, &Settings::knownDraws, "\n[vexaron] known draws on\n"},
+    {"threats", ApplySwitch, &Settings::threats, "\n[vexaron] threats on\n"},
     {"threads", ApplyValue, &Settings::threads, "\n[vexaron] threads = %d\n"},
 };
 static_assert(sizeof settingKeys / sizeof settingKeys[0] == kSettingsKeyCount, "one entry per key");

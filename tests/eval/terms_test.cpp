@@ -21,7 +21,7 @@ int IndexOf(const EvalPair& w) {
 void AllTermsOn(bool on) {
     Settings& s = settings;
     s.taperedEval = s.mobility = s.pawnStructure = s.kingSafety = s.pieceTerms = s.knownDraws =
-        on ? 1 : 0;
+        s.threats = on ? 1 : 0;
 }
 
 // Random weights, so that every term shows in the score.
@@ -141,6 +141,18 @@ TEST_F(Terms, CountsMatchHandCounts) {
         // Attacks on the black king's e8 and the squares beside it: the queen on e2 hits e7 and
         // e8, the knight on f6 hits e8 and d7.
         {"4k3/8/5N2/8/8/8/4Q3/4K3 w - -", {{&w.kingZoneAttack[3], 2}, {&w.kingZoneAttack[0], 2}}},
+        // Threats: d4 hits the knight on c5 and the bishop on e5, neither of which anything
+        // defends.
+        {"4k3/8/8/2n1b3/3P4/8/8/4K3 w - -",
+         {{&w.pawnThreat[0], 1}, {&w.pawnThreat[1], 1}, {&w.hangingPiece, 2}}},
+        // The knight on e3 hits the rook on d5 and the queen on f5, which defend each other;
+        // the knight itself is attacked by nothing.
+        {"4k3/8/8/3r1q2/8/4N3/8/4K3 w - -",
+         {{&w.minorThreat[0], 1}, {&w.minorThreat[1], 1}, {&w.hangingPiece, 0}}},
+        // The rook on d1 hits the queen on d8; each is defended by its king.
+        {"3qk3/8/8/8/8/8/8/3RK3 w - -", {{&w.rookThreat, 1}, {&w.hangingPiece, 0}}},
+        // Black's threats count against White: a5 hits the bishop on b4, which nothing defends.
+        {"4k3/8/8/p7/1B6/8/8/4K3 w - -", {{&w.pawnThreat[1], -1}, {&w.hangingPiece, -1}}},
     };
     for (const Case& c : cases) {
         testing_support::SetUpFen(c.fen);
@@ -185,11 +197,12 @@ TEST_F(Terms, ColourSymmetry) {
     RandomWeights(11);
     int32_t Settings::*const keys[] = {&Settings::taperedEval,   &Settings::mobility,
                                        &Settings::pawnStructure, &Settings::kingSafety,
-                                       &Settings::pieceTerms,    &Settings::knownDraws};
+                                       &Settings::pieceTerms,    &Settings::knownDraws,
+                                       &Settings::threats};
     int nonzero = 0, total = 0;
     for (const std::string& fen : RandomGamePositions()) {
         ++total;
-        for (int k = -1; k < 6; ++k) {
+        for (int k = -1; k < 7; ++k) {
             // The set-up resets the settings: the switches come after it. Without tapered_eval
             // the base is the designed sums, whose tables are not mirrored: it stays on.
             auto evaluate = [&](const std::string& position) {
@@ -204,7 +217,7 @@ TEST_F(Terms, ColourSymmetry) {
             EXPECT_EQ(evaluate(Flip(fen)), score) << fen << " term " << k;
         }
     }
-    EXPECT_GT(nonzero, total * 7 * 9 / 10);  // the scores say something
+    EXPECT_GT(nonzero, total * 8 * 9 / 10);  // the scores say something
 }
 
 // Known draws: scores scaled by the ending's chances, against the same position without the
@@ -247,7 +260,8 @@ TEST_F(Terms, SwitchesChooseTheEvaluation) {
     EXPECT_FALSE(EvalTermsOn());
     int32_t Settings::*const keys[] = {&Settings::taperedEval,   &Settings::mobility,
                                        &Settings::pawnStructure, &Settings::kingSafety,
-                                       &Settings::pieceTerms,    &Settings::knownDraws};
+                                       &Settings::pieceTerms,    &Settings::knownDraws,
+                                       &Settings::threats};
     for (auto key : keys) {
         settings.*key = 1;
         EXPECT_TRUE(EvalTermsOn());
@@ -268,9 +282,9 @@ TEST_F(Terms, LazyScoreIsTheFullOneNearTheWindowAndTheRestFarFromIt) {
         testing_support::SetUpFen(fen);
         AllTermsOn(true);
         const int all = EvaluateTerms();
-        settings.mobility = settings.kingSafety = 0;
+        settings.mobility = settings.kingSafety = settings.threats = 0;
         const int rest = EvaluateTerms();
-        settings.mobility = settings.kingSafety = 1;
+        settings.mobility = settings.kingSafety = settings.threats = 1;
         // Windows around the rest's score: at the margin and beyond it is lazy, inside not.
         struct Window {
             int alpha, beta;
