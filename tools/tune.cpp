@@ -106,7 +106,8 @@ const Table kTables[] = {
     TABLE(kingOpenFile, 1),       TABLE(kingZoneAttack, 4),   TABLE(bishopPair, 1),
     TABLE(rookOpenFile, 1),       TABLE(rookHalfOpenFile, 1), TABLE(rookSeventh, 1),
     TABLE(pawnThreat, 4),         TABLE(minorThreat, 2),      TABLE(rookThreat, 1),
-    TABLE(hangingPiece, 1),
+    TABLE(hangingPiece, 1),       TABLE(kingAttackers, 4),    TABLE(knightOutpost, 1),
+    TABLE(bishopOutpost, 1),
 };
 #undef TABLE
 

@@ -53,7 +53,7 @@ EvalTable* GetEvalTable(PieceCode code);
 
 // The full evaluation: terms beyond material and piece-square sums, each switched by its own
 // settings key (tapered_eval, mobility, pawn_structure, king_safety, piece_terms, known_draws,
-// threats;
+// threats, king_attackers, outposts;
 // all off by default, which keeps the designed evaluation). The weights are pairs of a
 // middlegame and an endgame value, blended by the game phase; tools/tune fits them to the
 // results of games (see weights.cpp).
@@ -91,6 +91,12 @@ struct EvalWeights {
     EvalPair pawnThreat[4];
     EvalPair minorThreat[2];
     EvalPair rookThreat, hangingPiece;
+    // King attackers (king_attackers): by the number of own knights, bishops, rooks and queens
+    // that attack the enemy king's square or a square next to it (1, 2, 3, 4 or more).
+    EvalPair kingAttackers[4];
+    // Outposts (outposts): a knight or bishop on the fourth to sixth rank (counted from its
+    // side), defended by an own pawn, where no enemy pawn on a neighbouring file can attack it.
+    EvalPair knightOutpost, bishopOutpost;
 };
 // The weights in force (the tuner changes them in its own process) and the tuned ones they start
 // from.

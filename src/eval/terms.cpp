@@ -21,7 +21,7 @@ constexpr int kEvalLimit = 5000;
 
 // The terms in force for one evaluation.
 struct Terms {
-    bool tapered, mobility, pawns, king, pieces, draws, threats;
+    bool tapered, mobility, pawns, king, pieces, draws, threats, attackers, outposts;
 };
 
 constexpr uint64_t FileMask(int file) {
@@ -60,6 +60,11 @@ struct PawnMasks {
     }
 };
 constexpr PawnMasks kPawnMasks{};
+
+// The fourth to sixth ranks, counted from the colour's side.
+constexpr uint64_t OutpostRanks(int colour) {
+    return colour == kWhite ? uint64_t{0xFFFFFF} << 24 : uint64_t{0xFFFFFF} << 16;
+}
 
 inline int Count(uint64_t x) {
     return CountBits(x);
@@ -258,11 +263,13 @@ void SumTerms(Sink& sink, const Terms& on) {
                 sink.Add(w.passedKingDistance[rank], sign * lead);
             }
         }
-        if (on.mobility || on.king || on.threats) {
+        if (on.mobility || on.king || on.threats || on.attackers) {
             const uint64_t reachable = ~p.occupied[c] & ~pawnAttacks[1 - c];
             const uint64_t zone = geo.bits.kingSteps[enemyKing] | uint64_t{1} << enemyKing;
+            int zoneAttackers = 0;
             auto piece = [&](uint64_t attacks, const EvalPair* mobility, int zoneIndex) {
                 attacked[c][zoneIndex] |= attacks;
+                if (attacks & zone) ++zoneAttackers;
                 if (on.mobility) sink.Add(mobility[Count(attacks & reachable)], sign);
                 if (on.king) {
                     const int hits = Count(attacks & zone);
@@ -280,6 +287,17 @@ void SumTerms(Sink& sink, const Terms& on) {
                 piece(DiagonalAttacks(sq, occupied) | StraightAttacks(sq, occupied),
                       w.queenMobility, 3);
             }
+            if (on.attackers && zoneAttackers > 0)
+                sink.Add(w.kingAttackers[zoneAttackers < 4 ? zoneAttackers - 1 : 3], sign);
+        }
+        if (on.outposts) {
+            const uint64_t holes = pawnAttacks[c] & OutpostRanks(c);
+            for (int kind = 2; kind <= 3; ++kind)
+                for (uint64_t b = p.kinds[c][kind] & holes; b != 0; b &= b - 1) {
+                    const int sq = __builtin_ctzll(b);
+                    if (kPawnMasks.passed[c][sq] & kPawnMasks.adjacent[sq] & pawns[1 - c]) continue;
+                    sink.Add(kind == 2 ? w.knightOutpost : w.bishopOutpost, sign);
+                }
         }
         if (on.king) {
             const int rank = RelativeRank(c, ownKing), file = ownKing & 7;
@@ -355,7 +373,7 @@ EvalWeights evalWeights = kTunedWeights;
 bool EvalTermsOn() {
     const Settings& s = settings;
     return (s.taperedEval | s.mobility | s.pawnStructure | s.kingSafety | s.pieceTerms |
-            s.knownDraws | s.threats) != 0;
+            s.knownDraws | s.threats | s.kingAttackers | s.outposts) != 0;
 }
 
 void ClearPawnTable() {
@@ -365,8 +383,9 @@ void ClearPawnTable() {
 namespace {
 Terms TermsOn() {
     const Settings& s = settings;
-    return Terms{s.taperedEval != 0, s.mobility != 0,   s.pawnStructure != 0, s.kingSafety != 0,
-                 s.pieceTerms != 0,  s.knownDraws != 0, s.threats != 0};
+    return Terms{s.taperedEval != 0, s.mobility != 0,      s.pawnStructure != 0,
+                 s.kingSafety != 0,  s.pieceTerms != 0,    s.knownDraws != 0,
+                 s.threats != 0,     s.kingAttackers != 0, s.outposts != 0};
 }
 
 // The score of the sums, from the side to move's point of view.
@@ -397,14 +416,15 @@ int16_t EvaluateTermsWithin(int alpha, int beta, int margin) {
     // Every term adds on its own, so the sums of two passes over complementary terms are the
     // sums of one pass over all of them.
     Terms cheap = on, rest{};
-    cheap.mobility = cheap.king = cheap.threats = false;
+    cheap.mobility = cheap.king = cheap.threats = cheap.attackers = false;
     rest.mobility = on.mobility;
     rest.king = on.king;
     rest.threats = on.threats;
+    rest.attackers = on.attackers;
     ScoreSink sink;
     SumTerms(sink, cheap);
     const int phase = Phase();
-    if (rest.mobility || rest.king || rest.threats) {
+    if (rest.mobility || rest.king || rest.threats || rest.attackers) {
         const int partial = Finish(sink, on, phase);
         if (partial - margin >= beta || partial + margin <= alpha)
             return static_cast<int16_t>(partial);
@@ -416,10 +436,10 @@ int16_t EvaluateTermsWithin(int alpha, int beta, int margin) {
 int TraceEvaluation(EvalTrace* trace) {
     memset(trace->count, 0, sizeof trace->count);
     TraceSink sink{trace};
-    SumTerms(sink, Terms{true, true, true, true, true, true, true});
+    SumTerms(sink, Terms{true, true, true, true, true, true, true, true, true});
     trace->phase = Phase();
     ScoreSink sums;
-    SumTerms(sums, Terms{true, true, true, true, true, true, true});
+    SumTerms(sums, Terms{true, true, true, true, true, true, true, true, true});
     const int score = Blend(sums.mg, sums.eg, trace->phase);
     trace->scale = DrawScale(score);
     return Limit(score * trace->scale / kFullScale);

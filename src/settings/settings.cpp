@@ -229,6 +229,8 @@ const SettingKey settingKeys[] = {
     {"piece_terms", ApplySwitch, &Settings::pieceTerms, "\n[vexaron] piece terms on\n"},
     {"known_draws", ApplySwitch, &Settings::knownDraws, "\n[vexaron] known draws on\n"},
     {"threats", ApplySwitch, &Settings::threats, "\n[vexaron] threats on\n"},
+    {"king_attackers", ApplySwitch, &Settings::kingAttackers, "\n[vexaron] king attackers on\n"},
+    {"outposts", ApplySwitch, &Settings::outposts, "\n[vexaron] outposts on\n"},
     {"threads", ApplyValue, &Settings::threads, "\n[vexaron] threads = %d\n"},
 };
 static_assert(sizeof settingKeys / sizeof settingKeys[0] == kSettingsKeyCount, "one entry per key");

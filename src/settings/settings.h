@@ -4,7 +4,7 @@
 #include <cstdio>
 
 // The settings file's keys: the designed ones, then the switches of the search's improvements.
-constexpr int kSettingsKeyCount = 67;
+constexpr int kSettingsKeyCount = 69;
 
 struct Settings {
     int32_t useBookthinker = 0;
@@ -65,6 +65,8 @@ struct Settings {
     int32_t pieceTerms = 0;     // bishop pair, rooks on open files and the seventh rank
     int32_t knownDraws = 0;     // scores scaled down in endings that cannot or rarely can be won
     int32_t threats = 0;        // pieces attacked by lesser pieces, and undefended ones
+    int32_t kingAttackers = 0;  // by the number of pieces attacking next to the enemy king
+    int32_t outposts = 0;       // knights and bishops on pawn-defended squares no pawn can hit
     // Milliseconds kept back from the engine's clock for the interface's lag (both protocols).
     int32_t moveOverheadMs = 0;
     // Threads of the search (1 to 256): the one that decides the move and its helpers.

@@ -21,7 +21,7 @@ int IndexOf(const EvalPair& w) {
 void AllTermsOn(bool on) {
     Settings& s = settings;
     s.taperedEval = s.mobility = s.pawnStructure = s.kingSafety = s.pieceTerms = s.knownDraws =
-        s.threats = on ? 1 : 0;
+        s.threats = s.kingAttackers = s.outposts = on ? 1 : 0;
 }
 
 // Random weights, so that every term shows in the score.
@@ -153,6 +153,18 @@ TEST_F(Terms, CountsMatchHandCounts) {
         {"3qk3/8/8/8/8/8/8/3RK3 w - -", {{&w.rookThreat, 1}, {&w.hangingPiece, 0}}},
         // Black's threats count against White: a5 hits the bishop on b4, which nothing defends.
         {"4k3/8/8/p7/1B6/8/8/4K3 w - -", {{&w.pawnThreat[1], -1}, {&w.hangingPiece, -1}}},
+        // King attackers: the queen on e2 and the knight on f6 both reach the black king's zone
+        // (two attackers); the rook on a1 does not.
+        {"4k3/8/5N2/8/8/8/4Q3/R3K3 w - -",
+         {{&w.kingAttackers[1], 1}, {&w.kingAttackers[0], 0}, {&w.kingAttackers[2], 0}}},
+        // Outposts: the knight on d5 is defended by e4 and no black pawn on c or e can reach
+        // it; the bishop on f5 is defended by e4 but g7 could advance to hit it.
+        {"4k3/6p1/8/3N1B2/4P3/8/8/4K3 w - -", {{&w.knightOutpost, 1}, {&w.bishopOutpost, 0}}},
+        // A knight on the third rank is no outpost, even defended.
+        {"4k3/8/8/8/8/3N4/4P3/4K3 w - -", {{&w.knightOutpost, 0}}},
+        // Black's outposts count against White: the knight on e4 (fourth rank from Black's side)
+        // is defended by d5.
+        {"4k3/8/8/3p4/4n3/8/8/4K3 w - -", {{&w.knightOutpost, -1}}},
     };
     for (const Case& c : cases) {
         testing_support::SetUpFen(c.fen);
@@ -195,14 +207,14 @@ TEST_F(Terms, TraceGivesTheSearchScore) {
 // side to move, for every term at once and for each term alone.
 TEST_F(Terms, ColourSymmetry) {
     RandomWeights(11);
-    int32_t Settings::*const keys[] = {&Settings::taperedEval,   &Settings::mobility,
-                                       &Settings::pawnStructure, &Settings::kingSafety,
-                                       &Settings::pieceTerms,    &Settings::knownDraws,
-                                       &Settings::threats};
+    int32_t Settings::*const keys[] = {
+        &Settings::taperedEval, &Settings::mobility,      &Settings::pawnStructure,
+        &Settings::kingSafety,  &Settings::pieceTerms,    &Settings::knownDraws,
+        &Settings::threats,     &Settings::kingAttackers, &Settings::outposts};
     int nonzero = 0, total = 0;
     for (const std::string& fen : RandomGamePositions()) {
         ++total;
-        for (int k = -1; k < 7; ++k) {
+        for (int k = -1; k < 9; ++k) {
             // The set-up resets the settings: the switches come after it. Without tapered_eval
             // the base is the designed sums, whose tables are not mirrored: it stays on.
             auto evaluate = [&](const std::string& position) {
@@ -217,7 +229,7 @@ TEST_F(Terms, ColourSymmetry) {
             EXPECT_EQ(evaluate(Flip(fen)), score) << fen << " term " << k;
         }
     }
-    EXPECT_GT(nonzero, total * 8 * 9 / 10);  // the scores say something
+    EXPECT_GT(nonzero, total * 10 * 9 / 10);  // the scores say something
 }
 
 // Known draws: scores scaled by the ending's chances, against the same position without the
@@ -258,10 +270,10 @@ TEST_F(Terms, KnownDrawsScale) {
 // with it); any switch on takes the full evaluation.
 TEST_F(Terms, SwitchesChooseTheEvaluation) {
     EXPECT_FALSE(EvalTermsOn());
-    int32_t Settings::*const keys[] = {&Settings::taperedEval,   &Settings::mobility,
-                                       &Settings::pawnStructure, &Settings::kingSafety,
-                                       &Settings::pieceTerms,    &Settings::knownDraws,
-                                       &Settings::threats};
+    int32_t Settings::*const keys[] = {
+        &Settings::taperedEval, &Settings::mobility,      &Settings::pawnStructure,
+        &Settings::kingSafety,  &Settings::pieceTerms,    &Settings::knownDraws,
+        &Settings::threats,     &Settings::kingAttackers, &Settings::outposts};
     for (auto key : keys) {
         settings.*key = 1;
         EXPECT_TRUE(EvalTermsOn());
@@ -282,9 +294,9 @@ TEST_F(Terms, LazyScoreIsTheFullOneNearTheWindowAndTheRestFarFromIt) {
         testing_support::SetUpFen(fen);
         AllTermsOn(true);
         const int all = EvaluateTerms();
-        settings.mobility = settings.kingSafety = settings.threats = 0;
+        settings.mobility = settings.kingSafety = settings.threats = settings.kingAttackers = 0;
         const int rest = EvaluateTerms();
-        settings.mobility = settings.kingSafety = settings.threats = 1;
+        settings.mobility = settings.kingSafety = settings.threats = settings.kingAttackers = 1;
         // Windows around the rest's score: at the margin and beyond it is lazy, inside not.
         struct Window {
             int alpha, beta;
