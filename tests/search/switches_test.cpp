@@ -188,59 +188,69 @@ TreeResult FixedDepth(int depth, int killers) {
 
 }  // namespace
 
-TEST(KillerMoves, OrderChangesTheTreeButNotTheFullWindowScore) {
-    const char* const fens[] = {
-        "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
-        "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5",
-        "2r3k1/pp3ppp/2n1b3/3p4/3P4/2N1B3/PP3PPP/2R3K1 b - - 0 1",
-        "6k1/5ppp/8/8/8/8/5PPP/3R2K1 b - - 0 1",
-        "r3k2r/pp3ppp/2n5/3q4/8/2N5/PPP2nPP/R3K2R w KQkq - 0 1",
-    };
-    int treesChanged = 0, killersRecorded = 0;
-    for (const char* fen : fens) {
+namespace {
+
+const char* const kOrderFens[] = {
+    "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+    "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5",
+    "2r3k1/pp3ppp/2n1b3/3p4/3P4/2N1B3/PP3PPP/2R3K1 b - - 0 1",
+    "6k1/5ppp/8/8/8/8/5PPP/3R2K1 b - - 0 1",
+    "r3k2r/pp3ppp/2n5/3q4/8/2N5/PPP2nPP/R3K2R w KQkq - 0 1",
+};
+
+// Each of kOrderFens searched to depths 3 and 4 with the table off, each search from a fresh
+// engine (the node counts compare trees): once as before, once as after sets it up (with the
+// killer switch as given). The full-window scores must agree; recorded(fen, depth) then checks
+// what the second search left. Returns how many trees differ in size.
+template <typename After, typename Recorded>
+int TreesChangedByOrder(int killersBefore, int killersAfter, After after, Recorded recorded) {
+    int changed = 0;
+    for (const char* fen : kOrderFens) {
         for (int depth : {3, 4}) {
             SetUpFen(fen);
             tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
-            const TreeResult plain = FixedDepth(depth, 0);
-            SetUpFen(fen);  // each search from a fresh engine, as the node counts compare trees
+            const TreeResult plain = FixedDepth(depth, killersBefore);
+            SetUpFen(fen);
             tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
-            const TreeResult killers = FixedDepth(depth, 1);
-            EXPECT_EQ(killers.score, plain.score) << fen << " depth " << depth;
-            if (killers.nodes != plain.nodes) ++treesChanged;
+            after();
+            const TreeResult ordered = FixedDepth(depth, killersAfter);
+            EXPECT_EQ(ordered.score, plain.score) << fen << " depth " << depth;
+            if (ordered.nodes != plain.nodes) ++changed;
+            recorded(fen, depth);
+        }
+    }
+    return changed;
+}
+
+}  // namespace
+
+TEST(KillerMoves, OrderChangesTheTreeButNotTheFullWindowScore) {
+    int killersRecorded = 0;
+    const int changed = TreesChangedByOrder(
+        0, 1, [] {},
+        [&](const char* fen, int depth) {
             // What the search recorded: quiet moves only.
             for (int ply = 0; ply <= depth; ++ply)
                 for (const Move& k : killerMoves[ply]) {
                     if (k.from != 0) ++killersRecorded;
                     EXPECT_EQ(k.kind & (Capture | Promotion), 0) << fen << " ply " << ply;
                 }
-        }
-    }
+        });
     // The switch really reorders: most of these trees differ in size.
-    EXPECT_GE(treesChanged, 5);
+    EXPECT_GE(changed, 5);
     EXPECT_GT(killersRecorded, 10);
 }
 
 TEST(CounterMoves, OrderChangesTheTreeButNotTheFullWindowScore) {
-    const char* const fens[] = {
-        "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
-        "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5",
-        "2r3k1/pp3ppp/2n1b3/3p4/3P4/2N1B3/PP3PPP/2R3K1 b - - 0 1",
-        "r3k2r/pp3ppp/2n5/3q4/8/2N5/PPP2nPP/R3K2R w KQkq - 0 1",
-    };
-    int treesChanged = 0, countersRecorded = 0;
-    for (const char* fen : fens) {
-        for (int depth : {3, 4}) {
-            SetUpFen(fen);
-            tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
-            const TreeResult killers = FixedDepth(depth, 1);
-            SetUpFen(fen);  // each search from a fresh engine, as the node counts compare trees
-            tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
+    int countersRecorded = 0;
+    const int changed = TreesChangedByOrder(
+        1, 1,
+        [] {
             settings.counterMoves = 1;
             ClearCounterMoves();
-            const TreeResult counters = FixedDepth(depth, 1);
+        },
+        [&](const char* fen, int) {
             settings.counterMoves = 0;
-            EXPECT_EQ(counters.score, killers.score) << fen << " depth " << depth;
-            if (counters.nodes != killers.nodes) ++treesChanged;
             // What the search recorded: quiet replies only.
             for (const auto& from : counterMoves)
                 for (const Move& c : from)
@@ -248,9 +258,8 @@ TEST(CounterMoves, OrderChangesTheTreeButNotTheFullWindowScore) {
                         ++countersRecorded;
                         EXPECT_EQ(c.kind & (Capture | Promotion), 0) << fen;
                     }
-        }
-    }
-    EXPECT_GE(treesChanged, 2);  // often the counter move is a killer already
+        });
+    EXPECT_GE(changed, 2);  // often the counter move is a killer already
     EXPECT_GT(countersRecorded, 10);
 }
 
@@ -488,87 +497,57 @@ TEST(LogReductions, ReductionByLogarithmsLessForKillersAndOpenWindows) {
         }
 }
 
-TEST(ShallowSeePruning, FewerNodesForLittleChangeInScore) {
-    // Middlegames with exchanges on offer. The pruning drops moves the exchange says lose; the
-    // scores may move a little (the exchange misses pins and threats), not by a piece.
-    const char* const fens[] = {
+// Switches that cut the tree at a small cost in accuracy: each on against off, from a fresh
+// engine with the table off and the switches it works with. The tree shrinks; the full-window
+// score moves a little at most.
+TEST(PruningSwitches, FewerNodesForLittleChangeInScore) {
+    const char* const middlegames[] = {
         "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5",
         "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
         "2r3k1/pp3ppp/2n1b3/3p4/3P4/2N1B3/PP3PPP/2R3K1 b - - 0 1",
         "r3k2r/pp3ppp/2n5/3q4/8/2N5/PPP2nPP/R3K2R w KQkq - 0 1",
     };
-    uint64_t plainNodes = 0, prunedNodes = 0;
-    for (const char* fen : fens) {
-        TreeResult r[2];
-        for (int prune : {0, 1}) {
-            SetUpFen(fen);
-            tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
-            settings.narrowResearch = 1;
-            settings.shallowSeePruning = prune;
-            r[prune] = FixedDepth(4, 0);
-        }
-        EXPECT_NEAR(r[1].score, r[0].score, 150) << fen;
-        plainNodes += r[0].nodes;
-        prunedNodes += r[1].nodes;
-    }
-    EXPECT_LT(prunedNodes * 10, plainNodes * 9);  // at least a tenth fewer
-}
-
-TEST(ImprovingReductions, MoreReductionWhereTheStaticScoreFell) {
-    // The line's static scores, two plies apart, decide: the deeper reductions shrink the tree
-    // and change the full-window score a little at most.
-    const char* const fens[] = {
-        "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5",
-        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
-        "2r3k1/pp3ppp/2n1b3/3p4/3P4/2N1B3/PP3PPP/2R3K1 b - - 0 1",
-    };
-    uint64_t plainNodes = 0, fewerNodes = 0;
-    for (const char* fen : fens) {
-        TreeResult r[2];
-        for (int on : {0, 1}) {
-            SetUpFen(fen);
-            tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
-            settings.narrowResearch = settings.logReductions = 1;
-            settings.improvingReductions = on;
-            r[on] = FixedDepth(6, 0);
-        }
-        EXPECT_NEAR(r[1].score, r[0].score, 100) << fen;
-        plainNodes += r[0].nodes;
-        fewerNodes += r[1].nodes;
-    }
-    EXPECT_LT(fewerNodes, plainNodes);
-}
-
-TEST(RazoringAndNullMoveMargin, FewerNodesForLittleChangeInScore) {
-    // Positions with one side well ahead, where both apply: the side behind razors, the side
-    // ahead passes with the deeper null move.
-    const char* const fens[] = {
+    // One side well ahead: the side behind razors, the side ahead passes.
+    const char* const lopsided[] = {
         "r1bqkb1r/pppp1ppp/2n5/4p3/2B1n3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 5",
         "2r3k1/pp3ppp/2n1b3/8/3P4/2N1B3/PP3PPP/2R3K1 b - - 0 1",
         "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
     };
     struct Case {
-        int32_t Settings::*key;
         const char* name;
-        int depth;
+        int32_t Settings::*key;
+        int32_t Settings::*with;  // the switch it works with (beside the narrow research)
+        int depth, tolerance;
+        const char* const* fens;
+        int count;
+        int fewerTenths;  // at least this many tenths fewer nodes
     };
-    for (const Case c : {Case{&Settings::razoring, "razoring", 5},
-                         Case{&Settings::nullMoveMargin, "null_move_margin", 6}}) {
+    const Case cases[] = {
+        // The exchange misses pins and threats, so the score may move, not by a piece.
+        {"shallow_see_pruning", &Settings::shallowSeePruning, &Settings::narrowResearch, 4, 150,
+         middlegames, 4, 1},
+        {"improving_reductions", &Settings::improvingReductions, &Settings::logReductions, 6, 100,
+         middlegames, 3, 0},
+        {"razoring", &Settings::razoring, &Settings::nullMove, 5, 100, lopsided, 3, 0},
+        {"null_move_margin", &Settings::nullMoveMargin, &Settings::nullMove, 6, 100, lopsided, 3,
+         0},
+    };
+    for (const Case& c : cases) {
         uint64_t plainNodes = 0, fewerNodes = 0;
-        for (const char* fen : fens) {
+        for (int i = 0; i < c.count; ++i) {
             TreeResult r[2];
             for (int on : {0, 1}) {
-                SetUpFen(fen);
+                SetUpFen(c.fens[i]);
                 tt.transpo = tt.ref = tt.ttValue = tt.ttMove = 0;
-                settings.narrowResearch = settings.nullMove = 1;
+                settings.narrowResearch = settings.*c.with = 1;
                 settings.*c.key = on;
                 r[on] = FixedDepth(c.depth, 0);
             }
-            EXPECT_NEAR(r[1].score, r[0].score, 100) << c.name << " " << fen;
+            EXPECT_NEAR(r[1].score, r[0].score, c.tolerance) << c.name << " " << c.fens[i];
             plainNodes += r[0].nodes;
             fewerNodes += r[1].nodes;
         }
-        EXPECT_LT(fewerNodes, plainNodes) << c.name;
+        EXPECT_LT(fewerNodes * 10, plainNodes * (10 - c.fewerTenths)) << c.name;
     }
 }
 
