@@ -48,9 +48,9 @@ struct Settings {
     int32_t exchangeOrder = 0;      // with the history order, losing captures after quiet moves
     int32_t timeExtension = 0;  // more of the clock when the best move changes, less when stable
     int32_t lazyEval = 0;       // quiescence skips mobility and king safety far outside the window
-    int32_t historyReductions = 0;  // reductions less for quiet moves of a good history score
-    int32_t counterMoves = 0;       // with the killers, the last quiet reply that cut off
-    int32_t growingAspiration = 0;  // root windows of 25 either side, widened step by step
+    int32_t historyReductions = 0;    // reductions less for quiet moves of a good history score
+    int32_t counterMoves = 0;         // with the killers, the last quiet reply that cut off
+    int32_t growingAspiration = 0;    // root windows of 25 either side, widened step by step
     int32_t continuationHistory = 0;  // with the history order, scores per previous move too
     int32_t shallowSeePruning = 0;    // near the horizon, moves that lose by static exchange
     int32_t evalCache = 0;            // the full evaluation of recent positions kept
