@@ -40,6 +40,11 @@ void ClearQuietHistory() {
 }
 
 namespace {
+// The score a cut-off at a node of the depth adds to its move (and takes from those before it).
+int CutOffBonus(int depth) {
+    return depth >= 32 ? 1024 : depth * depth;
+}
+
 // Adds the bonus (negative: a malus) less the part of it that the score already holds.
 void AddQuietHistory(int16_t& h, int bonus) {
     const int magnitude = bonus < 0 ? -bonus : bonus;
@@ -52,7 +57,7 @@ void AddQuietHistory(int16_t& h, int bonus) {
 
 void UpdateQuietHistory(int side, const Move& best, const Move* tried, int n, int depth) {
     quietHistoryUsed = true;
-    const int bonus = depth >= 32 ? 1024 : depth * depth;
+    const int bonus = CutOffBonus(depth);
     AddQuietHistory(quietHistory[side][best.from][best.to], bonus);
     for (int i = 0; i < n; ++i)
         if (!SameMove(tried[i], best))
@@ -64,7 +69,7 @@ void UpdateContinuationHistory(int side, int prev, const Move& best, const Move*
     if (prev < 0) return;
     contHistoryUsed = true;
     int16_t* row = contHistory[side][prev];
-    const int bonus = depth >= 32 ? 1024 : depth * depth;
+    const int bonus = CutOffBonus(depth);
     const int slot = ContSlot(pos.board[best.from], best.to);
     if (slot >= 0) AddQuietHistory(row[slot], bonus);
     for (int i = 0; i < n; ++i) {
@@ -85,6 +90,10 @@ VEXARON_PER_THREAD constinit Move counterMoves[kSquares][kSquares]{};
 
 void ClearCounterMoves() {
     memset(counterMoves, 0, sizeof counterMoves);
+}
+
+void RecordCounterMove(const Move& prev, const Move& reply) {
+    if (prev.from != 0) counterMoves[prev.from][prev.to] = reply;
 }
 
 void RecordKiller(int ply, const Move& m) {

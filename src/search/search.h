@@ -226,6 +226,8 @@ void RecordKiller(int ply, const Move& m);
 // killers. Cleared at the start of every search.
 extern VEXARON_PER_THREAD constinit Move counterMoves[kSquares][kSquares];
 void ClearCounterMoves();
+// Records the quiet reply that cut off after prev (nothing after a null move).
+void RecordCounterMove(const Move& prev, const Move& reply);
 // The counter move stored for the reply to prev (from = 0 when none or prev is no move).
 inline const Move& CounterMoveOf(const Move& prev) {
     return counterMoves[prev.from][prev.to];

@@ -600,8 +600,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     AddHistory(bestMove, depth);
     if (best >= beta && !(bestMove.kind & (Capture | Promotion))) {
         if (cfg.killerMoves) RecordKiller(ply - st.rootPly, bestMove);
-        if (cfg.counterMoves && ply > 0 && hist.moveHistory[ply - 1].from != 0)
-            counterMoves[hist.moveHistory[ply - 1].from][hist.moveHistory[ply - 1].to] = bestMove;
+        if (cfg.counterMoves && ply > 0) RecordCounterMove(hist.moveHistory[ply - 1], bestMove);
         if (cfg.historyOrder)
             UpdateQuietHistory(pos.sideToMove, bestMove, quietsTried, quietCount, depth);
         if (cfg.historyOrder && cfg.continuationHistory)
