@@ -14,9 +14,11 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <thread>
 #include <vector>
 #else
 #include <poll.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -185,5 +187,58 @@ void* AllocateLargeBlock(size_t bytes) {
 }
 void ReleaseLargeBlock(void* block, size_t) {
     free(block);
+}
+#endif
+
+#ifdef _WIN32
+namespace {
+std::thread startedThreads[kMaxStartedThreads];
+}  // namespace
+
+bool StartThread(int slot, ThreadEntry entry, int arg, size_t) {
+    startedThreads[slot] = std::thread(entry, arg);
+    return true;
+}
+
+void JoinThread(int slot) {
+    if (startedThreads[slot].joinable()) startedThreads[slot].join();
+}
+#else
+namespace {
+struct StartedThread {
+    pthread_t thread;
+    bool running;
+    ThreadEntry entry;
+    int arg;
+};
+StartedThread startedThreads[kMaxStartedThreads];
+
+void* RunStartedThread(void* slot) {
+    const StartedThread& t = *static_cast<StartedThread*>(slot);
+    t.entry(t.arg);
+    return nullptr;
+}
+}  // namespace
+
+bool StartThread(int slot, ThreadEntry entry, int arg, size_t stackBytes) {
+    StartedThread& t = startedThreads[slot];
+    t.entry = entry;
+    t.arg = arg;
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return false;
+    // A size the system refuses (beyond a limit of its own) leaves the default in place.
+    pthread_attr_setstacksize(&attr, stackBytes);
+    int rc = pthread_create(&t.thread, &attr, RunStartedThread, &t);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) rc = pthread_create(&t.thread, nullptr, RunStartedThread, &t);
+    t.running = rc == 0;
+    return t.running;
+}
+
+void JoinThread(int slot) {
+    StartedThread& t = startedThreads[slot];
+    if (!t.running) return;
+    pthread_join(t.thread, nullptr);
+    t.running = false;
 }
 #endif

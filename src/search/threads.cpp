@@ -3,11 +3,11 @@
 // per-search global is thread_local); the only thing the threads share is the transposition table,
 // where a helper's results give the main thread's search cut-offs and moves to try first.
 #include <atomic>
-#include <thread>
 
 #include "eval/eval.h"
 #include "hash/hash.h"
 #include "movegen/movegen.h"
+#include "platform/platform.h"
 #include "search/internal.h"
 #include "search/search.h"
 #include "settings/settings.h"
@@ -27,7 +27,11 @@ struct RootCopy {
 };
 RootCopy rootCopy;
 
-std::thread helpers[kMaxThreads];
+static_assert(kMaxThreads <= kMaxStartedThreads);
+// Each helper's stack: the thread's copy of the thread_local tables (about 2.3 MB) lies in it
+// beside the search's recursion, whose frames are several times larger in an instrumented
+// build. The pages are only reserved; those never touched cost nothing.
+constexpr size_t kHelperStackBytes = size_t{64} << 20;
 int helperCount = 0;
 std::atomic<bool> stopping{false};
 std::atomic<uint32_t> helperNodes[kMaxThreads];
@@ -71,16 +75,18 @@ void StartHelpers(int count, const SearchLimits& limits) {
     c.table = tt;
     c.limits = limits;
     stopping.store(false, std::memory_order_relaxed);
-    helperCount = count;
+    helperCount = 0;
     for (int i = 1; i <= count; ++i) {
         helperNodes[i].store(0, std::memory_order_relaxed);
-        helpers[i - 1] = std::thread(RunHelper, i);
+        // A thread the system refuses leaves the search with the helpers started so far.
+        if (!StartThread(i - 1, RunHelper, i, kHelperStackBytes)) break;
+        helperCount = i;
     }
 }
 
 uint64_t StopHelpers() {
     stopping.store(true, std::memory_order_relaxed);
-    for (int i = 0; i < helperCount; ++i) helpers[i].join();
+    for (int i = 0; i < helperCount; ++i) JoinThread(i);
     const uint64_t nodes = HelperNodes();
     helperCount = 0;
     return nodes;
