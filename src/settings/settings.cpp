@@ -221,6 +221,7 @@ const SettingKey settingKeys[] = {
     {"razoring", ApplySwitch, &Settings::razoring, "\n[vexaron] razoring on\n"},
     {"null_move_margin", ApplySwitch, &Settings::nullMoveMargin,
      "\n[vexaron] null move margin on\n"},
+    {"session_budget", ApplySwitch, &Settings::sessionBudget, "\n[vexaron] session budget on\n"},
     {"move_overhead", ApplyValue, &Settings::moveOverheadMs, "\n[vexaron] move overhead = %d ms\n"},
     {"tapered_eval", ApplySwitch, &Settings::taperedEval, "\n[vexaron] tapered evaluation on\n"},
     {"mobility", ApplySwitch, &Settings::mobility, "\n[vexaron] mobility on\n"},

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 // The settings file's keys: the designed ones, then the switches of the search's improvements.
-constexpr int kSettingsKeyCount = 69;
+constexpr int kSettingsKeyCount = 70;
 
 struct Settings {
     int32_t useBookthinker = 0;
@@ -57,6 +57,7 @@ struct Settings {
     int32_t improvingReductions = 0;  // a ply more reduction where the static score fell
     int32_t razoring = 0;             // depth 1-2 far below alpha: the quiescence search decides
     int32_t nullMoveMargin = 0;       // null move: more reduction the further above beta
+    int32_t sessionBudget = 0;        // at least an even share of the clock over the moves to go
     // The evaluation's terms beyond material and piece-square sums, each 0 or 1.
     int32_t taperedEval = 0;    // material and squares by game phase, instead of the designed sums
     int32_t mobility = 0;       // squares each piece reaches

@@ -98,6 +98,12 @@ SearchLimits ShellSearchLimits() {
     limits.form = s.xboardMode ? ThinkingForm::Protocol : ThinkingForm::Console;
     limits.icsWhisper = s.icsMode != 0;
     limits.noteShortestMate = s.positionEdited != 0;
+    // A session's moves are counted from the game's start: the engine, on move, has made half
+    // the plies since then.
+    if (s.xboardMode && !s.analyzeMode && s.clockReported && s.fixedMoveMs == 0 &&
+        s.movesPerSession > 0)
+        ApplySessionBudget(s.clockTime, s.movesPerSession - (hist.ply / 2) % s.movesPerSession,
+                           &limits);
     return limits;
 }
 

@@ -75,6 +75,22 @@ int32_t TimeBudget(int32_t n) {
     return Saturate(ms);
 }
 
+void ApplySessionBudget(int32_t n, int movesToGo, SearchLimits* limits) {
+    if (!settings.sessionBudget || movesToGo <= 0 || n <= 0) return;
+    // The designed share of the clock spends most at a session's start and little at its end,
+    // where the clock has shrunk: a 40-move session of a minute ended with a fifth of it unused.
+    const ShellState& s = shell;
+    const long long increment =
+        static_cast<long long>(s.timeIncrement) * 1000 + s.incrementFractionMs;
+    long long ms = static_cast<long long>(n) * 10 / (movesToGo + 2) + increment;
+    const long long cap = static_cast<long long>(n) * 10 / kBudgetClockShare;
+    if (ms > cap) ms = cap;
+    if (ms <= limits->moveTimeMs) return;
+    limits->moveTimeMs = Saturate(ms);
+    if (limits->hardLimitMs > 0 && limits->hardLimitMs < limits->moveTimeMs)
+        limits->hardLimitMs = limits->moveTimeMs;
+}
+
 int MemoryBits(long n) {
     // The largest table that fits in n megabytes (2^20 bytes), from 2^16 slots (the smallest
     // the engine builds, even when n is smaller) to 2^27 slots (2,560 MiB, the largest that

@@ -196,6 +196,10 @@ constexpr int32_t kDefaultMoveMs = 5000;
 void SetProtocolClock();
 // Milliseconds for the next move from a "time" reading in centiseconds.
 int32_t TimeBudget(int32_t centiseconds);
+// The session budget (a switch): where the clock refills after a number of moves, a move gets at
+// least an even share of the clock (centiseconds) over the movesToGo left in the session and two
+// more, plus the increment, within a third of the clock; the hard limit grows to the budget.
+void ApplySessionBudget(int32_t centiseconds, int movesToGo, SearchLimits* limits);
 // Table size in bits for "memory N", or -1 when the size is left unchanged.
 int MemoryBits(long megabytes);
 

@@ -369,6 +369,7 @@ void ClockLimits(long long timeMs, long long incMs, long long movesToGo, SearchL
     s.moveTimeMs = TimeBudget(s.clockTime);
     limits->moveTimeMs = s.moveTimeMs;
     limits->hardLimitMs = HardLimitMs();
+    ApplySessionBudget(s.clockTime, s.movesPerSession, limits);
 }
 
 void GiveBestMove(const SearchResult& r) {

@@ -804,3 +804,62 @@ TEST(LoopCommands, NewGameAndSetUpsEmptyTheHistoryCounters) {
     CaptureOutput([] { EXPECT_TRUE(LoadFen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1")); });
     EXPECT_EQ(historyTable[1][0x24][0x34], 0) << "LoadFen";
 }
+
+// A 40-move session of a minute, each move spending its whole budget: the designed share of the
+// clock leaves a sixth of it unspent at the session's end; the session budget spends all but
+// the last move's margin, and no move ever takes more than a third of the clock left.
+TEST(LoopSessionBudget, SpendsTheSessionByItsEnd) {
+    for (int sessionBudget = 0; sessionBudget <= 1; ++sessionBudget) {
+        testing_support::ResetEngineState();
+        settings.timeAdjust = 76;
+        settings.sessionBudget = sessionBudget;
+        long long clockMs = 60000;
+        for (int made = 0; made < 40; ++made) {
+            const int32_t cs = static_cast<int32_t>(clockMs / 10);
+            SearchLimits limits;
+            limits.moveTimeMs = TimeBudget(cs);
+            limits.hardLimitMs = limits.moveTimeMs;
+            ApplySessionBudget(cs, 40 - made, &limits);
+            ASSERT_GT(limits.moveTimeMs, 0) << made;
+            ASSERT_LE(limits.moveTimeMs, clockMs / 3 + 10) << made;
+            ASSERT_GE(limits.hardLimitMs, limits.moveTimeMs) << made;
+            clockMs -= limits.moveTimeMs;
+        }
+        if (sessionBudget) {
+            EXPECT_LT(clockMs, 60000 / 20);
+            EXPECT_GT(clockMs, 60000 / 40);
+        } else {
+            EXPECT_GT(clockMs, 60000 / 6);
+        }
+    }
+}
+
+// Through the protocol: the moves to go follow the engine's moves since the game's start, the
+// budget only ever grows, and without the switch or a session nothing changes.
+TEST(LoopSessionBudget, CountsTheSessionFromTheGamesStart) {
+    struct Case {
+        const char* level;
+        int sessionBudget, ply;
+        int32_t ms;
+    } cases[] = {
+        {"level 40 5 0", 1, 0, 5000},    // 40 to go: 120 s / 42 is below the designed 120 s / 24
+        {"level 40 5 0", 1, 60, 10000},  // 10 to go: 120 s / 12
+        {"level 40 5 0", 1, 78, 40000},  // the session's last move: a third of the clock
+        {"level 40 5 0", 1, 80, 5000},   // a new session: 40 to go again
+        {"level 40 5 0", 1, 81, 5000},   // (the engine as Black) 40 to go
+        {"level 40 5 0", 0, 78, 5000},   // switched off: the designed budget
+        {"level 0 5 0", 1, 78, 4870},    // sudden death: no session (the designed reserve)
+        {"level 20 5 2", 1, 30, 17142 + 2000},  // 5 to go, the increment added
+    };
+    for (const Case& c : cases) {
+        FreshLoop();
+        settings.timeAdjust = 76;
+        settings.sessionBudget = c.sessionBudget;
+        Line(c.level);
+        Line("time 12000");
+        hist.ply = static_cast<uint16_t>(c.ply);
+        const SearchLimits limits = ShellSearchLimits();
+        EXPECT_EQ(limits.moveTimeMs, c.ms) << c.level << " ply " << c.ply;
+        EXPECT_GE(limits.hardLimitMs, limits.moveTimeMs) << c.level << " ply " << c.ply;
+    }
+}
