@@ -7,6 +7,7 @@ import contextlib
 import io
 import os
 import shlex
+import shutil
 import sys
 import tempfile
 import textwrap
@@ -66,6 +67,7 @@ def expected_counts(results):
 class Gauntlet(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="gauntlet-test-")
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
         self.fake = os.path.join(self.folder, "cutechess-cli")
         with open(self.fake, "w") as f:
             f.write(FAKE)
