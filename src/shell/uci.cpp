@@ -372,6 +372,25 @@ void ClockLimits(long long timeMs, long long incMs, long long movesToGo, SearchL
     ApplySessionBudget(s.clockTime, s.movesPerSession, limits);
 }
 
+// The expected reply when the line stops at the best move (a stored score cut the search off
+// at the reply): the table's move for the position after it, if it is legal there.
+bool StoredReply(const Move& best, Move* reply) {
+    if (!tt.transpo) return false;
+    MakeMove(best);
+    const TtResult probe = ProbeTransTable(hist.hashKeys[hist.ply], hist.ply, hist.ply);
+    bool found = false;
+    if (probe.depth >= 0 && probe.move.from != 0) {
+        Move* list = nullptr;
+        uint8_t count = 0;
+        GenerateMoves(&list, &count);
+        for (int i = 0; i < count && !found; ++i) found = SameMove(list[i], probe.move);
+        if (count > 0) FreeMoveList(list);
+        if (found) *reply = probe.move;
+    }
+    UnmakeMove();
+    return found;
+}
+
 void GiveBestMove(const SearchResult& r) {
     if (r.move.from == 0) {
         Emit("bestmove (none)\n");
@@ -379,8 +398,12 @@ void GiveBestMove(const SearchResult& r) {
     }
     char best[8], reply[8];
     CoordinateText(r.move, best);
+    Move stored;
     if (r.pvLength >= 2) {
         CoordinateText(r.pv[1], reply);
+        Emit("bestmove %s ponder %s\n", best, reply);
+    } else if (StoredReply(r.move, &stored)) {
+        CoordinateText(stored, reply);
         Emit("bestmove %s ponder %s\n", best, reply);
     } else {
         Emit("bestmove %s\n", best);

@@ -234,6 +234,35 @@ TEST(Uci, SearchmovesRestrictsTheRootMoves) {
     }
 }
 
+// A line that stops at the best move still names a reply to ponder on when the table has one:
+// after a deeper search, a one-ply search of a move the deeper one refuted ends at the
+// quiescence search, and the table holds that refutation. The reply must be legal.
+TEST(Uci, APonderMoveComesFromTheTableWhenTheLineHasOneMove) {
+    struct Case {
+        const char* move;
+        const char* after;  // the position after it
+    } cases[] = {
+        {"a2a3", "rnbqkbnr/pppppppp/8/8/8/P7/1PPPPPPP/RNBQKBNR b KQkq - 0 1"},
+        {"h2h4", "rnbqkbnr/pppppppp/8/8/7P/8/PPPPPPP1/RNBQKBNR b KQkq h3 0 1"},
+    };
+    for (const Case& c : cases) {
+        const auto run = RunEngineBinary(std::string("uci\nposition startpos\ngo depth 6\n") +
+                                         "go depth 1 searchmoves " + c.move + "\n");
+        const auto after = AfterUciok(run.output);
+        const auto best = BestMoves(after);
+        ASSERT_EQ(best.size(), 2u) << c.move;
+        const auto infos = InfoLines(after);
+        ASSERT_FALSE(infos.empty());
+        EXPECT_EQ(infos.back().pv, std::vector<std::string>{c.move}) << best[1];
+        std::istringstream words(best[1]);
+        std::string bestmove, move, ponder, reply;
+        words >> bestmove >> move >> ponder >> reply;
+        EXPECT_EQ(move, c.move);
+        ASSERT_EQ(ponder, "ponder") << best[1];
+        EXPECT_TRUE(LegalIn(c.after, reply)) << best[1];
+    }
+}
+
 TEST(Uci, MultiPvGivesDistinctFirstMovesAndOptionsAreReadWithoutCase) {
     const auto run = RunEngineBinary(
         "uci\nsetoption name multipv value 3\nposition startpos\ngo depth 4\n"
