@@ -40,13 +40,17 @@ int32_t Saturate(long long v) {
     return static_cast<int32_t>(v);
 }
 
+// The increment in milliseconds: whole seconds and the fraction kept beside them.
+long long IncrementMs(const ShellState& s) {
+    return static_cast<long long>(s.timeIncrement) * 1000 + s.incrementFractionMs;
+}
+
 }  // namespace
 
 int32_t TimeBudget(int32_t n) {
     const ShellState& s = shell;
     long long ms;
-    const long long increment =
-        static_cast<long long>(s.timeIncrement) * 1000 + s.incrementFractionMs;
+    const long long increment = IncrementMs(s);
     if (n == 6000) {
         ms = increment + (n / 60) * 10;
     } else {
@@ -80,8 +84,7 @@ void ApplySessionBudget(int32_t n, int movesToGo, SearchLimits* limits) {
     // The designed share of the clock spends most at a session's start and little at its end,
     // where the clock has shrunk: a 40-move session of a minute ended with a fifth of it unused.
     const ShellState& s = shell;
-    const long long increment =
-        static_cast<long long>(s.timeIncrement) * 1000 + s.incrementFractionMs;
+    const long long increment = IncrementMs(s);
     long long ms = static_cast<long long>(n) * 10 / (movesToGo + 2) + increment;
     const long long cap = static_cast<long long>(n) * 10 / kBudgetClockShare;
     if (ms > cap) ms = cap;
