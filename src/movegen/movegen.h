@@ -53,9 +53,10 @@ int CountLegalMoves();
 void FreeMoveList(Move* list);
 PathMove* NewPathMove();
 void FreePath(PathMove* path);
-// Frees every block of path nodes this thread has taken; none of its paths may be in use (a
-// helper thread of the search calls it as it ends).
-void ReleasePathStorage();
+// Frees every block of path nodes this thread has taken and lifts the address sanitizer's marks
+// from its move arena; none of its lists or paths may be in use (a helper thread of the search
+// calls it as it ends).
+void ReleaseThreadStorage();
 void PrintAllocationCounts();
 void ResetAllocationCounts();
 // Ends the process after the allocation failure message.

@@ -138,7 +138,11 @@ void FreePath(PathMove* path) {
     }
 }
 
-void ReleasePathStorage() {
+void ReleaseThreadStorage() {
+    // The arena lies in the thread's own storage, which the system unmaps when the thread ends
+    // and may map again for anything (the table block among others): marks left on released
+    // lists would make that new memory look poisoned to the address sanitizer.
+    UNPOISON(arenaMoves, sizeof arenaMoves);
     while (pathBlocks != nullptr) {
         PathBlock* next = pathBlocks->next;
         UNPOISON(pathBlocks->nodes, sizeof(PathMove) * kPathBlock);

@@ -55,7 +55,7 @@ void RunHelper(int index) {
     SearchResult result;
     Think(limits, &result);
     helperNodes[index].store(result.nodes, std::memory_order_relaxed);
-    ReleasePathStorage();
+    ReleaseThreadStorage();
 }
 }  // namespace
 
