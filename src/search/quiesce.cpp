@@ -9,6 +9,21 @@
 namespace {
 // What a capture may gain beyond the piece it takes (positional terms) for delta pruning.
 constexpr int kDeltaMargin = 200;
+
+// Promotions in one quiescence line: where both sides have many pawns on the last step, every
+// node can promote several ways and the lines of promotions and recaptures grow exponentially
+// (eight pawns a side on their seventh ranks took 32.7 million nodes to depth 3). Out of check,
+// a line that already holds this many promotions tries no more; the stand-pat and the captures
+// of the pieces promoted still score it. No line of the bench positions reaches the bound.
+constexpr int kMaxQuiescePromotions = 3;
+
+// The promotions made since the quiescence search began below the horizon.
+int LinePromotions() {
+    int n = 0;
+    for (int p = search.quiesceRootPly; p < hist.ply; ++p)
+        n += (hist.moveHistory[p].kind & Promotion) != 0;
+    return n;
+}
 }  // namespace
 
 TtResult NotProbed() {
@@ -195,8 +210,10 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
     // back is left out; not in check, not for promotions. A capture of a piece worth at least
     // the capturer's cannot lose, and needs no exchange evaluation.
     const bool exchange = settings.seePruning && stand > -kInfinity;
+    const bool inCheck = stand == -kInfinity;
     while (NextKeyed(picker, &x)) {
         if (haveR && SameMove(x, r)) continue;
+        if ((x.kind & Promotion) && !inCheck && LinePromotions() >= kMaxQuiescePromotions) continue;
         if (delta && (x.kind & Capture) && !(x.kind & Promotion) &&
             stand + evalState.pieceValue[x.captured & 127] + kDeltaMargin <= alpha)
             continue;
