@@ -39,9 +39,9 @@ void GenerateCaptures(Move** list, uint8_t* count) {
     if (!SameKey(chk.key, hist.hashKeys[hist.ply])) FindChecksAndPins();
     if (chk.checkCount == 1) {
         GenerateEvasions();
-    } else if (chk.checkCount == 2) {
-        GenerateKingMoves();
-    } else if (chk.checkCount == 0) {
+    } else if (chk.checkCount >= 2) {
+        GenerateKingMoves();  // double check (or more, in a set-up by hand): the king only
+    } else {
         const uint64_t pawnTargets = PawnTargets();
         const uint64_t capturers = PawnsThatMayCapture(pawnTargets);
         const uint64_t activePawns = capturers | PawnsBeforePromotion();

@@ -398,7 +398,9 @@ void GenerateLegal() {
                                       pos.pieceList[gen.side][i].code);
     } else if (chk.checkCount == 1) {
         GenerateEvasions<kMode>();
-    } else if (chk.checkCount == 2) {
+    } else {
+        // Double check: only the king moves. A set-up by hand can have more checkers, which no
+        // game reaches; the king's steps are tested with the king lifted, so they are right too.
         GenerateKingMoves<kMode>();
     }
 }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -581,7 +582,8 @@ TEST_F(Generators, HasLegalMoveCases) {
     EXPECT_EQ(moves[0].kind, EnPassant | Capture);
 }
 
-// More than two checkers, possible only in a hand-made position: counted, two recorded, no move.
+// More than two checkers, possible only in a hand-made position: counted, two recorded, and
+// answered as a double check is, by the king's moves (the legal sets are python-chess's).
 TEST_F(Generators, MoreThanTwoCheckers) {
     SetUpPosition("k3r3/8/8/8/r3K3/8/8/1b6 w - - 0 1");
     chk.pinDirection[0] = 1234;
@@ -595,10 +597,30 @@ TEST_F(Generators, MoreThanTwoCheckers) {
     // Nothing written past the two entries.
     EXPECT_EQ(chk.pinDirection[0], 1234);
     EXPECT_EQ(chk.pinDirection[1], -4321);
-    EXPECT_TRUE(Moves().empty());
-    EXPECT_FALSE(HasLegalMove());
-    EXPECT_EQ(chk.checkCount, 3);
-    EXPECT_TRUE(Collect(GenerateCaptures).empty());
+
+    const struct {
+        const char* fen;
+        std::set<std::string> legal;
+    } cases[] = {
+        // Rooks on the file and the rank and a bishop on the diagonal: two escapes.
+        {"k3r3/8/8/8/r3K3/8/8/1b6 w - - 0 1", {"e4d5", "e4f3"}},
+        // Two rooks on the first rank and a pawn: the pawn can be taken.
+        {"4k3/8/8/8/8/2n5/3p4/r3K2r w - - 0 1", {"e1d2", "e1f2"}},
+        // Four checkers, the queen covering the king's last squares: mate.
+        {"k7/8/8/8/8/4q3/2n5/r3K2r w - - 0 1", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        SetUpPosition(c.fen);
+        std::set<std::string> listed;
+        for (const Move& m : Moves()) listed.insert(Name(m));
+        EXPECT_EQ(listed, c.legal);
+        EXPECT_EQ(HasLegalMove(), !c.legal.empty());
+        EXPECT_GE(chk.checkCount, 3);
+        std::set<std::string> captures;
+        for (const Move& m : Collect(GenerateCaptures)) captures.insert(Name(m));
+        EXPECT_EQ(captures, c.legal);  // in check the capture generator lists every evasion
+    }
 }
 
 // The published maximum of 218 legal moves lies beyond 200 and within the 8-bit count.
