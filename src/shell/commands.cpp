@@ -79,8 +79,10 @@ void PrintFeatures() {
     Print("feature done=1\n");
 }
 
-// The protocol mode's move: coordinate notation or SAN, matched against the legal moves.
-void ProtocolMove(const char* text) {
+// The protocol mode's move: coordinate notation or SAN, matched against the legal moves. A
+// text after "usermove" is a move by the protocol, so one that is no move text is refused as an
+// illegal move (the interface then takes it back); a bare word may be an unknown command.
+void ProtocolMove(const char* text, bool afterUsermove = false) {
     ShellState& s = shell;
     if (hist.ply >= kMaxGamePly) {
         Print("Illegal move (game too long): %s\n", text);
@@ -88,11 +90,11 @@ void ProtocolMove(const char* text) {
     }
     Move m;
     const MoveTextMatch match = MatchMoveText(text, &m);
-    if (match == MoveTextMatch::NotAMove) {
+    if (match == MoveTextMatch::NotAMove && !afterUsermove) {
         Print("Error (unknown command): %s\n", text);
         return;
     }
-    if (match == MoveTextMatch::Illegal) {
+    if (match != MoveTextMatch::Legal) {
         Print("Illegal move: %s\n", text);
         return;
     }
@@ -128,8 +130,15 @@ void CmdExit(char* line, char* word) {
         if (shell.xboardMode) return;
         return NotACommand(line, word);
     }
-    shell.analyzeMode = 0;
-    shell.analysisPending = 0;
+    ShellState& s = shell;
+    s.analyzeMode = 0;
+    s.analysisPending = 0;
+    // The game's limits come back: the analysis's 10,000 s would otherwise be the budget of the
+    // next move and lift its hard limit. A clock the interface reported gives the budget anew.
+    s.maxDepth = s.depthBeforeAnalysis;
+    s.moveTimeMs = s.fixedMoveMs > 0 ? s.fixedMoveMs
+                   : s.clockReported ? TimeBudget(s.clockTime)
+                                     : s.moveTimeBeforeAnalysis;
 }
 
 void CmdGo(char*, char*) {
@@ -320,6 +329,10 @@ void CmdName(char* line, char*) {
 
 void CmdAnalyze(char*, char*) {
     ShellState& s = shell;
+    if (!s.analyzeMode) {
+        s.depthBeforeAnalysis = s.maxDepth;
+        s.moveTimeBeforeAnalysis = s.moveTimeMs;
+    }
     roles.forceMode = 1;
     s.analyzeMode = 1;
     RunAnalysis();
@@ -398,10 +411,11 @@ void CmdXboard(char*, char*) {
 void CmdUsermove(char* line, char*) {
     char text[kLineSize] = "";
     if (sscanf(line, "%*s %255s", text) != 1) {
-        Print("Error (move required): usermove\n");
+        Print(shell.xboardMode ? "Illegal move (move required): usermove\n"
+                               : "Error (move required): usermove\n");
         return;
     }
-    if (shell.xboardMode) return ProtocolMove(text);
+    if (shell.xboardMode) return ProtocolMove(text, true);
     ParseMove(text);
 }
 
@@ -473,7 +487,11 @@ void CmdInclude(char* line, char*) {
 void CmdUci(char* line, char* word) {
     if (shell.xboardMode) return NotACommand(line, word);
     UciLoop();
-    inputQueue.ended = 1;  // the process ends after UCI's last line
+    // The process ends after UCI's last line: nothing is read, and the engine does not move on
+    // the position and clock that UCI's commands left behind.
+    inputQueue.ended = 1;
+    inputQueue.count = 0;
+    roles.forceMode = 1;
 }
 
 struct Command {

@@ -140,12 +140,21 @@ bool SamePosition(const PositionMark& a, const PositionMark& b) {
 }  // namespace
 
 bool ReadInputLine(char* buf, int size) {
-    if (fgets(buf, size, inputStream) == nullptr) return false;
-    const size_t n = strlen(buf);
-    if (n + 1 < static_cast<size_t>(size) || buf[n - 1] == '\n') return true;
-    int c;
-    while ((c = fgetc(inputStream)) != EOF && c != '\n') {
+    // Read by characters: a line may hold NUL bytes, so only the count of characters read, not
+    // the length of the text before the first NUL, tells whether the line fits.
+    int c = fgetc(inputStream);
+    if (c == EOF) return false;
+    int n = 0;
+    bool overlong = false;
+    for (; c != EOF && c != '\n'; c = fgetc(inputStream)) {
+        if (n < size - 2)
+            buf[n++] = static_cast<char>(c);
+        else
+            overlong = true;  // the rest of the line is read and dropped
     }
+    if (c == '\n') buf[n++] = '\n';
+    buf[n] = '\0';
+    if (!overlong) return true;
     char start[41];
     snprintf(start, sizeof start, "%s", buf);
     snprintf(buf, static_cast<size_t>(size), "%c%s\n", kOverlongLine, start);

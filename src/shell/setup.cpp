@@ -55,6 +55,9 @@ void NewGame() {
     s.maxDepth = 80;
     s.moveCounter = 0;
     s.moveTimeMs = 0;
+    // A new game in analysis: "exit" gives back these limits, not the last game's.
+    s.depthBeforeAnalysis = s.maxDepth;
+    s.moveTimeBeforeAnalysis = s.moveTimeMs;
 }
 
 void PlacePieceFromText(const char* text) {

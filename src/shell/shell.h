@@ -54,6 +54,9 @@ struct ShellState {
     int32_t baseMs = 0;  // the base time of "level" in milliseconds
     int8_t maxDepth = 96;
     int32_t moveTimeMs = 0;
+    // The depth and budget of the game before "analyze" set its own, given back by "exit".
+    int8_t depthBeforeAnalysis = 96;
+    int32_t moveTimeBeforeAnalysis = 0;
     int movesPerSession = 40;
     int clockTime = 0;
     int timeIncrement = 0;

@@ -283,12 +283,13 @@ void PonderHit() {
     uci.pondering = false;
     SearchState& st = search;
     if (!uci.searching) return;
-    const int32_t elapsed = static_cast<int32_t>(NowMs() - st.startMs);
+    // The sums saturate: a "go ponder movetime 2147483647" gives limits at the top of the range.
+    const long long elapsed = static_cast<long long>(NowMs() - st.startMs);
     st.limits.analysis = uci.ponderLimits.analysis;
-    st.moveTimeMs = uci.ponderLimits.moveTimeMs >= INT32_MAX - elapsed
-                        ? INT32_MAX
-                        : elapsed + uci.ponderLimits.moveTimeMs;
-    st.hardLimitMs = uci.ponderLimits.hardLimitMs > 0 ? elapsed + uci.ponderLimits.hardLimitMs : 0;
+    st.moveTimeMs = Clamp(elapsed + uci.ponderLimits.moveTimeMs, 0, INT32_MAX);
+    st.hardLimitMs = uci.ponderLimits.hardLimitMs > 0
+                         ? Clamp(elapsed + uci.ponderLimits.hardLimitMs, 1, INT32_MAX)
+                         : 0;
 }
 
 // Queues a line for after the search; one that comes while the engine ponders or searches
@@ -411,8 +412,11 @@ void GiveBestMove(const SearchResult& r) {
 }
 
 void CmdGo(const Words& w) {
-    long long wtime = -1, btime = -1, winc = 0, binc = 0, movesToGo = 0, moveTime = -1;
+    long long wtime = 0, btime = 0, winc = 0, binc = 0, movesToGo = 0, moveTime = 0;
     long long depth = 0, nodes = 0, mate = 0;
+    // Which limits the line gave: a limit of zero or below is still a limit (an interface may
+    // report an overstepped clock as a negative time), and is answered at once.
+    bool given[9] = {};
     bool infinite = false, ponder = false;
     RootExclusions& only = uci.searchMoves;
     only.count = 0;
@@ -430,6 +434,7 @@ void CmdGo(const Words& w) {
             long long v;
             if (i + 1 < w.count && ReadInteger(w.word[i + 1], &v)) {
                 *targets[k] = v;
+                given[k] = true;
                 ++i;
             } else {
                 Emit("info string go %s needs a number\n", word);
@@ -460,31 +465,37 @@ void CmdGo(const Words& w) {
     limits.multiPv = uci.multiPv;
     limits.only = only.count > 0 ? &only : nullptr;
     limits.previousScore = shell.searchScore;
-    limits.depth = depth > 0 ? Clamp(depth, 1, 96) : 96;
-    if (mate > 0) {
+    enum { kWtime, kBtime, kWinc, kBinc, kMovesToGo, kDepth, kNodes, kMate, kMoveTime };
+    // A depth, node count or mate distance of zero or below searches the least there is: one
+    // ply, or one node, which still gives a legal move.
+    limits.depth = given[kDepth] ? Clamp(depth, 1, 96) : 96;
+    if (given[kMate]) {
         // A mate in N moves is found by the iteration of 2N - 1 plies; it ends the search.
         const int32_t plies = Clamp(2 * mate - 1, 1, 96);
         if (plies < limits.depth) limits.depth = plies;
     }
-    if (nodes > 0) limits.nodes = static_cast<uint32_t>(Clamp(nodes, 1, INT32_MAX));
-    const long long myTime = pos.sideToMove == kWhite ? wtime : btime;
-    const long long myInc = pos.sideToMove == kWhite ? winc : binc;
+    if (given[kNodes]) limits.nodes = static_cast<uint32_t>(Clamp(nodes, 1, INT32_MAX));
+    const bool white = pos.sideToMove == kWhite;
+    const bool myClock = given[white ? kWtime : kBtime];
+    const long long myTime = white ? wtime : btime;
+    const long long myInc = white ? winc : binc;
     limits.moveTimeMs = INT32_MAX;
     limits.hardLimitMs = 0;
-    if (moveTime >= 0) {
+    if (given[kMoveTime]) {
         // A fixed time per move keeps the overhead back too, but at most half of it: an overhead
         // sized for a clock (hundreds of ms) would otherwise leave a short move time nothing,
         // and a search stopped within its first iteration plays a move it never looked at.
-        const long long keep = MoveOverheadMs() < moveTime / 2 ? MoveOverheadMs() : moveTime / 2;
-        const int32_t ms = Clamp(moveTime - keep, 1, INT32_MAX);
+        const long long time = moveTime > 0 ? moveTime : 0;
+        const long long keep = MoveOverheadMs() < time / 2 ? MoveOverheadMs() : time / 2;
+        const int32_t ms = Clamp(time - keep, 1, INT32_MAX);
         limits.moveTimeMs = ms;
         limits.hardLimitMs = ms;
-    } else if (myTime >= 0) {
+    } else if (myClock) {
         ClockLimits(myTime, myInc, movesToGo, &limits);
     }
     // Without any limit "go" searches until "stop", as "go infinite" does.
-    const bool unlimited =
-        !infinite && !ponder && moveTime < 0 && myTime < 0 && depth <= 0 && nodes <= 0 && mate <= 0;
+    const bool unlimited = !infinite && !ponder && !given[kMoveTime] && !myClock &&
+                           !given[kDepth] && !given[kNodes] && !given[kMate];
     uci.infinite = infinite || unlimited;
     uci.pondering = ponder;
     uci.ponderLimits = limits;

@@ -6,6 +6,7 @@
 
 #include "support/support.h"
 
+using testing_support::HasLine;
 using testing_support::kCleanExit;
 using testing_support::RunEngineBinary;
 
@@ -149,4 +150,97 @@ TEST(Hostile, AClosedOutputPipeEndsTheEngineQuietly) {
     pclose(p);
     ASSERT_TRUE(read);
     EXPECT_STREQ(buf, "status 0\n");
+}
+
+TEST(Hostile, LinesHoldingNulBytesAreNeverRunInPart) {
+    // The length of a line is what was read, not the text before its first NUL: a line too long
+    // for the buffer is refused whole, wherever a NUL stands in it.
+    const std::string nul(1, '\0');
+    const struct {
+        const char* name;
+        std::string line, mustNotSee;
+    } xboardCases[] = {
+        {"NUL first, the tail a command", nul + std::string(254, 'x') + "ping 55", "pong 55"},
+        {"a command, NUL, then too long", "ping 56" + nul + std::string(300, 'x'), "pong 56"},
+        {"NUL first in a short line", nul + "ping 57", "pong 57"},
+    };
+    for (const auto& c : xboardCases) {
+        SCOPED_TRACE(c.name);
+        const auto run = RunEngineBinary("xboard\n" + c.line + "\nping 99\n");
+        EXPECT_EQ(run.output.find(c.mustNotSee), std::string::npos);
+        ExpectStillAnswering(run);
+    }
+    // UCI's buffer holds 32,767 characters.
+    const std::string uciCases[] = {
+        nul + std::string(32766, 'x') + " go depth 1",
+        "go" + nul + std::string(32800, 'x') + " depth 1",
+    };
+    for (const std::string& line : uciCases) {
+        const auto run = RunEngineBinary("uci\n" + line + "\nisready\n");
+        EXPECT_EQ(run.output.find("bestmove"), std::string::npos);
+        EXPECT_NE(run.output.find("info string Line too long"), std::string::npos);
+        EXPECT_NE(run.output.find("readyok\n"), std::string::npos);
+        EXPECT_EQ(run.exitStatus, 0);
+    }
+}
+
+TEST(Hostile, UsermoveTextsThatAreNoMoveAreIllegalMoves) {
+    // After "usermove" the protocol has a move: xboard takes one back only on "Illegal move".
+    const char* const texts[] = {"zz", "e2e4e5", "e8=K", "P@e4", "Nf9", "0-0-0-0"};
+    std::string input = "xboard\nprotover 2\nnew\nforce\n";
+    for (const char* t : texts) input += std::string("usermove ") + t + "\n";
+    input += "usermove\nusermove e2e4\nusermove e7e5\nping 99\n";
+    const auto run = RunEngineBinary(input);
+    for (const char* t : texts) {
+        SCOPED_TRACE(t);
+        EXPECT_TRUE(HasLine(run.output, std::string("Illegal move: ") + t)) << run.output;
+    }
+    EXPECT_TRUE(HasLine(run.output, "Illegal move (move required): usermove"));
+    EXPECT_EQ(run.output.find("Error (unknown command)"), std::string::npos);
+    // The game went on from the start: both real moves were taken.
+    EXPECT_FALSE(HasLine(run.output, "Illegal move: e2e4"));
+    EXPECT_FALSE(HasLine(run.output, "Illegal move: e7e5"));
+    ExpectStillAnswering(run);
+}
+
+TEST(Hostile, ThreeCheckersAreRefusedInAFenAndAnsweredByTheKingInEditMode) {
+    // No move gives three checks at once: "setboard" refuses such a position as it refuses the
+    // other illegal ones, and the game stays as it was.
+    const std::string fen = "4k3/8/8/8/8/2n5/3p4/r3K2r w - - 0 1";
+    auto run = RunEngineBinary("xboard\nprotover 2\nnew\nforce\nsetboard " + fen +
+                               "\nusermove e2e4\nping 99\n");
+    EXPECT_TRUE(HasLine(run.output, "tellusererror Illegal position: " + fen)) << run.output;
+    EXPECT_FALSE(HasLine(run.output, "Illegal move: e2e4"));
+    ExpectStillAnswering(run);
+    // Edit mode places what it is given; the engine then answers the checks with its king (the
+    // two legal moves, as python-chess lists them: e1d2 takes the pawn, e1f2).
+    run = RunEngineBinary("xboard\nprotover 2\nnew\nforce\n" + Edit("Ke1", "Ke8 Ra1 Rh1 Pd2 Nc3") +
+                          "sd 2\ngo\nping 99\n");
+    EXPECT_TRUE(HasLine(run.output, "move e1d2") || HasLine(run.output, "move e1f2")) << run.output;
+    EXPECT_EQ(run.output.find("mates"), std::string::npos);
+    ExpectStillAnswering(run);
+}
+
+TEST(Hostile, TablesRebuiltBetweenSearchesOnChangingThreads) {
+    // Helper threads start and end with every search; a new game then maps a fresh table, which
+    // may take the place of an ended helper's storage. The sanitizer build checks that nothing of
+    // the helper's (its marks on released move lists among them) outlives it.
+    std::string input = "uci\n";
+    int searches = 0;
+    for (const int threads : {4, 1, 8, 2, 6, 1, 3, 5}) {
+        input += "setoption name Threads value " + std::to_string(threads) + "\n";
+        input += "position startpos moves e2e4 e7e5\ngo depth 4\nucinewgame\n";
+        ++searches;
+        if (threads % 2 == 0)
+            input += "setoption name Hash value " + std::to_string(threads) + "\n";
+    }
+    input += "go depth 3\nisready\n";
+    ++searches;
+    const auto run = RunEngineBinary(input);
+    size_t moves = 0;
+    for (size_t at = 0; (at = run.output.find("\nbestmove ", at)) != std::string::npos; ++at)
+        ++moves;
+    EXPECT_EQ(moves, static_cast<size_t>(searches)) << run.output;
+    EXPECT_NE(run.output.find("readyok\n"), std::string::npos);
+    EXPECT_EQ(run.exitStatus, 0);
 }

@@ -1,6 +1,8 @@
 // UCI end to end: the real binary after "uci", lines in and lines out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -472,4 +474,118 @@ TEST(Uci, AStopQueuedBehindAnInfiniteSearchEndsIt) {
     EXPECT_EQ(moves, 2);
     ASSERT_GE(ready, 0);
     EXPECT_LT(ready, run.sent[7]);
+}
+
+TEST(Uci, LimitsOfZeroOrBelowAreAnsweredAtOnce) {
+    // An interface may report an overstepped clock as a negative time: every limit given, however
+    // small, is a limit. The move comes without "stop", before the "isready" sent a second later
+    // (a search without limits would answer readyok first and run on).
+    const char* const goes[] = {"go depth 0",
+                                "go depth -5",
+                                "go nodes 0",
+                                "go nodes -1",
+                                "go movetime 0",
+                                "go movetime -1",
+                                "go wtime -100 btime -100",
+                                "go wtime 0 btime 0 winc 0",
+                                "go mate 0",
+                                "go mate -3"};
+    for (const char* go : goes) {
+        SCOPED_TRACE(go);
+        const auto run = RunEngineTimed(
+            {{0, "uci"}, {0, "position startpos"}, {0, go}, {1000, "isready"}}, 5000);
+        int best = -1, ready = -1, moves = 0;
+        for (size_t i = 0; i < run.lines.size(); ++i) {
+            const std::string& text = run.lines[i].text;
+            if (text.rfind("bestmove ", 0) == 0) {
+                ++moves;
+                if (best < 0) best = static_cast<int>(i);
+                EXPECT_TRUE(LegalIn(kStartFen, MoveOf(text))) << text;
+            }
+            if (text == "readyok" && ready < 0) ready = static_cast<int>(i);
+        }
+        EXPECT_EQ(moves, 1);
+        ASSERT_GE(best, 0);
+        ASSERT_GE(ready, 0);
+        EXPECT_LT(best, ready);
+        EXPECT_EQ(run.exitStatus, 0);
+    }
+}
+
+TEST(Uci, PonderhitOnTheLargestLimits) {
+    // The clock of "go ponder" starts at ponderhit: the limits it gave are added to the time
+    // already spent, at the top of the range without overflowing.
+    for (const char* go : {"go ponder movetime 2147483647",
+                           "go ponder wtime 2147483647 btime 2147483647 winc 2147483647"}) {
+        SCOPED_TRACE(go);
+        const auto run = RunEngineTimed({{0, "uci"},
+                                         {0, "position startpos"},
+                                         {0, go},
+                                         {300, "ponderhit"},
+                                         {300, "stop"},
+                                         {200, "isready"}},
+                                        5000);
+        std::vector<std::string> lines;
+        for (const auto& l : run.lines) lines.push_back(l.text);
+        const auto moves = BestMoves(lines);
+        ASSERT_EQ(moves.size(), 1u);
+        EXPECT_TRUE(LegalIn(kStartFen, MoveOf(moves[0])));
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "readyok"), lines.end());
+        EXPECT_EQ(run.exitStatus, 0);
+    }
+}
+
+TEST(Uci, TheProcessEndsAfterQuitOrTheEndOfInput) {
+    // A search on a clock, stopped; then "quit", or the end of input. Nothing may go on
+    // searching behind UCI's back (RunEngineTimed fails the test when it has to kill the engine).
+    for (const bool quit : {true, false}) {
+        SCOPED_TRACE(quit ? "quit" : "end of input");
+        std::vector<TimedStep> steps = {
+            {0, "uci"}, {0, "go wtime 2147483647 btime 2147483647"}, {300, "stop"}};
+        if (quit) steps.push_back({0, "quit"});
+        const auto run = RunEngineTimed(steps, 3000);
+        int moves = 0;
+        for (const auto& l : run.lines) moves += l.text.rfind("bestmove ", 0) == 0;
+        EXPECT_EQ(moves, 1);
+        EXPECT_EQ(run.exitStatus, 0);
+    }
+}
+
+TEST(Uci, AnImpossibleCheckIsRefusedLikeAnyIllegalPosition) {
+    // Three pieces give check: no move leads there. The last good position stays.
+    const auto run = RunEngineBinary(
+        "uci\nposition fen 4k3/8/8/8/8/2n5/3p4/r3K2r w - - 0 1\ngo depth 3\nisready\n");
+    const auto after = AfterUciok(run.output);
+    bool refused = false;
+    for (const auto& l : after)
+        refused = refused || l.rfind("info string Illegal position", 0) == 0;
+    EXPECT_TRUE(refused) << run.output;
+    const auto moves = BestMoves(after);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_TRUE(LegalIn(kStartFen, MoveOf(moves[0]))) << moves[0];
+}
+
+TEST(Uci, PromotionsEverywhereKeepTheSearchSmall) {
+    // Eight pawns a side one step from promoting: every quiescence node could promote in many
+    // ways, and depth 3 once took 32.7 million nodes. Both engines (no settings file, and the
+    // recommended one) now search it in a few thousand.
+    std::ifstream file(std::string(VEXARON_TEST_DATA) + "/../../vexaron.ini");
+    std::stringstream recommended;
+    recommended << file.rdbuf();
+    ASSERT_FALSE(recommended.str().empty());
+    for (const bool played : {false, true}) {
+        SCOPED_TRACE(played ? "recommended settings" : "no settings file");
+        std::vector<std::pair<std::string, std::string>> files;
+        if (played) files.push_back({"vexaron.ini", recommended.str()});
+        const auto run = RunEngineBinary(
+            "uci\nposition fen 8/PPPPPPPP/8/8/8/8/pppppppp/K6k w - - 0 1\ngo depth 3\n", files);
+        const auto after = AfterUciok(run.output);
+        const auto infos = InfoLines(after);
+        ASSERT_FALSE(infos.empty()) << run.output;
+        EXPECT_EQ(infos.back().depth, 3);
+        EXPECT_LT(infos.back().nodes, 100000);
+        const auto moves = BestMoves(after);
+        ASSERT_EQ(moves.size(), 1u);
+        EXPECT_TRUE(LegalIn("8/PPPPPPPP/8/8/8/8/pppppppp/K6k w - - 0 1", MoveOf(moves[0])));
+    }
 }

@@ -397,6 +397,39 @@ TEST(LoopCommands, HardLimitFollowsTheReportedClock) {
     EXPECT_EQ(HardLimitMs(), 0);
 }
 
+TEST(LoopCommands, ExitFromAnalysisGivesBackTheGamesLimits) {
+    // An analysis searches with 10,000 s and depth 96; after "exit" the next "go" thinks on the
+    // game's clock again, and its hard limit is the clock's eighth, not the analysis's time.
+    const struct {
+        const char* name;
+        std::vector<std::string> before;
+        int depth;
+        int32_t budget;  // what a move may take after "exit"
+        int32_t hardLimit;
+    } cases[] = {
+        {"a reported clock", {"level 0 1 0", "time 6000", "otim 6000"}, 80, -1, 6000 * 10 / 8},
+        {"a fixed time per move", {"st 2"}, 80, 1900, 1900},
+        {"a depth and a clock", {"sd 5", "level 40 5 0", "time 30000"}, 5, -1, 30000 * 10 / 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshLoop();
+        settings.timeAdjust = 76;
+        Line("new");
+        for (const std::string& l : c.before) Line(l);
+        Line("force");
+        searchCaps.depthCap = 1;
+        Line("analyze");
+        searchCaps.depthCap = 0;
+        EXPECT_EQ(shell.maxDepth, 96);
+        Line("exit");
+        EXPECT_EQ(shell.maxDepth, c.depth);
+        const int32_t budget = c.budget >= 0 ? c.budget : TimeBudget(shell.clockTime);
+        EXPECT_EQ(shell.moveTimeMs, budget);
+        EXPECT_EQ(HardLimitMs(), c.hardLimit);
+    }
+}
+
 TEST(LoopCommands, ProtocolModeAlwaysHasAClock) {
     FreshLoop();
     Line("new");
