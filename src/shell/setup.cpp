@@ -302,8 +302,8 @@ struct FenPosition {
     int halfmoves = 0;
 };
 
-// How many pieces of the colour attack the square (a1 = 0), on a board of 64 squares.
-int Attackers64(const FenPosition& f, int square, int byColour) {
+// True when a piece of the colour attacks the square (a1 = 0), on a board of 64 squares.
+bool Attacked64(const FenPosition& f, int square, int byColour) {
     const int file = square % 8 + 1, rank = square / 8 + 1;
     const auto at = [&](int df, int dr) -> PieceCode {
         const int ff = file + df, rr = rank + dr;
@@ -313,15 +313,15 @@ int Attackers64(const FenPosition& f, int square, int byColour) {
     const auto is = [&](PieceCode c, PieceCode type) {
         return c != kOffBoard && c != 0 && (c & 1) == byColour && (c & type);
     };
-    int count = 0;
     const int pawnRank = byColour == kWhite ? -1 : 1;  // attacking pawns stand behind the square
-    count += is(at(-1, pawnRank), kPawn) + is(at(1, pawnRank), kPawn);
+    if (is(at(-1, pawnRank), kPawn) || is(at(1, pawnRank), kPawn)) return true;
     static const int knight[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
                                      {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-    for (const auto& k : knight) count += is(at(k[0], k[1]), kKnight);
+    for (const auto& k : knight)
+        if (is(at(k[0], k[1]), kKnight)) return true;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr)
-            if (df || dr) count += is(at(df, dr), kKing);
+            if ((df || dr) && is(at(df, dr), kKing)) return true;
     static const int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
                                     {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
     for (int d = 0; d < 8; ++d) {
@@ -330,16 +330,15 @@ int Attackers64(const FenPosition& f, int square, int byColour) {
             const PieceCode c = at(lines[d][0] * step, lines[d][1] * step);
             if (c == kOffBoard) break;
             if (c == 0) continue;
-            count += is(c, static_cast<PieceCode>(slider | kQueen));
+            if (is(c, static_cast<PieceCode>(slider | kQueen))) return true;
             break;
         }
     }
-    return count;
+    return false;
 }
 
 // Reads the FEN and checks that it is a position of chess: one king a side, at most 16 pieces
-// a side, no pawn on the first or last rank, the side not on move not in check, the side on
-// move checked by at most two pieces. Castling
+// a side, no pawn on the first or last rank, the side not on move not in check. Castling
 // rights whose king and rook are not on their squares, and an en passant square that no
 // double step can have left, are dropped. False when the text is no such position.
 bool ReadFenPosition(const char* text, FenPosition* f) {
@@ -365,9 +364,7 @@ bool ReadFenPosition(const char* text, FenPosition* f) {
     int kingSquare[2] = {};
     for (int s = 0; s < 64; ++s)
         if (f->board[s] & kKing) kingSquare[f->board[s] & 1] = s;
-    if (Attackers64(*f, kingSquare[1 - f->side], f->side) > 0) return false;
-    // No move gives more than a double check: three or more checkers are no game's position.
-    if (Attackers64(*f, kingSquare[f->side], 1 - f->side) > 2) return false;
+    if (Attacked64(*f, kingSquare[1 - f->side], f->side)) return false;
 
     if (n >= 3 && strcmp(fields[2], "-") != 0) {
         for (const char* p = fields[2]; *p; ++p) {

@@ -203,22 +203,24 @@ TEST(Hostile, UsermoveTextsThatAreNoMoveAreIllegalMoves) {
     ExpectStillAnswering(run);
 }
 
-TEST(Hostile, ThreeCheckersAreRefusedInAFenAndAnsweredByTheKingInEditMode) {
-    // No move gives three checks at once: "setboard" refuses such a position as it refuses the
-    // other illegal ones, and the game stays as it was.
-    const std::string fen = "4k3/8/8/8/8/2n5/3p4/r3K2r w - - 0 1";
-    auto run = RunEngineBinary("xboard\nprotover 2\nnew\nforce\nsetboard " + fen +
-                               "\nusermove e2e4\nping 99\n");
-    EXPECT_TRUE(HasLine(run.output, "tellusererror Illegal position: " + fen)) << run.output;
-    EXPECT_FALSE(HasLine(run.output, "Illegal move: e2e4"));
-    ExpectStillAnswering(run);
-    // Edit mode places what it is given; the engine then answers the checks with its king (the
-    // two legal moves, as python-chess lists them: e1d2 takes the pawn, e1f2).
-    run = RunEngineBinary("xboard\nprotover 2\nnew\nforce\n" + Edit("Ke1", "Ke8 Ra1 Rh1 Pd2 Nc3") +
-                          "sd 2\ngo\nping 99\n");
-    EXPECT_TRUE(HasLine(run.output, "move e1d2") || HasLine(run.output, "move e1f2")) << run.output;
-    EXPECT_EQ(run.output.find("mates"), std::string::npos);
-    ExpectStillAnswering(run);
+TEST(Hostile, ThreeCheckersAreAnsweredByTheKing) {
+    // No move gives three checks at once, but xboard's editor sets up what it is given (by
+    // "setboard" or "edit"): the engine answers the checks with its king, as in double check.
+    // The two legal moves, as python-chess lists them: e1d2 takes the pawn, e1f2.
+    const std::string setUps[] = {
+        "setboard 4k3/8/8/8/8/2n5/3p4/r3K2r w - - 0 1\n",
+        Edit("Ke1", "Ke8 Ra1 Rh1 Pd2 Nc3"),
+    };
+    for (const std::string& setUp : setUps) {
+        SCOPED_TRACE(setUp);
+        const auto run =
+            RunEngineBinary("xboard\nprotover 2\nnew\nforce\n" + setUp + "sd 2\ngo\nping 99\n");
+        EXPECT_TRUE(HasLine(run.output, "move e1d2") || HasLine(run.output, "move e1f2"))
+            << run.output;
+        EXPECT_EQ(run.output.find("Illegal position"), std::string::npos);
+        EXPECT_EQ(run.output.find("mates"), std::string::npos);
+        ExpectStillAnswering(run);
+    }
 }
 
 TEST(Hostile, TablesRebuiltBetweenSearchesOnChangingThreads) {

@@ -551,18 +551,17 @@ TEST(Uci, TheProcessEndsAfterQuitOrTheEndOfInput) {
     }
 }
 
-TEST(Uci, AnImpossibleCheckIsRefusedLikeAnyIllegalPosition) {
-    // Three pieces give check: no move leads there. The last good position stays.
-    const auto run = RunEngineBinary(
-        "uci\nposition fen 4k3/8/8/8/8/2n5/3p4/r3K2r w - - 0 1\ngo depth 3\nisready\n");
+TEST(Uci, ThreeCheckersAreAnsweredByTheKing) {
+    // No move of a game gives three checks at once, but interfaces set such positions up (xboard's
+    // editor, python-chess): the king's moves answer them, as in double check, and the engine
+    // keeps the client's position. The two legal moves are python-chess's.
+    const std::string fen = "4k3/8/8/8/8/2n5/3p4/r3K2r w - - 0 1";
+    const auto run = RunEngineBinary("uci\nposition fen " + fen + "\ngo depth 3\nisready\n");
     const auto after = AfterUciok(run.output);
-    bool refused = false;
-    for (const auto& l : after)
-        refused = refused || l.rfind("info string Illegal position", 0) == 0;
-    EXPECT_TRUE(refused) << run.output;
     const auto moves = BestMoves(after);
-    ASSERT_EQ(moves.size(), 1u);
-    EXPECT_TRUE(LegalIn(kStartFen, MoveOf(moves[0]))) << moves[0];
+    ASSERT_EQ(moves.size(), 1u) << run.output;
+    EXPECT_TRUE(MoveOf(moves[0]) == "e1d2" || MoveOf(moves[0]) == "e1f2") << moves[0];
+    for (const auto& l : after) EXPECT_EQ(l.rfind("info string", 0), std::string::npos) << l;
 }
 
 TEST(Uci, PromotionsEverywhereKeepTheSearchSmall) {
