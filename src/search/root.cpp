@@ -352,8 +352,10 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     const int lines = limits.multiPv <= 1 ? 1 : (limits.multiPv < n ? limits.multiPv : n);
     int16_t lineScores[kRootSlots] = {};
     int16_t& best = out->score;
-    // The helper threads start from the root as it is now, its moves listed and ordered.
-    const int threads = st.helper == 0 ? SearchThreadCount() : 1;
+    // The helper threads start from the root as it is now, its moves listed and ordered. A
+    // search to a node count runs on this thread alone: the limit is kept to the node, and the
+    // same count gives the same move whatever the number of threads.
+    const int threads = st.helper == 0 && limits.nodes == 0 ? SearchThreadCount() : 1;
     if (threads > 1) StartHelpers(threads - 1, limits);
     BudgetState budget;
     int d = 1;

@@ -212,14 +212,19 @@ TEST(Uci, GoWithoutLegalMovesAnswersNone) {
 }
 
 TEST(Uci, NodeLimitIsKeptToTheNode) {
-    for (long long limit : {1LL, 500LL, 20000LL}) {
-        const auto run = RunEngineBinary("uci\nposition startpos moves e2e4\ngo nodes " +
-                                         std::to_string(limit) + "\n");
-        const auto after = AfterUciok(run.output);
-        ASSERT_EQ(BestMoves(after).size(), 1u);
-        for (const Info& i : InfoLines(after)) EXPECT_LE(i.nodes, limit);
-        EXPECT_TRUE(LegalIn("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
-                            MoveOf(BestMoves(after)[0])));
+    // Also with threads: a search to a node count runs on one thread, whose count is the limit.
+    for (const char* threads : {"", "setoption name Threads value 4\n"}) {
+        for (long long limit : {1LL, 500LL, 20000LL}) {
+            SCOPED_TRACE(std::string(threads) + std::to_string(limit));
+            const auto run = RunEngineBinary(std::string("uci\n") + threads +
+                                             "position startpos moves e2e4\ngo nodes " +
+                                             std::to_string(limit) + "\n");
+            const auto after = AfterUciok(run.output);
+            ASSERT_EQ(BestMoves(after).size(), 1u);
+            for (const Info& i : InfoLines(after)) EXPECT_LE(i.nodes, limit);
+            EXPECT_TRUE(LegalIn("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+                                MoveOf(BestMoves(after)[0])));
+        }
     }
 }
 
