@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "eval/eval.h"
 #include "hash/hash.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
@@ -411,7 +412,40 @@ void GiveBestMove(const SearchResult& r) {
     }
 }
 
+// "go perft N": each legal move with the leaves of the tree below it to depth N, then the total,
+// as engine authors and testers check move generators (one line a move, coordinate notation).
+// The count runs to its end without reading input, so the depth is kept within what finishes.
+constexpr int kMaxPerftDepth = 10;  // within the plies the game history keeps beyond a game
+void CmdPerft(const Words& w) {
+    long long depth = 0;
+    if (w.count < 3 || !ReadInteger(w.word[2], &depth) || depth < 1 || depth > kMaxPerftDepth) {
+        Emit("info string go perft takes a depth of 1 to %d\n", kMaxPerftDepth);
+        return;
+    }
+    // Before the endgame the generator lists the king's moves twice (the search's order needs
+    // them so); its endgame form lists every move once, as a count of the tree wants.
+    const int endgame = evalState.endgameReached;
+    evalState.endgameReached = 1;
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateMoves(&list, &n);
+    uint64_t total = 0;
+    for (int i = 0; i < n; ++i) {
+        MakeMove(list[i]);
+        const uint64_t leaves = Perft(static_cast<int>(depth) - 1, true);
+        UnmakeMove();
+        char text[8];
+        CoordinateText(list[i], text);
+        Emit("%s: %llu\n", text, static_cast<unsigned long long>(leaves));
+        total += leaves;
+    }
+    if (n > 0) FreeMoveList(list);
+    evalState.endgameReached = endgame;
+    Emit("\nNodes searched: %llu\n\n", static_cast<unsigned long long>(total));
+}
+
 void CmdGo(const Words& w) {
+    if (w.count >= 2 && !strcmp(w.word[1], "perft")) return CmdPerft(w);
     long long wtime = 0, btime = 0, winc = 0, binc = 0, movesToGo = 0, moveTime = 0;
     long long depth = 0, nodes = 0, mate = 0;
     // Which limits the line gave: a limit of zero or below is still a limit (an interface may

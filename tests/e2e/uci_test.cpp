@@ -593,3 +593,50 @@ TEST(Uci, PromotionsEverywhereKeepTheSearchSmall) {
         EXPECT_TRUE(LegalIn("8/PPPPPPPP/8/8/8/8/pppppppp/K6k w - - 0 1", MoveOf(moves[0])));
     }
 }
+
+TEST(Uci, GoPerftListsEachMoveAndThePublishedTotal) {
+    // The six standard positions to depth 3 (their published counts), and a mated side.
+    std::ifstream epd(std::string(VEXARON_TEST_DATA) + "/standard.epd");
+    std::string input = "uci\n";
+    std::vector<std::pair<std::string, unsigned long long>> expected;
+    for (std::string line; std::getline(epd, line);) {
+        const size_t at = line.find(";D3 ");
+        if (at == std::string::npos) continue;
+        const std::string fen = line.substr(0, line.find(" ;"));
+        expected.push_back({fen, std::stoull(line.substr(at + 4))});
+        input += "position fen " + fen + "\ngo perft 3\n";
+    }
+    ASSERT_EQ(expected.size(), 6u);
+    input +=
+        "position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1\ngo perft 2\ngo perft 0\ngo perft x\n"
+        "isready\n";
+    const auto run = RunEngineBinary(input);
+    const auto after = AfterUciok(run.output);
+    // The report of each count: the lines "MOVE: N", a blank one, "Nodes searched: N".
+    size_t i = 0;
+    for (const auto& [fen, total] : expected) {
+        SCOPED_TRACE(fen);
+        unsigned long long sum = 0;
+        std::vector<std::string> moves;
+        for (; i < after.size() && after[i].rfind("Nodes searched: ", 0) != 0; ++i) {
+            const size_t colon = after[i].find(": ");
+            if (colon == std::string::npos) continue;
+            moves.push_back(after[i].substr(0, colon));
+            sum += std::stoull(after[i].substr(colon + 2));
+        }
+        ASSERT_LT(i, after.size());
+        EXPECT_EQ(after[i], "Nodes searched: " + std::to_string(total));
+        EXPECT_EQ(sum, total);
+        for (const std::string& m : moves) EXPECT_TRUE(LegalIn(fen, m)) << m;
+        std::sort(moves.begin(), moves.end());
+        EXPECT_EQ(std::adjacent_find(moves.begin(), moves.end()), moves.end()) << "a move twice";
+        ++i;
+    }
+    ASSERT_LT(i, after.size());
+    while (i < after.size() && after[i].empty()) ++i;
+    ASSERT_LT(i, after.size());
+    EXPECT_EQ(after[i], "Nodes searched: 0");  // mated: no move, no leaf
+    EXPECT_EQ(
+        std::count(after.begin(), after.end(), "info string go perft takes a depth of 1 to 10"), 2);
+    EXPECT_EQ(after.back(), "readyok");
+}
