@@ -32,12 +32,12 @@ chunks, while the engine reads and searches.
 
 Usage:
   tools/random_stream.py [--engine build/vexaron] [--proto uci|xboard|both] [--seconds 60]
-      [--seed 1] [--lines 400] [--out DIR] [--timeout SECONDS]
+      [--count N] [--seed 1] [--lines 400] [--out DIR] [--timeout SECONDS]
   tools/random_stream.py --stream SEED --proto uci|xboard [--lines 400] ...   (one stream again)
   tools/random_stream.py --replay FILE [--engine ...]                         (a saved stream)
 
 Streams are run, alternating protocols with --proto both, until --seconds have passed (at least
-one stream of each protocol; a stream started is run to its end or its timeout, 60 s for 400
+one stream of each protocol), or exactly --count streams; a stream started is run to its end or its timeout, 60 s for 400
 lines by default). Stream K has the seed SEED * 100000 + K, so that a failure can be run again
 with --stream. A failing stream is saved as DIR/PROTO-seedN.txt, with the engine's output as
 DIR/PROTO-seedN.out; `ENGINE < DIR/PROTO-seedN.txt` replays it (without the writer's waits),
@@ -1245,6 +1245,8 @@ def build_parser():
     parser.add_argument("--engine", default=DEFAULT_ENGINE, help="the engine (build/vexaron)")
     parser.add_argument("--proto", choices=["uci", "xboard", "both"], default="both")
     parser.add_argument("--seconds", type=float, default=60, help="time for all streams")
+    parser.add_argument("--count", type=int,
+                        help="run exactly this many streams, whatever the time they take")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--lines", type=int, default=400, help="lines per stream")
     parser.add_argument("--out", help="where failing streams are saved (default: a temp dir)")
@@ -1259,8 +1261,8 @@ def build_parser():
 def main(argv=None):
     parser = build_parser()
     args = parser.parse_args(argv)
-    if args.lines < 1 or args.seconds < 0:
-        parser.error("--lines must be positive and --seconds not negative")
+    if args.lines < 1 or args.seconds < 0 or (args.count is not None and args.count < 1):
+        parser.error("--lines and --count must be positive and --seconds not negative")
     if args.stream is not None and args.proto == "both":
         parser.error("--stream needs --proto uci or --proto xboard")
     engine = os.path.abspath(args.engine)
@@ -1299,7 +1301,10 @@ def main(argv=None):
                     break
                 seed, proto = args.stream, args.proto
             else:
-                if k >= len(protos) and time.monotonic() - start >= args.seconds:
+                if args.count is not None:
+                    if k >= args.count:
+                        break
+                elif k >= len(protos) and time.monotonic() - start >= args.seconds:
                     break
                 seed, proto = args.seed * 100000 + k, protos[k % len(protos)]
             k += 1

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """tools/random_stream.py against a stand-in engine with one fault at a time: a well-behaved
-stand-in passes, and each fault fails the run with exit status 1. Needs no engine build."""
+stand-in passes, and each fault fails the run with exit status 1. A fixed number of streams of
+fixed seeds is run, so the result does not depend on the machine's speed. Needs no engine
+build."""
 import os
 import subprocess
 import sys
@@ -92,12 +94,12 @@ class RandomStreamChecks(unittest.TestCase):
     def tearDownClass(cls):
         cls.folder.cleanup()
 
-    def run_tool(self, fault, proto):
+    def run_tool(self, fault, proto, count=8):
         env = dict(os.environ, FAULT=fault, PYTHONDONTWRITEBYTECODE="1")
         out = os.path.join(self.folder.name, "out-" + (fault or "none") + "-" + proto)
         return subprocess.run(
-            [sys.executable, TOOL, "--engine", self.engine, "--proto", proto, "--seconds", "1",
-             "--lines", "80", "--timeout", "3", "--out", out],
+            [sys.executable, TOOL, "--engine", self.engine, "--proto", proto, "--count", str(count),
+             "--lines", "400", "--timeout", "3", "--out", out],
             env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
 
     def test_a_sound_engine_passes(self):
@@ -108,17 +110,19 @@ class RandomStreamChecks(unittest.TestCase):
                 self.assertIn(b" 0 failed", r.stdout)
 
     def test_each_fault_fails_the_run(self):
+        # Faults that need a line of some kind (an over-long one, a usermove) get eight
+        # streams; those that show in any stream (each waits for its timeout), one.
         cases = [
-            ("bad-move", "uci"), ("bad-move", "xboard"), ("two-moves", "uci"),
-            ("no-readyok", "uci"), ("chatty", "uci"), ("runs-tails", "uci"),
-            ("runs-tails", "xboard"), ("no-pong", "xboard"), ("usermove-error", "xboard"),
-            ("asan", "uci"), ("ubsan", "xboard"), ("exits-early", "uci"),
-            ("exit-status", "xboard"), ("aborts", "uci"), ("hangs", "xboard"),
-            ("never-exits", "uci"),
+            ("bad-move", "uci", 1), ("bad-move", "xboard", 1), ("two-moves", "uci", 1),
+            ("no-readyok", "uci", 1), ("chatty", "uci", 8), ("runs-tails", "uci", 8),
+            ("runs-tails", "xboard", 8), ("no-pong", "xboard", 1),
+            ("usermove-error", "xboard", 8), ("asan", "uci", 1), ("ubsan", "xboard", 1),
+            ("exits-early", "uci", 1), ("exit-status", "xboard", 1), ("aborts", "uci", 1),
+            ("hangs", "xboard", 1), ("never-exits", "uci", 1),
         ]
-        for fault, proto in cases:
+        for fault, proto, count in cases:
             with self.subTest(fault=fault, proto=proto):
-                r = self.run_tool(fault, proto)
+                r = self.run_tool(fault, proto, count)
                 self.assertEqual(r.returncode, 1, r.stdout.decode(errors="replace")[-2000:])
 
 
