@@ -761,6 +761,9 @@ class XboardGenerator(Generator):
         out.append(".")
         return out
 
+    def ev_bounded_edit(self):
+        return self.bound() + self.ev_edit()
+
     def ev_analyze(self):
         rng = self.rng
         out = ["analyze"]
@@ -826,9 +829,12 @@ class XboardGenerator(Generator):
             (5, self.ev_time),
             (2, self.ev_st),
             (3, self.ev_sd),
-            (6, self.ev_setboard),
-            (3, self.ev_edit),
-            (3, lambda: [rng.choice(["undo", "undo", "undo 2", "undo 999", "undo -1", "remove"])]),
+            # A set-up, a take-back or a side named can put the engine on move: its search is
+            # bounded first, as for "go".
+            (6, lambda: self.bound() + self.ev_setboard()),
+            (3, self.ev_bounded_edit),
+            (3, lambda: self.bound() + [rng.choice(["undo", "undo", "undo 2", "undo 999",
+                                                    "undo -1", "remove"])]),
             (3, self.ev_analyze),
             (1, lambda: [rng.choice(["hard", "easy"])]),
             (2, lambda: [rng.choice(["post", "nopost"])]),
@@ -849,7 +855,7 @@ class XboardGenerator(Generator):
             (1, lambda: ["variant " + rng.choice(["normal", "normal", "nocastle", "crazyhouse",
                                                   ""])]),
             (2, lambda: ["?"]),
-            (2, lambda: [rng.choice(["white", "black"])]),
+            (2, lambda: self.bound() + [rng.choice(["white", "black"])]),
             (1, lambda: [rng.choice(["exclude " + self.move(), "include all", "exclude all",
                                      "include " + self.move()])]),
             (1, lambda: [rng.choice(["protover 2", "protover 1", "protover 999999999999"])]),
@@ -874,7 +880,7 @@ class XboardGenerator(Generator):
         while len(out) < lines:
             event = pick(rng, events)
             # The lines of "edit" are read as they are (its "." must be a "." alone).
-            exact = event in (self.ev_edit, self.ev_analyze)
+            exact = event in (self.ev_bounded_edit, self.ev_analyze)
             for line in event():
                 out.append(self.whitespace(line) if isinstance(line, str) and not exact
                            else line)

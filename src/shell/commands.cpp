@@ -167,6 +167,9 @@ void CmdNew(char*, char*) {
     s.gameStarted = 1;
     NewGame();
     StartNextGame();
+    // In analysis the new game's position is analysed; the engine stays out of play (force
+    // mode), as it is after "exit".
+    if (s.analyzeMode) roles.forceMode = 1;
     if (s.icsMode) Print("tellics say Thanks for playing me!\n");
 }
 

@@ -246,7 +246,11 @@ void RunAnalysis() {
 
 bool EnginesTurn() {
     const ShellState& s = shell;
-    return roles.engineColour == pos.sideToMove && roles.forceMode == 0 && s.awaitingGo == 0;
+    // An analysis never plays: "new" clears force mode, and a move entered after it would
+    // otherwise put the engine on move, printing moves the interface never asked for (and, with
+    // the analysis's limits, searching without end once the input is gone).
+    return roles.engineColour == pos.sideToMove && roles.forceMode == 0 && s.awaitingGo == 0 &&
+           s.analyzeMode == 0;
 }
 
 void CommandLoop() {

@@ -246,3 +246,31 @@ TEST(Hostile, TablesRebuiltBetweenSearchesOnChangingThreads) {
     EXPECT_NE(run.output.find("readyok\n"), std::string::npos);
     EXPECT_EQ(run.exitStatus, 0);
 }
+
+TEST(Hostile, AnAnalysisNeverPlaysAMove) {
+    // "new" during an analysis, then moves entered: the engine analyses each new position and
+    // plays nothing, also once the input has ended (it then ends, as after any analysis). After
+    // "exit" it is in force mode: only "go" makes it play.
+    const auto run = testing_support::RunEngineTimed({{0, "xboard"},
+                                                      {0, "protover 2"},
+                                                      {0, "new"},
+                                                      {0, "post"},
+                                                      {0, "analyze"},
+                                                      {300, "new"},
+                                                      {0, "usermove e2e4"},
+                                                      {300, "usermove e7e5"},
+                                                      {300, "new"},
+                                                      {0, "usermove d2d4"},
+                                                      {300, "exit"},
+                                                      {0, "ping 98"},
+                                                      {500, "analyze"},
+                                                      {0, "new"},
+                                                      {0, "usermove c2c4"},
+                                                      {300, ""}},
+                                                     5000);
+    std::string output;
+    for (const auto& l : run.lines) output += l.text + "\n";
+    EXPECT_EQ(output.find("\nmove "), std::string::npos) << output;
+    EXPECT_TRUE(HasLine(output, "pong 98"));
+    EXPECT_EQ(run.exitStatus, 0);
+}
