@@ -795,7 +795,7 @@ class XboardGenerator(Generator):
                 out += rng.choice([self.nul_line, self.empty, self.random_bytes])()
         self.analyzing = True
         if rng.random() < 0.92:
-            out.append("exit")
+            out += self.bound() + ["exit"]  # a "go" sent meanwhile plays after it
             self.analyzing = False
         return out
 
@@ -885,7 +885,7 @@ class XboardGenerator(Generator):
                 out.append(self.whitespace(line) if isinstance(line, str) and not exact
                            else line)
         if self.analyzing and rng.random() < 0.5:
-            out.append("exit")
+            out += self.bound() + ["exit"]
         out.append("ping " + FINAL_PING.decode())
         r = rng.random()
         if r < 0.6:

@@ -182,6 +182,8 @@ void CmdSd(char* line, char*) {
     int n = 0;
     if (!ReadNumber(line, &n)) return;
     s.maxDepth = static_cast<int8_t>(n < 1 ? 1 : n > 127 ? 127 : n);
+    // During an analysis the depth is the game's, for the moves after "exit".
+    if (s.analyzeMode) s.depthBeforeAnalysis = s.maxDepth;
     s.depthGiven = 1;
     if (!s.xboardMode) {
         s.moveTimeMs = 33554432;

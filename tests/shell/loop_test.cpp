@@ -428,6 +428,16 @@ TEST(LoopCommands, ExitFromAnalysisGivesBackTheGamesLimits) {
         EXPECT_EQ(shell.moveTimeMs, budget);
         EXPECT_EQ(HardLimitMs(), c.hardLimit);
     }
+    // A depth given during the analysis is the game's after it.
+    FreshLoop();
+    Line("new");
+    Line("force");
+    searchCaps.depthCap = 1;
+    Line("analyze");
+    Line("sd 7");
+    searchCaps.depthCap = 0;
+    Line("exit");
+    EXPECT_EQ(shell.maxDepth, 7);
 }
 
 TEST(LoopCommands, ProtocolModeAlwaysHasAClock) {
