@@ -414,8 +414,9 @@ void GiveBestMove(const SearchResult& r) {
 
 // "go perft N": each legal move with the leaves of the tree below it to depth N, then the total,
 // as engine authors and testers check move generators (one line a move, coordinate notation).
-// The count runs to its end without reading input, so the depth is kept within what finishes.
-constexpr int kMaxPerftDepth = 10;  // within the plies the game history keeps beyond a game
+// The count reads no input until it ends, so its depth is bounded (perft 7 of the start position
+// already takes some minutes).
+constexpr int kMaxPerftDepth = 10;
 void CmdPerft(const Words& w) {
     long long depth = 0;
     if (w.count < 3 || !ReadInteger(w.word[2], &depth) || depth < 1 || depth > kMaxPerftDepth) {
