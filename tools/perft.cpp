@@ -124,19 +124,15 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     uint64_t total = 0;
     if (divide && depth > 0) {
-        Move* list = nullptr;
-        uint8_t n = 0;
-        GenerateMoves(&list, &n);
+        Move moves[kMoveBufferSize];
+        uint64_t leaves[kMoveBufferSize];
+        const int n = PerftByMove(depth, bulk, moves, leaves);
         for (int i = 0; i < n; ++i) {
             char text[kMoveTextSize];
-            FormatMove(list[i], false, text);
-            MakeMove(list[i]);
-            const uint64_t count = Perft(depth - 1, bulk);
-            UnmakeMove();
-            total += count;
-            printf("%s %llu\n", text, static_cast<unsigned long long>(count));
+            FormatMove(moves[i], false, text);
+            total += leaves[i];
+            printf("%s %llu\n", text, static_cast<unsigned long long>(leaves[i]));
         }
-        if (n) FreeMoveList(list);
     } else {
         total = Perft(depth, bulk);
     }

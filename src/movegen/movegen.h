@@ -64,3 +64,6 @@ void ResetAllocationCounts();
 
 // Leaves of the legal-move tree to the given depth; bulk counts the last ply from the list size.
 uint64_t Perft(int depth, bool bulk);
+// Perft split by the first move: each legal move of the position into moves and the leaves below
+// it to depth - 1 into leaves (room for kMoveBufferSize each); returns the number of moves.
+int PerftByMove(int depth, bool bulk, Move* moves, uint64_t* leaves);

@@ -18,3 +18,17 @@ uint64_t Perft(int depth, bool bulk) {
     FreeMoveList(list);
     return total;
 }
+
+int PerftByMove(int depth, bool bulk, Move* moves, uint64_t* leaves) {
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateMoves(&list, &n);
+    for (int i = 0; i < n; ++i) {
+        moves[i] = list[i];
+        MakeMove(list[i]);
+        leaves[i] = Perft(depth - 1, bulk);
+        UnmakeMove();
+    }
+    if (n > 0) FreeMoveList(list);
+    return n;
+}

@@ -427,20 +427,16 @@ void CmdPerft(const Words& w) {
     // them so); its endgame form lists every move once, as a count of the tree wants.
     const int endgame = evalState.endgameReached;
     evalState.endgameReached = 1;
-    Move* list = nullptr;
-    uint8_t n = 0;
-    GenerateMoves(&list, &n);
+    Move moves[kMoveBufferSize];
+    uint64_t leaves[kMoveBufferSize];
+    const int n = PerftByMove(static_cast<int>(depth), true, moves, leaves);
     uint64_t total = 0;
     for (int i = 0; i < n; ++i) {
-        MakeMove(list[i]);
-        const uint64_t leaves = Perft(static_cast<int>(depth) - 1, true);
-        UnmakeMove();
         char text[8];
-        CoordinateText(list[i], text);
-        Emit("%s: %llu\n", text, static_cast<unsigned long long>(leaves));
-        total += leaves;
+        CoordinateText(moves[i], text);
+        Emit("%s: %llu\n", text, static_cast<unsigned long long>(leaves[i]));
+        total += leaves[i];
     }
-    if (n > 0) FreeMoveList(list);
     evalState.endgameReached = endgame;
     Emit("\nNodes searched: %llu\n\n", static_cast<unsigned long long>(total));
 }
