@@ -253,6 +253,11 @@ class Generator:
                            "99999999999999999999", "-99999999999", "abc", "1e9", "+5", "0x10",
                            "3.5", ""])
 
+    def spin_value(self, lo, hi):
+        """An option's value: mostly within its range, else an extreme or no number."""
+        rng = self.rng
+        return str(rng.randint(lo, hi)) if rng.random() < 0.7 else self.number(lo, hi, 0)
+
     def whitespace(self, line):
         """The same line with its spaces turned into tabs and runs of blanks, now and then."""
         rng = self.rng
@@ -504,7 +509,7 @@ class UciGenerator(Generator):
                                                     rng.choice(["true", "false", "1", "yes"]))]
         if kind == "spin":
             name, lo, hi = rng.choice(SPINS)
-            value = str(rng.randint(lo, hi)) if rng.random() < 0.7 else self.number(lo, hi, 0)
+            value = self.spin_value(lo, hi)
             return ["setoption name %s value %s" % (name, value)]
         if kind == "unknown":
             return ["setoption name %s value %s" % (self.word(), self.word())]
@@ -809,7 +814,7 @@ class XboardGenerator(Generator):
             return ["option Clear Hash"]
         if r < 0.6:
             name, lo, hi = rng.choice([s for s in SPINS if " " not in s[0]])
-            value = str(rng.randint(lo, hi)) if rng.random() < 0.7 else self.number(lo, hi, 0)
+            value = self.spin_value(lo, hi)
             return ["option %s=%s" % (name, value)]
         if r < 0.8:
             name = rng.choice([c for c in UCI_CHECKS if " " not in c])
