@@ -15,18 +15,21 @@ namespace {
 
 int Usage() {
     fprintf(stderr,
-            "usage: vexaron-perft [--bulk] DEPTH FEN\n"
-            "       vexaron-perft [--bulk] --divide DEPTH FEN\n"
-            "       vexaron-perft [--bulk] --epd FILE [--max-depth N]\n");
+            "usage: vexaron-perft [--bulk] [--chess960] DEPTH FEN\n"
+            "       vexaron-perft [--bulk] [--chess960] --divide DEPTH FEN\n"
+            "       vexaron-perft [--bulk] [--chess960] --epd FILE [--max-depth N]\n"
+            "--chess960 reads the FENs' castling fields as Fischer random chess (X-FEN or\n"
+            "Shredder-FEN letters).\n");
     return 2;
 }
 
 // Sets up the position quietly. Perft counts every legal move once, so the generator runs in
 // its endgame form, which lists king moves a single time.
+bool fischerRandom = false;
 bool SetUp(const std::string& fen) {
     std::string sink;
     output::capture = &sink;
-    const bool ok = LoadFen(fen.c_str());
+    const bool ok = LoadFen(fen.c_str(), fischerRandom);
     output::capture = nullptr;
     evalState.endgameReached = 1;
     return ok;
@@ -102,6 +105,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--bulk")
             bulk = true;
+        else if (args[i] == "--chess960")
+            fischerRandom = true;
         else if (args[i] == "--divide")
             divide = true;
         else if (args[i] == "--epd" && i + 1 < args.size())

@@ -2,7 +2,11 @@
 """Writes an EPD of positions from random games with their perft counts as Stockfish counts
 them (its "go perft"), for the perft check of tests/data/random_games.epd.
 
-Usage: perft_positions.py [--games N] [--depth D] [--seed S] [--stockfish PATH] > FILE
+Usage: perft_positions.py [--games N] [--depth D] [--seed S] [--stockfish PATH] [--chess960] > FILE
+
+With --chess960 the games start from random Fischer random start positions, the FENs carry
+Shredder-FEN castling letters and Stockfish counts with UCI_Chess960 on (for
+tests/data/chess960.epd).
 
 The games are random legal play (python-chess from PYTHONPATH or ../shared/clients), biased
 toward captures, checks, promotions, castling and en passant so that the rules with the most
@@ -35,10 +39,12 @@ import chess  # noqa: E402
 class Counter:
     """Stockfish as a perft counter over its UCI pipe."""
 
-    def __init__(self, path):
+    def __init__(self, path, chess960=False):
         self.p = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.send("uci")
         self.wait("uciok")
+        if chess960:
+            self.send("setoption name UCI_Chess960 value true")
 
     def send(self, line):
         self.p.stdin.write(line + "\n")
@@ -81,18 +87,22 @@ def main():
     ap.add_argument("--depth", type=int, default=3)
     ap.add_argument("--seed", type=int, default=2026)
     ap.add_argument("--stockfish", default="/usr/games/stockfish")
+    ap.add_argument("--chess960", action="store_true")
     args = ap.parse_args()
     rng = random.Random(args.seed)
-    counter = Counter(args.stockfish)
+    counter = Counter(args.stockfish, args.chess960)
     seen = set()
     for _ in range(args.games):
-        board = chess.Board()
+        if args.chess960:
+            board = chess.Board.from_chess960_pos(rng.randrange(960))
+        else:
+            board = chess.Board()
         for ply in range(rng.randint(30, 160)):
             moves = list(board.legal_moves)
             if not moves:
                 break
             board.push(rng.choices(moves, [weight(board, m) for m in moves])[0])
-            fen = board.fen()
+            fen = board.fen(shredder=True) if args.chess960 else board.fen()
             key = " ".join(fen.split()[:4])
             if ply % 7 == 3 and not board.is_game_over() and key not in seen:
                 seen.add(key)

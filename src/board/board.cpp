@@ -21,19 +21,41 @@ const int16_t pawnCaptureOffsets[2][2] = {{-15, -17}, {17, 15}};
 const int16_t kingOffsets[8] = {16, -16, 1, -1, 17, 15, -15, -17};
 
 namespace {
-// The castling rights a move to or from each square leaves standing: all but the right of the
-// rook whose home square it is.
-struct RightsKept {
-    uint8_t bySquare[kSquares];
-    RightsKept() {
-        for (auto& k : bySquare) k = 15;
-        for (const Castling& c : kCastlings)
-            bySquare[c.rookFrom] = static_cast<uint8_t>(bySquare[c.rookFrom] & ~c.right);
-    }
-};
-const RightsKept rightsKept;
-
+constexpr CastlingLayout MakeLayout(const int kingFile[2], const int rookFile[2][2]) {
+    CastlingLayout l{};
+    for (int colour = 0; colour < 2; ++colour)
+        for (const bool isShort : {true, false}) {
+            const int index = (colour == kWhite ? 0 : 2) + (isShort ? 0 : 1);
+            l.castlings[index] =
+                MakeCastling(colour, isShort, kingFile[colour], rookFile[colour][isShort ? 1 : 0]);
+        }
+    for (auto& k : l.rightsKept) k = 15;
+    for (const Castling& c : l.castlings)
+        l.rightsKept[c.rookFrom] = static_cast<uint8_t>(l.rightsKept[c.rookFrom] & ~c.right);
+    return l;
+}
+constexpr int kOrthodoxKingFile[2] = {5, 5};
+constexpr int kOrthodoxRookFile[2][2] = {{1, 8}, {1, 8}};
+constexpr CastlingLayout kOrthodoxLayout = MakeLayout(kOrthodoxKingFile, kOrthodoxRookFile);
 }  // namespace
+
+constinit CastlingLayout castlingLayout = kOrthodoxLayout;
+
+void SetCastlingLayout(const int kingFile[2], const int rookFile[2][2]) {
+    castlingLayout = MakeLayout(kingFile, rookFile);
+}
+
+void SetOrthodoxCastling() {
+    castlingLayout = kOrthodoxLayout;
+}
+
+bool CastlingIsUnorthodox() {
+    for (int i = 0; i < 4; ++i) {
+        const Castling &a = castlingLayout.castlings[i], &b = kOrthodoxLayout.castlings[i];
+        if (a.kingFrom != b.kingFrom || a.rookFrom != b.rookFrom) return true;
+    }
+    return false;
+}
 
 void StartHistory() {
     hist.storedPlies = 0;
@@ -94,7 +116,7 @@ void SetInitialPosition() {
 
 void GrantAllCastlingRights() {
     hist.castlingRights[hist.ply] = 15;
-    for (const Castling& c : kCastlings)
+    for (const Castling& c : castlingLayout.castlings)
         XorKey(hist.hashKeys[hist.ply], keys.castlingHashTable[c.colour][c.wing]);
 }
 
@@ -285,14 +307,26 @@ inline void AppendToList(int colour, Square square, PieceCode code) {
     pos.kinds[colour][KindIndex(code)] |= SquareBit(square);
 }
 
-inline void MoveRook(Square from, Square to) {
-    pos.board[to] = pos.board[from];
-    pos.board[from] = 0;
-    pos.pieceIndex[to] = pos.pieceIndex[from];
-    pos.pieceIndex[from] = 0;
-    pos.pieceList[pos.board[to] & 1][pos.pieceIndex[to]].square = to;
-    pos.occupied[pos.board[to] & 1] ^= SquareBit(from) | SquareBit(to);
-    pos.kinds[pos.board[to] & 1][KindIndex(pos.board[to])] ^= SquareBit(from) | SquareBit(to);
+// Carries a castling's king and rook to their squares: both are lifted before either is put
+// down, since in Fischer random chess each may land where the other stood (or where it stands).
+inline void PlaceCastlingPieces(int colour, Square kingFrom, Square kingTo, Square rookFrom,
+                                Square rookTo) {
+    const PieceCode king = pos.board[kingFrom], rook = pos.board[rookFrom];
+    const uint8_t kingSlot = pos.pieceIndex[kingFrom], rookSlot = pos.pieceIndex[rookFrom];
+    pos.board[kingFrom] = 0;
+    pos.board[rookFrom] = 0;
+    pos.pieceIndex[kingFrom] = 0;
+    pos.pieceIndex[rookFrom] = 0;
+    pos.board[kingTo] = king;
+    pos.board[rookTo] = rook;
+    pos.pieceIndex[kingTo] = kingSlot;
+    pos.pieceIndex[rookTo] = rookSlot;
+    pos.pieceList[colour][kingSlot].square = kingTo;
+    pos.pieceList[colour][rookSlot].square = rookTo;
+    pos.occupied[colour] &= ~(SquareBit(kingFrom) | SquareBit(rookFrom));
+    pos.occupied[colour] |= SquareBit(kingTo) | SquareBit(rookTo);
+    pos.kinds[colour][KindIndex(king)] ^= SquareBit(kingFrom) ^ SquareBit(kingTo);
+    pos.kinds[colour][KindIndex(rook)] ^= SquareBit(rookFrom) ^ SquareBit(rookTo);
 }
 
 }  // namespace
@@ -331,11 +365,11 @@ void MakeMove(const Move& m) {
         // A move from or to a rook's home square ends that rook's right; a king move ends both
         // of its side's rights. Each right lost leaves the key.
         uint8_t lost = static_cast<uint8_t>(
-            rights & ~(rightsKept.bySquare[m.from] & rightsKept.bySquare[m.to]));
+            rights & ~(castlingLayout.rightsKept[m.from] & castlingLayout.rightsKept[m.to]));
         if (piece & kKing) lost = static_cast<uint8_t>(lost | (rights & RightsOf(s)));
         if (lost) {
             rights = static_cast<uint8_t>(rights & ~lost);
-            for (const Castling& c : kCastlings)
+            for (const Castling& c : castlingLayout.castlings)
                 if (lost & c.right) XorKey(key, keys.castlingHashTable[c.colour][c.wing]);
         }
     }
@@ -364,34 +398,34 @@ void MakeMove(const Move& m) {
     if (m.kind & (CastleShort | CastleLong)) {
         const Castling& c = CastlingOf(s, (m.kind & CastleShort) != 0);
         const Square rookFrom = c.rookFrom, rookTo = c.rookTo;
-        MoveRook(rookFrom, rookTo);
+        PlaceCastlingPieces(s, m.from, m.to, rookFrom, rookTo);
         AddTableSum(s, TakeCastlingAward((m.kind & CastleShort) != 0) - et.rookTable[s][rookFrom] +
                            et.rookTable[s][rookTo]);
         XorKey(key, keys.rookHashTable[s][rookTo]);
         XorKey(key, keys.rookHashTable[s][rookFrom]);
-    }
+    } else {
+        if (m.kind & Promotion) {
+            pos.material[s] -= evalState.pieceValue[piece & 127];
+            pos.board[m.from] = m.promotion;
+            pos.material[s] += evalState.pieceValue[m.promotion & 127];
+            pos.pieceList[s][pos.pieceIndex[m.from]].code = m.promotion;
+            // The new piece takes the pawn's place; the move below carries it to its square.
+            pos.kinds[s][KindIndex(kPawn)] ^= SquareBit(m.from);
+            pos.kinds[s][KindIndex(m.promotion)] ^= SquareBit(m.from);
+            AddTableSum(s, TableEntry(m.promotion, s, m.to) - et.pawnTable[s][m.to]);
+            XorPieceKey(key, m.promotion, s, m.to);
+            XorKey(key, keys.pawnHashTable[s][m.to]);
+        }
 
-    if (m.kind & Promotion) {
-        pos.material[s] -= evalState.pieceValue[piece & 127];
-        pos.board[m.from] = m.promotion;
-        pos.material[s] += evalState.pieceValue[m.promotion & 127];
-        pos.pieceList[s][pos.pieceIndex[m.from]].code = m.promotion;
-        // The new piece takes the pawn's place; the move below carries it to its square.
-        pos.kinds[s][KindIndex(kPawn)] ^= SquareBit(m.from);
-        pos.kinds[s][KindIndex(m.promotion)] ^= SquareBit(m.from);
-        AddTableSum(s, TableEntry(m.promotion, s, m.to) - et.pawnTable[s][m.to]);
-        XorPieceKey(key, m.promotion, s, m.to);
-        XorKey(key, keys.pawnHashTable[s][m.to]);
+        pos.board[m.to] = pos.board[m.from];
+        pos.board[m.from] = 0;
+        pos.occupied[s] ^= SquareBit(m.from) | SquareBit(m.to);
+        pos.kinds[s][(m.kind & Promotion) ? KindIndex(m.promotion) : kind] ^=
+            SquareBit(m.from) | SquareBit(m.to);
+        pos.pieceList[s][pos.pieceIndex[m.from]].square = m.to;
+        pos.pieceIndex[m.to] = pos.pieceIndex[m.from];
+        pos.pieceIndex[m.from] = 0;
     }
-
-    pos.board[m.to] = pos.board[m.from];
-    pos.board[m.from] = 0;
-    pos.occupied[s] ^= SquareBit(m.from) | SquareBit(m.to);
-    pos.kinds[s][(m.kind & Promotion) ? KindIndex(m.promotion) : kind] ^=
-        SquareBit(m.from) | SquareBit(m.to);
-    pos.pieceList[s][pos.pieceIndex[m.from]].square = m.to;
-    pos.pieceIndex[m.to] = pos.pieceIndex[m.from];
-    pos.pieceIndex[m.from] = 0;
 
     if (m.kind & DoublePush) {
         hist.enPassantSquare[n] = geo.pawnPushTable[s][m.from].single;
@@ -445,35 +479,38 @@ void UnmakeMove() {
     hist.lastMoveTo = p > 0 ? hist.moveHistory[p - 1].to : 0;
     pos.sideToMove = static_cast<uint8_t>(s);
 
-    const uint8_t i = pos.pieceIndex[m.to];
-    pos.pieceIndex[m.from] = i;
-    pos.pieceList[s][i].square = m.from;
-    pos.pieceIndex[m.to] = 0;
-    pos.board[m.from] = pos.board[m.to];
-    pos.board[m.to] = 0;
-    pos.occupied[s] ^= SquareBit(m.from) | SquareBit(m.to);
-    PieceCode q = pos.board[m.from];
-    pos.kinds[s][KindIndex(q)] ^= SquareBit(m.from) | SquareBit(m.to);
-    if (q & kKing) pos.kingSquare[s] = m.from;
-
-    if (m.kind & Promotion) {
-        const PieceCode pawn = static_cast<PieceCode>(s | kPawn);
-        pos.material[s] += evalState.pieceValue[pawn] - evalState.pieceValue[q & 127];
-        pos.board[m.from] = pawn;
-        pos.kinds[s][KindIndex(q)] ^= SquareBit(m.from);
-        pos.kinds[s][KindIndex(pawn)] ^= SquareBit(m.from);
-        pos.pieceList[s][i].code = pawn;
-        AddTableSum(s, et.pawnTable[s][m.to] - TableEntry(q, s, m.to));
-        q = pawn;
-    }
-
+    PieceCode q;
     if (m.kind & (CastleShort | CastleLong)) {
         const bool isShort = (m.kind & CastleShort) != 0;
         const Castling& c = CastlingOf(s, isShort);
         const Square rookHome = c.rookFrom, rookNow = c.rookTo;
-        MoveRook(rookNow, rookHome);
+        PlaceCastlingPieces(s, m.to, m.from, rookNow, rookHome);
+        q = pos.board[m.from];
+        pos.kingSquare[s] = m.from;
         AddTableSum(s,
                     et.rookTable[s][rookHome] - et.rookTable[s][rookNow] - CastlingAward(isShort));
+    } else {
+        const uint8_t i = pos.pieceIndex[m.to];
+        pos.pieceIndex[m.from] = i;
+        pos.pieceList[s][i].square = m.from;
+        pos.pieceIndex[m.to] = 0;
+        pos.board[m.from] = pos.board[m.to];
+        pos.board[m.to] = 0;
+        pos.occupied[s] ^= SquareBit(m.from) | SquareBit(m.to);
+        q = pos.board[m.from];
+        pos.kinds[s][KindIndex(q)] ^= SquareBit(m.from) | SquareBit(m.to);
+        if (q & kKing) pos.kingSquare[s] = m.from;
+
+        if (m.kind & Promotion) {
+            const PieceCode pawn = static_cast<PieceCode>(s | kPawn);
+            pos.material[s] += evalState.pieceValue[pawn] - evalState.pieceValue[q & 127];
+            pos.board[m.from] = pawn;
+            pos.kinds[s][KindIndex(q)] ^= SquareBit(m.from);
+            pos.kinds[s][KindIndex(pawn)] ^= SquareBit(m.from);
+            pos.pieceList[s][i].code = pawn;
+            AddTableSum(s, et.pawnTable[s][m.to] - TableEntry(q, s, m.to));
+            q = pawn;
+        }
     }
 
     if (m.kind & EnPassant) {

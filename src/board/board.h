@@ -127,8 +127,11 @@ constexpr uint64_t SquareBitOf(Square s) {
 
 // One castling: its right (the bit in GameHistory::castlingRights) and its letter in a FEN, the
 // colour and wing that choose its key, the move kind, the king's and rook's codes and squares, the
-// squares between them that must be empty, and the squares the king crosses and lands on, which
-// must not be attacked (the king's own square must not be either: the side must not be in check).
+// squares between them and their destinations that must be empty, and the squares the king
+// crosses and lands on, which must not be attacked (the king's own square must not be either: the
+// side must not be in check). In Fischer random chess the king and the rook may start on other
+// files; they still end where they do in orthodox chess, and a rook on the b-file may shield the
+// king's destination from a rook or queen on the a-file (uncovered names that square, else 0).
 struct Castling {
     uint8_t right;
     char letter;
@@ -138,14 +141,19 @@ struct Castling {
     PieceCode king, rook;
     Square kingFrom, kingTo, rookFrom, rookTo;
     uint64_t mustBeEmpty;
-    Square mustBeSafe[2];
+    uint8_t safeCount;
+    Square mustBeSafe[7];
+    Square uncovered;
 };
-// The castling of the colour on the wing: the king goes from the e-file two files toward the
-// rook, the rook from the corner to the square the king crossed.
-constexpr Castling MakeCastling(int colour, bool isShort) {
+// The castling of the colour on the wing with the king and the rook starting on the given files
+// (1 to 8; the rook beyond the king toward its wing): the king goes to the g- or c-file, the rook
+// to the square beside it toward the centre. With the king on e and the rook in the corner this is
+// orthodox castling: the king two files toward the rook, the rook to the square the king crossed.
+constexpr Castling MakeCastling(int colour, bool isShort, int kingFile = 5, int rookFile = 0) {
     const int rank = colour == kWhite ? 1 : 8;
     const int index = (colour == kWhite ? 0 : 2) + (isShort ? 0 : 1);
-    const int rookFile = isShort ? 8 : 1, step = isShort ? 1 : -1;
+    if (rookFile == 0) rookFile = isShort ? 8 : 1;
+    const int kingToFile = isShort ? 7 : 3, rookToFile = isShort ? 6 : 4;
     Castling c{};
     c.right = static_cast<uint8_t>(1 << index);
     c.letter = "KQkq"[index];
@@ -154,26 +162,48 @@ constexpr Castling MakeCastling(int colour, bool isShort) {
     c.kind = isShort ? CastleShort : CastleLong;
     c.king = PieceOf(kKing, colour);
     c.rook = PieceOf(kRook, colour);
-    c.kingFrom = MakeSquare(5, rank);
-    c.kingTo = MakeSquare(5 + 2 * step, rank);
+    c.kingFrom = MakeSquare(kingFile, rank);
+    c.kingTo = MakeSquare(kingToFile, rank);
     c.rookFrom = MakeSquare(rookFile, rank);
-    c.rookTo = MakeSquare(5 + step, rank);
-    for (int f = 5 + step; f != rookFile; f += step)
-        c.mustBeEmpty |= SquareBitOf(MakeSquare(f, rank));
-    c.mustBeSafe[0] = MakeSquare(5 + step, rank);
-    c.mustBeSafe[1] = MakeSquare(5 + 2 * step, rank);
+    c.rookTo = MakeSquare(rookToFile, rank);
+    const auto span = [rank](int a, int b) {
+        uint64_t bits = 0;
+        for (int f = a < b ? a : b; f <= (a < b ? b : a); ++f) bits |= SquareBitOf(MakeSquare(f, rank));
+        return bits;
+    };
+    c.mustBeEmpty = (span(kingFile, kingToFile) | span(rookFile, rookToFile)) &
+                    ~(SquareBitOf(c.kingFrom) | SquareBitOf(c.rookFrom));
+    // The squares the king crosses, nearest first, and the one it lands on.
+    const int step = kingToFile > kingFile ? 1 : -1;
+    if (kingFile != kingToFile)
+        for (int f = kingFile + step;; f += step) {
+            c.mustBeSafe[c.safeCount++] = MakeSquare(f, rank);
+            if (f == kingToFile) break;
+        }
+    c.uncovered = !isShort && rookFile == 2 ? MakeSquare(1, rank) : 0;
     return c;
 }
-// The four castlings in the order of their right bits: white short (1), white long (2), black
-// short (4), black long (8).
-inline constexpr Castling kCastlings[4] = {MakeCastling(kWhite, true), MakeCastling(kWhite, false),
-                                           MakeCastling(kBlack, true), MakeCastling(kBlack, false)};
-constexpr const Castling& CastlingOf(int colour, bool isShort) {
-    return kCastlings[(colour == kWhite ? 0 : 2) + (isShort ? 0 : 1)];
+// Where the castlings of a game start: the four castlings in the order of their right bits
+// (white short (1), white long (2), black short (4), black long (8)), and the rights a move to or
+// from each square leaves standing (all but those of the rook whose home square it is). A set-up
+// changes them before a game, never during a search; orthodox chess until one does.
+struct CastlingLayout {
+    Castling castlings[4];
+    uint8_t rightsKept[kSquares];
+};
+extern CastlingLayout castlingLayout;
+// Sets the layout: the king's file and the two rooks' files (long wing first) of each colour.
+void SetCastlingLayout(const int kingFile[2], const int rookFile[2][2]);
+// The orthodox layout: kings on e, rooks in the corners.
+void SetOrthodoxCastling();
+// True when the layout is not the orthodox one.
+bool CastlingIsUnorthodox();
+inline const Castling& CastlingOf(int colour, bool isShort) {
+    return castlingLayout.castlings[(colour == kWhite ? 0 : 2) + (isShort ? 0 : 1)];
 }
 // Both rights of a colour: what a move of its king gives up.
 constexpr uint8_t RightsOf(int colour) {
-    return static_cast<uint8_t>(CastlingOf(colour, true).right | CastlingOf(colour, false).right);
+    return colour == kWhite ? 3 : 12;
 }
 
 struct PieceEntry {

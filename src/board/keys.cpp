@@ -40,7 +40,7 @@ HashKey ComputeKeyFromScratch(int movesMade) {
             if (KeyTable* t = GetHashTable(p.code)) XorKey(k, (*t)[c][p.square]);
         }
     const uint8_t rights = hist.castlingRights[hist.ply];
-    for (const Castling& c : kCastlings)
+    for (const Castling& c : castlingLayout.castlings)
         if (rights & c.right) XorKey(k, keys.castlingHashTable[c.colour][c.wing]);
     const uint16_t ep = hist.enPassantSquare[hist.ply];
     if (ep != 1) XorKey(k, keys.enPassantHashTable[FileOf(ep)]);

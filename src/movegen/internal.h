@@ -216,7 +216,14 @@ inline bool CastlingAllowed(bool isShort) {
     if (!(hist.castlingRights[hist.ply] & c.right)) return false;
     if (pos.kingSquare[gen.side] != c.kingFrom) return false;
     if ((pos.occupied[0] | pos.occupied[1]) & c.mustBeEmpty) return false;
-    return !AttackedAroundKing(c.mustBeSafe[0]) && !AttackedAroundKing(c.mustBeSafe[1]);
+    for (int i = 0; i < c.safeCount; ++i)
+        if (AttackedAroundKing(c.mustBeSafe[i])) return false;
+    // A rook or queen on the a-file that only the castling rook on b kept off the king's square.
+    if (c.uncovered != 0) {
+        const PieceCode x = pos.board[c.uncovered];
+        if (x != 0 && (x & 1) == gen.opp && (x & (kRook | kQueen))) return false;
+    }
+    return true;
 }
 
 // Starts a generation for the side to move.

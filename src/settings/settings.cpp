@@ -360,6 +360,7 @@ void ReadSettings(FILE* f, const char* fileName) {
     static char value[kValueWordMax + 1];
     value[0] = '\0';
 
+    settings.fileFound = f != nullptr;
     if (f == nullptr) {
         Print("\nNo %s file found - setting internal default values.\n\n", fileName);
         return;

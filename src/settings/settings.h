@@ -26,6 +26,7 @@ struct Settings {
     int32_t memoryCommandAllowed = 1;
     int32_t useNew = 0, useBig1 = 1, useBigAll = 0, useDeep = 0, useOld = 0;
     int32_t showHashStats = 0;
+    int32_t fileFound = 0;      // the last load found its settings file
     int32_t lastUseResign = 0;  // last use_resign value read; gates resign_score and resign_count
     // Improvements beyond the designed search, each 0 (off, the designed search) or 1.
     int32_t nullMove = 0;            // null-move pruning, not in check or without pieces

@@ -65,7 +65,12 @@ void PrintFeatures() {
     Print(
         "feature ping=1 setboard=1 usermove=1 time=1 draw=1 reuse=1 analyze=1 exclude=1 colors=0 "
         "sigint=0 sigterm=0 pause=0 name=1 memory=1 smp=1 nps=0 ics=1\n");
-    Print("feature variants=\"normal,nocastle\"\n");
+    // Fischer random chess is offered by the engine a settings file sets up; without one the
+    // feature lines stay those of the designed engine.
+    if (settings.fileFound)
+        Print("feature variants=\"normal,nocastle,fischerandom\"\n");
+    else
+        Print("feature variants=\"normal,nocastle\"\n");
     SettingOption options[kSettingsKeyCount];
     const int n = ListSettingOptions(options);
     for (int i = 0; i < n; ++i) {
@@ -202,9 +207,16 @@ void CmdVariant(char* line, char*) {
     if (!strcmp(name, "nocastle")) {
         // Sent after "new": the start position loses the rights that "new" granted.
         shell.noCastling = 1;
+        shell.chess960 = 0;
         RemoveCastlingRights();
     } else if (!strcmp(name, "normal")) {
         shell.noCastling = 0;
+        shell.chess960 = 0;
+    } else if (!strcmp(name, "fischerandom")) {
+        // Sent after "new" and before the set-up of the game's start position, which is then
+        // read as Fischer random chess.
+        shell.noCastling = 0;
+        shell.chess960 = 1;
     } else {
         Print("unknown variant\n");
     }

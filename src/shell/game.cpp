@@ -156,6 +156,9 @@ void StartNextGame() {
     s.declaredSide = -1;
     s.awaitingGo = 0;
     s.noCastling = 0;
+    // A new game of protocol 2 is orthodox chess until "variant" says otherwise; UCI's
+    // UCI_Chess960 option outlasts its games.
+    if (!s.uciMode) s.chess960 = 0;
     s.clockReported = 0;
     s.fixedMoveMs = 0;
     s.levelGiven = 0;

@@ -201,8 +201,19 @@ void CoordinateText(const Move& m, char* buf) {
         strcpy(buf, "0000");  // the protocol's null move: no real move to name
         return;
     }
+    Square to = m.to;
+    if (shell.chess960 && (m.kind & (CastleShort | CastleLong))) {
+        // Fischer random castling: O-O and O-O-O in protocol 2 (as xboard writes it), the king
+        // taking its own rook in UCI, since the king's square alone may not tell the move.
+        const bool isShort = (m.kind & CastleShort) != 0;
+        if (!shell.uciMode) {
+            strcpy(buf, isShort ? "O-O" : "O-O-O");
+            return;
+        }
+        to = CastlingOf(RankOf(m.from) == 1 ? kWhite : kBlack, isShort).rookFrom;
+    }
     square(m.from, buf);
-    square(m.to, buf + 2);
+    square(to, buf + 2);
     int n = 4;
     if (m.promotion) buf[n++] = static_cast<char>(tolower(pieceLetter[(m.promotion | 1) & 255]));
     buf[n] = '\0';
@@ -313,6 +324,16 @@ bool ReadMoveRequest(const char* text, MoveRequest* r) {
 
 bool Fits(const Move& m, const MoveRequest& r) {
     if (r.castle) return (m.kind & r.castle) != 0;
+    if ((m.kind & (CastleShort | CastleLong)) && shell.chess960) {
+        // Fischer random castling in coordinates: the king takes its own rook, or goes to its
+        // square when that is two or more files away (a step of one file is the king's step,
+        // and so is a SAN king move).
+        if (r.promotion != 0 || r.fromFile != FileOf(m.from) || r.fromRank != RankOf(m.from))
+            return false;
+        const Castling& c = CastlingOf(pos.sideToMove, (m.kind & CastleShort) != 0);
+        const int files = FileOf(m.to) - FileOf(m.from);
+        return r.to == c.rookFrom || (r.to == m.to && (files >= 2 || files <= -2));
+    }
     if (m.to != r.to) return false;
     if (r.fromFile && FileOf(m.from) != r.fromFile) return false;
     if (r.fromRank && RankOf(m.from) != r.fromRank) return false;

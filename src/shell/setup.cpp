@@ -21,6 +21,7 @@ void PrepareSetUp(bool freshTable = true) {
         CheckHashKeys();
     }
     ClearBoard();
+    SetOrthodoxCastling();
     ClearHistoryTable();
     ClearQuietHistory();
     InitMoveTables();
@@ -125,14 +126,14 @@ void PlacePieceFromText(const char* text) {
 namespace {
 // The castling a FEN names with the letter, or nullptr.
 const Castling* CastlingNamed(char letter) {
-    for (const Castling& c : kCastlings)
+    for (const Castling& c : castlingLayout.castlings)
         if (c.letter == letter) return &c;
     return nullptr;
 }
 
 // Grants each castling right whose king and rook stand on their home squares, with its key.
 void GrantHomeCastlingRights() {
-    for (const Castling& r : kCastlings) {
+    for (const Castling& r : castlingLayout.castlings) {
         if (pos.board[r.kingFrom] == r.king && pos.board[r.rookFrom] == r.rook) {
             hist.castlingRights[hist.ply] =
                 static_cast<uint8_t>(hist.castlingRights[hist.ply] | r.right);
@@ -144,7 +145,7 @@ void GrantHomeCastlingRights() {
 
 void RemoveCastlingRights() {
     uint8_t& rights = hist.castlingRights[hist.ply];
-    for (const Castling& r : kCastlings) {
+    for (const Castling& r : castlingLayout.castlings) {
         if (rights & r.right)
             XorKey(hist.hashKeys[hist.ply], keys.castlingHashTable[r.colour][r.wing]);
     }
@@ -250,7 +251,56 @@ bool ReadFenBoard(const char*& p, PieceCode board[64]) {
 }
 }  // namespace
 
-bool LoadFen(const char* fen) {
+namespace {
+// Where a Fischer random set-up's castlings start, read from a FEN's castling field: K, Q, k and
+// q name the outermost rook on that side of the king (X-FEN), a file letter (A-H for white, a-h
+// for black, Shredder-FEN) the rook on that file. Each right needs its king and that rook on the
+// colour's first rank; a letter naming no such rook makes the field unreadable.
+struct CastlingStart {
+    int kingFile[2] = {5, 5};
+    int rookFile[2][2] = {{1, 8}, {1, 8}};  // [colour][0 long, 1 short]
+    uint8_t rights = 0;
+};
+bool ReadFischerRandomCastling(const char* field, const PieceCode board[64], CastlingStart* out) {
+    for (int colour = 0; colour < 2; ++colour)
+        for (int file = 1; file <= 8; ++file)
+            if (board[Index64(file, colour == kWhite ? 1 : 8)] == PieceOf(kKing, colour))
+                out->kingFile[colour] = file;
+    if (!strcmp(field, "-")) return true;
+    for (const char* p = field; *p; ++p) {
+        const char c = *p;
+        const int colour = isupper(static_cast<unsigned char>(c)) ? kWhite : kBlack;
+        const int rank = colour == kWhite ? 1 : 8;
+        const int king = out->kingFile[colour];
+        if (board[Index64(king, rank)] != PieceOf(kKing, colour)) return false;
+        const auto rookOn = [&](int file) {
+            return board[Index64(file, rank)] == PieceOf(kRook, colour);
+        };
+        const char l = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        int rook = 0;
+        if (l == 'k') {
+            for (int f = 8; f > king && rook == 0; --f)
+                if (rookOn(f)) rook = f;
+        } else if (l == 'q') {
+            for (int f = 1; f < king && rook == 0; ++f)
+                if (rookOn(f)) rook = f;
+        } else if (l >= 'a' && l <= 'h' && l - 'a' + 1 != king && rookOn(l - 'a' + 1)) {
+            rook = l - 'a' + 1;
+        }
+        if (rook == 0) return false;
+        const bool isShort = rook > king;
+        const uint8_t right = CastlingOf(colour, isShort).right;
+        // The same right named twice must name the same rook.
+        if ((out->rights & right) && out->rookFile[colour][isShort ? 1 : 0] != rook) return false;
+        out->rookFile[colour][isShort ? 1 : 0] = rook;
+        out->rights |= right;
+    }
+    return true;
+}
+}  // namespace
+
+bool LoadFen(const char* fen, bool fischerRandom) {
+    SetOrthodoxCastling();
     InitHashKeys();
     ClearBoard();
     ClearHistoryTable();
@@ -274,6 +324,19 @@ bool LoadFen(const char* fen) {
         return ClearBoard(), false;
     while (*p == ' ') ++p;
     HashKey& key = hist.hashKeys[0];
+    if (fischerRandom) {
+        char field[16] = "";
+        size_t n = 0;
+        for (; *p && *p != ' '; ++p)
+            if (n + 1 < sizeof field) field[n++] = *p;
+        field[n] = '\0';
+        CastlingStart start;
+        if (!ReadFischerRandomCastling(field, board, &start)) return ClearBoard(), false;
+        SetCastlingLayout(start.kingFile, start.rookFile);
+        for (const Castling& c : castlingLayout.castlings)
+            if (start.rights & c.right) XorKey(key, keys.castlingHashTable[c.colour][c.wing]);
+        hist.castlingRights[0] = start.rights;
+    }
     for (; *p && *p != ' '; ++p) {
         if (*p == '-') continue;
         const Castling* c = CastlingNamed(*p);
@@ -298,6 +361,9 @@ struct FenPosition {
     PieceCode board[64] = {};
     int side = kWhite;
     uint8_t rights = 0;  // 1 white short, 2 white long, 4 black short, 8 black long
+    // Where the kings and rooks of the castlings start: orthodox chess unless Fischer random.
+    int kingFile[2] = {5, 5};
+    int rookFile[2][2] = {{1, 8}, {1, 8}};
     int epSquare = -1;   // the square passed over by a double step, or -1
     int halfmoves = 0;
 };
@@ -366,7 +432,15 @@ bool ReadFenPosition(const char* text, FenPosition* f) {
         if (f->board[s] & kKing) kingSquare[f->board[s] & 1] = s;
     if (Attacked64(*f, kingSquare[1 - f->side], f->side)) return false;
 
-    if (n >= 3 && strcmp(fields[2], "-") != 0) {
+    if (shell.chess960) {
+        // Fischer random chess: the castling field names where the rooks start, and a letter
+        // that names no rook refuses the position.
+        CastlingStart start;
+        if (!ReadFischerRandomCastling(n >= 3 ? fields[2] : "-", f->board, &start)) return false;
+        memcpy(f->kingFile, start.kingFile, sizeof f->kingFile);
+        memcpy(f->rookFile, start.rookFile, sizeof f->rookFile);
+        f->rights = start.rights;
+    } else if (n >= 3 && strcmp(fields[2], "-") != 0) {
         for (const char* p = fields[2]; *p; ++p) {
             const Castling* c = CastlingNamed(*p);
             if (c == nullptr) return false;
@@ -374,11 +448,15 @@ bool ReadFenPosition(const char* text, FenPosition* f) {
         }
     }
     // A right counts only with its king and rook at home.
-    for (const Castling& r : kCastlings) {
+    for (const bool isShort : {true, false}) {
+        if (shell.chess960) break;
+        for (const int colour : {kWhite, kBlack}) {
+            const Castling r = MakeCastling(colour, isShort);
         const int king = Index64(FileOf(r.kingFrom), RankOf(r.kingFrom));
         const int rook = Index64(FileOf(r.rookFrom), RankOf(r.rookFrom));
         if (f->board[king] != r.king || f->board[rook] != r.rook)
             f->rights &= static_cast<uint8_t>(~r.right);
+        }
     }
 
     if (n >= 4 && strcmp(fields[3], "-") != 0) {
@@ -409,9 +487,10 @@ bool SetUpFenPosition(const char* fen, bool freshTable) {
     FenPosition f;
     if (!ReadFenPosition(fen, &f)) return false;
     PrepareSetUp(freshTable);
+    SetCastlingLayout(f.kingFile, f.rookFile);
     for (int sq = 0; sq < 64; ++sq)
         if (f.board[sq]) PlacePiece(f.board[sq], MakeSquare(sq % 8 + 1, sq / 8 + 1));
-    for (const Castling& r : kCastlings) {
+    for (const Castling& r : castlingLayout.castlings) {
         if (f.rights & r.right) {
             hist.castlingRights[0] = static_cast<uint8_t>(hist.castlingRights[0] | r.right);
             XorKey(hist.hashKeys[0], keys.castlingHashTable[r.colour][r.wing]);

@@ -20,6 +20,10 @@ struct ShellState {
     // ---- The process: modes and what the interface set for all games.
     int xboardMode = 0;
     int uciMode = 0;  // "uci" came first: the engine speaks UCI until it quits
+    // Fischer random chess (protocol 2's variant fischerandom, UCI's UCI_Chess960): set-ups
+    // read where kings and rooks start from the FEN's castling field, and castling is written
+    // O-O and O-O-O in protocol 2 and as the king taking its rook in UCI.
+    int chess960 = 0;
     int icsMode = 0;
     int analyzeMode = 0;
     int postThinking = 1;
@@ -257,7 +261,7 @@ void PrintBoard(const char* prefix = "");
 
 // Sets up a position from a FEN (pieces, side, castling, en passant) with fresh keys and
 // tables, for tools and tests. Returns false, leaving an empty board, when it cannot be read.
-bool LoadFen(const char* fen);
+bool LoadFen(const char* fen, bool fischerRandom = false);
 
 // Puts every process-wide value back to its start-up state and releases the table and paths
 // (for tools, tests and fuzzing that run many independent sessions in one process).

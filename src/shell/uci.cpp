@@ -101,6 +101,7 @@ void PrintOptions() {
     Emit("option name Hash type spin default %d min 1 max 4096\n", TableMiB());
     Emit("option name Clear Hash type button\n");
     Emit("option name Ponder type check default %s\n", uci.ponder ? "true" : "false");
+    Emit("option name UCI_Chess960 type check default %s\n", shell.chess960 ? "true" : "false");
     Emit("option name MultiPV type spin default 1 min 1 max %d\n", kMaxMultiPv);
     SettingOption options[kSettingsKeyCount];
     const int n = ListSettingOptions(options);
@@ -170,6 +171,12 @@ void CmdSetOption(const Words& w) {
             Emit("info string Ponder takes true or false, not \"%s\"\n", value);
         else
             uci.ponder = on;
+    } else if (SameWord(name, "UCI_Chess960")) {
+        // Takes effect with the next "position": the one set up stays as it was read.
+        if (!CheckValue(value, &on))
+            Emit("info string UCI_Chess960 takes true or false, not \"%s\"\n", value);
+        else
+            shell.chess960 = on ? 1 : 0;
     } else if (SameWord(name, "MultiPV")) {
         if (!ReadInteger(value, &v) || v < 1 || v > kMaxMultiPv)
             Emit("info string MultiPV takes 1 to %d, not \"%s\"\n", kMaxMultiPv, value);

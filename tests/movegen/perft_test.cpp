@@ -191,6 +191,28 @@ TEST(PerftTool, RandomGamePositionsMatchAnIndependentCounter) {
     EXPECT_EQ(LastLine(run.output), "1584 passed, 0 failed") << run.output;
 }
 
+TEST(PerftTool, FischerRandomPositionsMatchAnIndependentCounter) {
+    // Positions of random Fischer random games (tools/perft_positions.py --chess960, seed 960),
+    // with Shredder-FEN castling letters and Stockfish's counts with UCI_Chess960 on.
+    const ToolRun run = RunPerftTool(std::string("--chess960 --epd '") + VEXARON_TEST_DATA +
+                                     "/chess960.epd' --max-depth 3");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(LastLine(run.output), "1449 passed, 0 failed") << run.output;
+}
+
+TEST(PerftTool, FischerRandomCastlingInEveryShape) {
+    // Hand-made castling positions for both colours and wings, counted by Stockfish to depth 4
+    // (python-chess agreed at depth 1): the king on b, d, f or g; king and rook changing
+    // squares; a king that stays; a rook on b shielding the king's destination from a queen on
+    // a; attacks on the king's path (castling refused) and on the rook's path only (allowed);
+    // a piece on the rook's path; X-FEN K and Q naming the outer of two rooks and file letters
+    // the inner; castling out of check; knight and bishop attacks on the destinations.
+    const ToolRun run = RunPerftTool(std::string("--chess960 --epd '") + VEXARON_TEST_DATA +
+                                     "/chess960_castling.epd' --max-depth 4");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(LastLine(run.output), "92 passed, 0 failed") << run.output;
+}
+
 TEST(PerftTool, WrongCountsFailTheRun) {
     char path[] = "/tmp/vexaron-perft-epd-XXXXXX";
     const int fd = mkstemp(path);
