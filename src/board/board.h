@@ -168,7 +168,8 @@ constexpr Castling MakeCastling(int colour, bool isShort, int kingFile = 5, int 
     c.rookTo = MakeSquare(rookToFile, rank);
     const auto span = [rank](int a, int b) {
         uint64_t bits = 0;
-        for (int f = a < b ? a : b; f <= (a < b ? b : a); ++f) bits |= SquareBitOf(MakeSquare(f, rank));
+        for (int f = a < b ? a : b; f <= (a < b ? b : a); ++f)
+            bits |= SquareBitOf(MakeSquare(f, rank));
         return bits;
     };
     c.mustBeEmpty = (span(kingFile, kingToFile) | span(rookFile, rookToFile)) &

@@ -318,6 +318,14 @@ bool CheckTtMove(const Move& m) {
     const uint8_t side = pos.sideToMove;
     const PieceCode mover = pos.board[m.from];
     if (mover == 0 || mover == kOffBoard || (mover & 1) != side) return false;
+    if (m.kind & (CastleShort | CastleLong)) {
+        // A castling needs its right, its king and rook at home and the squares between empty
+        // (in Fischer random chess the king may land where its rook or itself stands).
+        const Castling& c = CastlingOf(side, (m.kind & CastleShort) != 0);
+        return (hist.castlingRights[hist.ply] & c.right) && m.from == c.kingFrom &&
+               m.to == c.kingTo && mover == c.king && pos.board[c.rookFrom] == c.rook &&
+               ((pos.occupied[0] | pos.occupied[1]) & c.mustBeEmpty) == 0;
+    }
     const PieceCode target = pos.board[m.to];
     if (m.kind & Capture) {
         if (target == 0) return (m.kind & EnPassant) != 0;

@@ -364,7 +364,7 @@ struct FenPosition {
     // Where the kings and rooks of the castlings start: orthodox chess unless Fischer random.
     int kingFile[2] = {5, 5};
     int rookFile[2][2] = {{1, 8}, {1, 8}};
-    int epSquare = -1;   // the square passed over by a double step, or -1
+    int epSquare = -1;  // the square passed over by a double step, or -1
     int halfmoves = 0;
 };
 
@@ -452,10 +452,10 @@ bool ReadFenPosition(const char* text, FenPosition* f) {
         if (shell.chess960) break;
         for (const int colour : {kWhite, kBlack}) {
             const Castling r = MakeCastling(colour, isShort);
-        const int king = Index64(FileOf(r.kingFrom), RankOf(r.kingFrom));
-        const int rook = Index64(FileOf(r.rookFrom), RankOf(r.rookFrom));
-        if (f->board[king] != r.king || f->board[rook] != r.rook)
-            f->rights &= static_cast<uint8_t>(~r.right);
+            const int king = Index64(FileOf(r.kingFrom), RankOf(r.kingFrom));
+            const int rook = Index64(FileOf(r.rookFrom), RankOf(r.rookFrom));
+            if (f->board[king] != r.king || f->board[rook] != r.rook)
+                f->rights &= static_cast<uint8_t>(~r.right);
         }
     }
 

@@ -86,6 +86,23 @@ def random_mover(seed):
     return lambda board: rng.choice(sorted(board.legal_moves, key=lambda m: m.uci()))
 
 
+def castling_mover(seed):
+    """Castles whenever it can, else plays a random move: an opponent whose castlings the engine
+    must read."""
+    rng = random.Random(seed)
+
+    def move(board):
+        moves = sorted(board.legal_moves, key=lambda m: m.uci())
+        castles = [m for m in moves if board.is_castling(m)]
+        return rng.choice(castles or moves)
+    return move
+
+
+# Fischer random start positions by their numbers: the king on g, d, e with a rook beside it, e
+# and b.
+CHESS960_STARTS = (0, 191, 357, 605, 959)
+
+
 class EngineTestCase(unittest.TestCase):
     """Starts the engine in a folder of its own holding the recommended vexaron.ini, and guards
     every call into it: one that does not come back in time kills the engine, so the call fails

@@ -17,6 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from python_chess_support import (  # noqa: E402
+    CHESS960_STARTS, castling_mover,
     MATES_IN_TWO, EngineTestCase, chess, main, mate_in_one, mate_in_two_keys, random_mover)
 
 # A thinking line: depth, score, time in centiseconds, nodes, then the line of moves.
@@ -190,6 +191,29 @@ class SetUps(XboardTestCase):
                     self.assertEqual(first.move.uci(), only)
                 board.push(first.move)
                 self.play_game(engine, board, chess.engine.Limit(depth=3), plies=5, game=name)
+
+
+class FischerRandom(XboardTestCase):
+    def test_games_from_fischer_random_starts(self):
+        """python-chess sends "variant fischerandom", the start position with Shredder-FEN
+        letters and its castlings as O-O; the engine plays either colour against an opponent
+        that castles whenever it can, and python-chess's Chess960 board replays every move."""
+        castled = 0  # castlings played in the games, by either side
+        for number in CHESS960_STARTS:
+            for white in (True, False):
+                with self.subTest(start=number, white=white):
+                    engine = self.start()
+                    board = chess.Board.from_chess960_pos(number)
+                    if not white:
+                        board.push(castling_mover(number)(board))
+                    board = self.play_game(engine, board, chess.engine.Limit(depth=3),
+                                           castling_mover(number), plies=40, game=number)
+                    replay = board.root()
+                    for m in board.move_stack:
+                        self.assertIn(m, replay.legal_moves)
+                        castled += replay.is_castling(m)
+                        replay.push(m)
+        self.assertGreater(castled, 0, "no castling was played: the games did not test it")
 
 
 class Analysis(XboardTestCase):

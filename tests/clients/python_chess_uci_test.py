@@ -16,27 +16,32 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from python_chess_support import (  # noqa: E402
+    CHESS960_STARTS, castling_mover,
     MATES_IN_TWO, EngineTestCase, chess, main, mate_in_two_keys, random_mover)
 
 
-def position_of(command):
-    """The board that a "position" command sent to the engine describes."""
+def position_of(command, chess960=False):
+    """The board that a "position" command sent to the engine describes (in Fischer random
+    chess when UCI_Chess960 is on)."""
     words = command.split()
     moves = words.index("moves") if "moves" in words else len(words)
-    board = chess.Board() if words[1] == "startpos" else chess.Board(" ".join(words[2:moves]))
+    board = (chess.Board(chess960=chess960) if words[1] == "startpos"
+             else chess.Board(" ".join(words[2:moves]), chess960=chess960))
     for token in words[moves + 1:]:
         board.push_uci(token)
     return board
 
 
-def posted_lines(lines):
-    """The info lines with a line of moves, each with the board of the last position sent before
-    it: the board its moves must be legal on."""
-    found, board = [], None
-    for way, text in lines:
+def posted_lines(lines, start=0):
+    """The info lines with a line of moves from line start on, each with the board of the last
+    position sent before it: the board its moves must be legal on."""
+    found, board, chess960 = [], None, False
+    for index, (way, text) in enumerate(lines):
+        if way == "<<" and text.lower().startswith("setoption name uci_chess960 value "):
+            chess960 = text.split()[-1].lower() == "true"
         if way == "<<" and text.startswith("position "):
-            board = position_of(text)
-        elif way == ">>" and text.startswith("info ") and " pv " in text:
+            board = position_of(text, chess960)
+        elif way == ">>" and text.startswith("info ") and " pv " in text and index >= start:
             found.append((board, text))
     return found
 
@@ -67,7 +72,7 @@ class UciTestCase(EngineTestCase):
         for searched, text in posted:
             self.assertIsNotNone(searched, "info line %r before any position" % text)
             self.assertIsNone(pv_problem(searched, text), "info line %r in %s" % (text, searched.fen()))
-        return [text for _, text in posted_lines(lines[before:])]
+        return [text for _, text in posted_lines(lines, before)]
 
     def engine_move(self, engine, board, limit, seconds=30, **kwargs):
         before = len(self.lines(engine))
@@ -157,6 +162,33 @@ class Games(UciTestCase):
         # its move only once stopped, which may not have happened yet.
         unanswered = 1 if gos[-1].startswith("go ponder") and sent[-1] == gos[-1] else 0
         self.assertEqual(len(gos) - unanswered, len(moves), self.tail(engine, 30))
+
+
+class FischerRandom(UciTestCase):
+    def test_games_from_fischer_random_starts(self):
+        """python-chess sets UCI_Chess960, sends Shredder-FEN set-ups and castlings as the king
+        taking its rook; the engine plays either colour against an opponent that castles
+        whenever it can, every move and line checked on python-chess's Chess960 board."""
+        castled = 0  # castlings played in the games, by either side
+        engine = self.start()
+        for number in CHESS960_STARTS:
+            for white in (True, False):
+                with self.subTest(start=number, white=white):
+                    board = chess.Board.from_chess960_pos(number)
+                    opponent = castling_mover(number)
+                    for _ in range(40):
+                        if board.is_game_over(claim_draw=True):
+                            break
+                        if board.turn != white:
+                            move = opponent(board)
+                            castled += board.is_castling(move)
+                            board.push(move)
+                            continue
+                        move = self.engine_move(engine, board, chess.engine.Limit(depth=3),
+                                                game=(number, white)).move
+                        castled += board.is_castling(move)
+                        board.push(move)
+        self.assertGreater(castled, 0, "no castling was played: the games did not test it")
 
 
 class Analysis(UciTestCase):
