@@ -15,8 +15,11 @@ Usage:
   tools/cutechess_match.py --opponent fairymax|phalanx|sjeng|hoichess|gnuchess|COMMAND
       [--games 8] [--tc 40/10]
       [--engine build/vexaron] [--settings vexaron.ini|none] [--proto xboard|uci]
-      [--openings FILE] [--out DIR]
+      [--openings FILE] [--out DIR] [--variant standard|fischerandom]
       [--cutechess PATH] [--seed N] [--concurrency N]
+
+With --variant fischerandom the games are Fischer random chess from start positions cutechess
+draws at random (no opening file), against an opponent that plays it (glaurung).
 
 cutechess-cli is PATH from --cutechess or $CUTECHESS_CLI, else built (once, then reused) by
 ../shared/clients/build-cutechess.sh beside the repository. Writes DIR/games.pgn and
@@ -56,6 +59,8 @@ OPPONENTS = {
     "hoichess": ("HoiChess", "/usr/games/hoichess", [], "xboard"),
     "sjeng": ("Sjeng", os.path.join(HERE, "sjeng_relay.py"), ["/usr/games/sjeng"], "xboard"),
     "gnuchess": ("GNU Chess", "/usr/games/gnuchess", ["--uci"], "uci"),
+    # Glaurung 2.2 plays Fischer random chess (UCI_Chess960).
+    "glaurung": ("Glaurung", "/usr/games/glaurung", [], "uci"),
 }
 
 FINISHED = re.compile(r"^Finished game (\d+) \((.+) vs (.+)\): (1-0|0-1|1/2-1/2|\*) \{(.*)\}\s*$")
@@ -194,6 +199,7 @@ def build_parser():
     parser.add_argument("--proto", choices=("xboard", "uci"), default="xboard",
                         help="the protocol Vexaron speaks (a known opponent its own, a command xboard)")
     parser.add_argument("--openings", default=DEFAULT_OPENINGS)
+    parser.add_argument("--variant", choices=("standard", "fischerandom"), default="standard")
     parser.add_argument("--out", default=None,
                         help="folder for the PGN and the log (default: a new temporary one)")
     parser.add_argument("--cutechess", default=None)
@@ -256,13 +262,19 @@ def play_match(args, cutechess, echo=print):
     # Black, so that both kinds of set-up reach both engines as either colour.
     seed = args.srand if args.srand is not None else random.randrange(1 << 30)
     result["seed"] = seed
-    try:
-        openings = pick_openings(args.openings, args.games // 2, seed)
-    except (OSError, ValueError) as error:
-        return fail(str(error))
-    openings_path = os.path.join(out, "openings.epd")
-    with open(openings_path, "w") as f:
-        f.write("\n".join(openings) + "\n")
+    fischer_random = args.variant == "fischerandom"
+    if fischer_random:
+        # cutechess draws a Fischer random start for each pair of games.
+        opening_args = ["-variant", "fischerandom"]
+    else:
+        try:
+            openings = pick_openings(args.openings, args.games // 2, seed)
+        except (OSError, ValueError) as error:
+            return fail(str(error))
+        openings_path = os.path.join(out, "openings.epd")
+        with open(openings_path, "w") as f:
+            f.write("\n".join(openings) + "\n")
+        opening_args = ["-openings", "file=" + openings_path, "format=epd", "order=sequential"]
     # Each engine in its own folder; Vexaron's holds the settings file as vexaron.ini.
     folders = {}
     for who in (NAME, opponent_name):
@@ -280,15 +292,15 @@ def play_match(args, cutechess, echo=print):
            "-engine", "name=" + opponent_name, "cmd=" + opponent_cmd, "dir=" + folders[opponent_name],
            "proto=" + opponent_proto] + ["arg=" + a for a in opponent_args] + [
            "-each", "tc=" + args.tc, "timemargin=%d" % args.timemargin,
-           "-games", "2", "-rounds", str(args.games // 2), "-repeat",
-           "-openings", "file=" + openings_path, "format=epd", "order=sequential",
+           "-games", "2", "-rounds", str(args.games // 2), "-repeat"] + opening_args + [
            "-draw", "movenumber=40", "movecount=8", "score=15",
            "-resign", "movecount=4", "score=800",
            "-maxmoves", "150",
            "-concurrency", str(args.concurrency),
            "-pgnout", pgn, "-debug", "all"]
     echo("cutechess_match: %d games, %s (%s) against %s at %s, openings from %s (seed %d); log %s" % (
-        args.games, NAME, args.proto, opponent_name, args.tc, args.openings, seed, log_path))
+        args.games, NAME, args.proto, opponent_name, args.tc,
+        "Fischer random starts" if fischer_random else args.openings, seed, log_path))
 
     finished = []
     warnings = []
