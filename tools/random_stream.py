@@ -117,6 +117,23 @@ ODD_FENS = [
     "7k/8/8/8/8/8/8/K7 w KQkq - 0 1",
     "4k3/8/8/8/8/8/8/4K3 w - - 0 4294967295",
 ]
+# Fischer random set-ups (read as such after UCI_Chess960 or variant fischerandom, as orthodox
+# FENs otherwise): X-FEN and Shredder-FEN letters, kings and rooks on every kind of square, and
+# letters that name no rook.
+FISCHER_FENS = [
+    "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1",
+    "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1",
+    "rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w HAha - 0 1",
+    "r4krr/pppppppp/8/8/8/8/PPPPPPPP/R4KRR w GAga - 0 1",
+    "1rrk3r/pppppppp/8/8/8/8/PPPPPPPP/1RRK3R b HChc - 0 1",
+    "1r2k2r/8/8/8/8/8/8/qR2K2R w HBhb - 0 1",
+    "4k3/8/8/8/8/8/8/1R1RK1RR w KQGD - 0 1",
+    "4rkr1/4p1p1/8/8/8/8/8/6KR w H - 0 1",
+    "rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w HGha - 0 1",
+    "rk5r/pppppppp/8/8/8/8/PPPPPPPP/R6R w HA - 0 1",
+    "rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w Zz - 0 1",
+    "rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w BAba - 0 1",
+]
 ILLEGAL_FENS = [
     "4k3/8/8/8/8/2n5/3p4/r3K2r w - - 0 1",
     "8/8/8/8/8/8/8/8 w - - 0 1",
@@ -210,8 +227,10 @@ class Generator:
         r = self.rng.random()
         if r < 0.5:
             return self.rng.choice(NORMAL_FENS)
-        if r < 0.75:
+        if r < 0.65:
             return self.rng.choice(ODD_FENS)
+        if r < 0.8:
+            return self.rng.choice(FISCHER_FENS)
         return self.rng.choice(ILLEGAL_FENS)
 
     def moves(self, most=12):
@@ -477,7 +496,7 @@ class UciGenerator(Generator):
     def ev_setoption(self):
         rng = self.rng
         kind = pick(rng, [(3, "hash"), (6, "threads"), (3, "multipv"), (2, "clear"), (2, "ponder"),
-                          (3, "check"), (3, "spin"), (2, "unknown"), (2, "broken")])
+                          (3, "chess960"), (3, "check"), (3, "spin"), (2, "unknown"), (2, "broken")])
         if kind == "hash":
             if rng.random() < 0.01:
                 value = "4096"
@@ -504,6 +523,9 @@ class UciGenerator(Generator):
                                 "setoption name Clear Hash value true"])]
         if kind == "ponder":
             return ["setoption name Ponder value " + rng.choice(["true", "false", "maybe", ""])]
+        if kind == "chess960":
+            return ["setoption name %s value %s" % (rng.choice(["UCI_Chess960", "uci_chess960"]),
+                                                    rng.choice(["true", "false", "true", "1", ""]))]
         if kind == "check":
             return ["setoption name %s value %s" % (rng.choice(UCI_CHECKS),
                                                     rng.choice(["true", "false", "1", "yes"]))]
@@ -858,7 +880,7 @@ class XboardGenerator(Generator):
                                      "name " + "n" * rng.randint(1, 200)])]),
             (1, lambda: [rng.choice(["computer", "ics -", "ics localhost"])]),
             (1, lambda: ["variant " + rng.choice(["normal", "normal", "nocastle", "crazyhouse",
-                                                  ""])]),
+                                                  "fischerandom", "fischerandom", ""])]),
             (2, lambda: ["?"]),
             (2, lambda: self.bound() + [rng.choice(["white", "black"])]),
             (1, lambda: [rng.choice(["exclude " + self.move(), "include all", "exclude all",
