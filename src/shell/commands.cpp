@@ -296,9 +296,16 @@ void CmdSt(char* line, char*) {
     // Every move gets this time, also when "time" lines follow, until "level" or "new".
     // xboard allows no overrun and starts the clock when it sends the line, so some is kept
     // back for reading it and for the move to reach the interface: a twentieth, between 50
-    // and 500 ms.
-    long long margin = v / 20;
-    margin = margin < 50 ? 50 : margin > 500 ? 500 : margin;
+    // and 500 ms. A move overhead from the settings replaces that margin, as the interface's
+    // lag is then known, but never takes more than a tenth: the rest of the time is spent.
+    long long margin;
+    if (settings.moveOverheadMs > 0) {
+        margin = v / 10 < settings.moveOverheadMs ? v / 10 : settings.moveOverheadMs;
+        if (margin < 0) margin = 0;
+    } else {
+        margin = v / 20;
+        margin = margin < 50 ? 50 : margin > 500 ? 500 : margin;
+    }
     if (v > margin) v -= margin;
     s.moveTimeMs = Saturate(v);
     s.fixedMoveMs = s.moveTimeMs > 0 ? s.moveTimeMs : 0;

@@ -65,7 +65,8 @@ double SecondsSince(const timespec& start) {
 }
 }  // namespace
 
-TimedRun RunEngineTimed(const std::vector<TimedStep>& steps, int killAfterMs) {
+TimedRun RunEngineTimed(const std::vector<TimedStep>& steps, int killAfterMs,
+                        const std::vector<std::string>& args) {
     TimedRun run;
     char dirTemplate[] = "/tmp/vexaron-test-XXXXXX";
     const char* dir = mkdtemp(dirTemplate);
@@ -75,6 +76,9 @@ TimedRun RunEngineTimed(const std::vector<TimedStep>& steps, int killAfterMs) {
         return run;
     }
     const std::string folder(dir);
+    std::vector<char*> argv{const_cast<char*>(VEXARON_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     const pid_t pid = fork();
@@ -85,7 +89,7 @@ TimedRun RunEngineTimed(const std::vector<TimedStep>& steps, int killAfterMs) {
         close(toEngine[1]);
         close(fromEngine[0]);
         if (chdir(folder.c_str()) != 0) _exit(127);
-        execl(VEXARON_BINARY, VEXARON_BINARY, static_cast<char*>(nullptr));
+        execv(VEXARON_BINARY, argv.data());
         _exit(127);
     }
     close(toEngine[0]);

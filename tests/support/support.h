@@ -74,8 +74,9 @@ struct TimedRun {
 };
 // Runs the real binary in a fresh temporary folder with a pipe on its standard input, sending
 // the lines at their times; closes the input after the last step and waits for the engine to
-// end (it is killed after killAfterMs more).
-TimedRun RunEngineTimed(const std::vector<TimedStep>& steps, int killAfterMs = 10000);
+// end (it is killed after killAfterMs more). args are extra command-line arguments.
+TimedRun RunEngineTimed(const std::vector<TimedStep>& steps, int killAfterMs = 10000,
+                        const std::vector<std::string>& args = {});
 
 // The lines of a text, without their ends; and whether one of them is exactly the wanted one.
 std::vector<std::string> Lines(const std::string& text);
