@@ -310,6 +310,9 @@ void PrintBanner() {
 }
 
 int RunEngine(int argc, char** argv) {
+    // "vexaron bench", as engine testing frameworks (OpenBench, fishtest) run it: the bench of
+    // the played engine instead of a session.
+    if (argc >= 2 && !strcmp(argv[1], "bench")) return RunPlayedBench(argc, argv);
     roles.engineColour = 0;
     SetUpConsoleStreams();
     interruptCheck = CheckInputWhileSearching;

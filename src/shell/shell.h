@@ -262,3 +262,18 @@ bool LoadFen(const char* fen);
 // Puts every process-wide value back to its start-up state and releases the table and paths
 // (for tools, tests and fuzzing that run many independent sessions in one process).
 void ResetProcessState();
+
+// The bench (bench.cpp): its positions, and one of them searched to the depth on the threads
+// from a clean state with a fixed key seed and a fresh table, the settings read from the text
+// first (nullptr: the built-in values, the designed engine). ok is false for an unreadable FEN.
+struct BenchResult {
+    uint64_t nodes = 0;
+    double seconds = 0;
+    bool ok = true;
+};
+int BenchPositionCount();
+const char* BenchPosition(int i);
+BenchResult BenchSearch(const char* fen, int depth, int threads, const char* settingsText);
+// "vexaron bench [depth]": every position with the recommended settings built into the engine,
+// on one thread; the last line is "N nodes M nps". Returns the exit status.
+int RunPlayedBench(int argc, char** argv);
