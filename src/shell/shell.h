@@ -192,8 +192,12 @@ bool GameIsFiftyMoves();
 constexpr int kBudgetClockShare = 3;
 constexpr int kHardClockShare = 8;
 // In protocol mode, the time per move of an engine that was given no clock at all ("level",
-// "st", "time" or "sd"): gnome-chess, for one, sends none.
-constexpr int32_t kDefaultMoveMs = 5000;
+// "st", "time" or "sd"): gnome-chess, for one, sends none, yet may run a clock of its own for
+// the engine. 200 ms is also the hard limit of such a move, so even a one-minute game with the
+// interface's own lag of up to 200 ms a move charged lasts 150 moves of the engine's, longer
+// than nearly any game; a longer default lost such games on time (5 s a move spends a minute
+// in 12 moves).
+constexpr int32_t kDefaultMoveMs = 200;
 // In protocol mode, the engine's budget for its next move when "time" has not reported its
 // clock: from the base time of "level", the default time per move, or no limit after "sd".
 void SetProtocolClock();

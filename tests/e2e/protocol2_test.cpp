@@ -253,3 +253,29 @@ TEST(Protocol2Clock, AFixedTimePerMoveIsUsedInFull) {
         EXPECT_LE(took, c.seconds + 0.1) << c.st << (c.played ? " played" : " designed");
     }
 }
+
+TEST(Protocol2Clock, WithoutAnyClockEachMoveTakesTheShortDefault) {
+    // gnome-chess's exchange: no "protover", "new" or clock command. Each move of the engine's
+    // comes within the default time per move (200 ms) and a margin, for the engine without a
+    // settings file and with the recommended one, so that a one-minute clock kept by the
+    // interface is never run out.
+    for (bool played : {false, true}) {
+        std::vector<std::string> args;
+        if (played) args = {"-settings", VEXARON_PLAYED_SETTINGS};
+        const auto run = RunEngineTimed({{0, "xboard"},
+                                         {0, "random"},
+                                         {0, "hard"},
+                                         {300, "e2e4"},
+                                         {1000, "force"},
+                                         {0, "d2d4"},
+                                         {0, "go"},
+                                         {1000, "quit"}},
+                                        5000, args);
+        std::vector<double> moves;
+        for (const auto& l : run.lines)
+            if (l.text.rfind("move ", 0) == 0) moves.push_back(l.seconds);
+        ASSERT_EQ(moves.size(), 2u) << (played ? "played" : "designed");
+        EXPECT_LE(moves[0] - run.sent[3], 0.2 + 0.1) << (played ? "played" : "designed");
+        EXPECT_LE(moves[1] - run.sent[6], 0.2 + 0.1) << (played ? "played" : "designed");
+    }
+}
