@@ -1,9 +1,10 @@
 # Builds the engine as testing frameworks (OpenBench, fishtest-style workers) expect:
 #   make EXE=<path> CXX=<compiler>
 # configures a Release build with CMake in build-make/<compiler>/ (inside the sources), builds
-# only the engine and copies it to EXE (default: vexaron here). The engine plays with the
-# recommended settings when started with -recommended or -settings, and "vexaron bench" searches
-# with them; see docs/openbench.md. The full build with the tests is tools/test.sh.
+# only the engine and copies it to EXE (default: vexaron here). That binary is the played
+# engine: it plays with the recommended settings built into it (vexaron.ini of the sources)
+# unless -settings or -recommended names a file, and "vexaron bench" searches with them; see
+# docs/openbench.md. The full build with the tests is tools/test.sh.
 
 EXE ?= vexaron
 CXX ?= g++
@@ -18,7 +19,7 @@ all: $(EXE)
 
 $(EXE): FORCE
 	$(CMAKE) -S "$(ROOT)" -B "$(BUILD)" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
-		-DCMAKE_CXX_COMPILER="$(CXX)" -DVEXARON_TESTS=OFF > /dev/null
+		-DCMAKE_CXX_COMPILER="$(CXX)" -DVEXARON_TESTS=OFF -DVEXARON_PLAYED_BUILD=ON > /dev/null
 	$(MAKE) -C "$(BUILD)" vexaron
 	mkdir -p "$(dir $(EXE))"
 	cp "$(BUILD)/vexaron" "$(EXE)"

@@ -281,11 +281,13 @@ void ReadOptions(int argc, char** argv) {
     for (int i = 1; i < argc;) {
         if (!strcmp(argv[i], "-settings") && i + 1 < argc) {
             shell.settingsFile = argv[i + 1];
+            shell.builtInSettings = false;
             i += 2;
             continue;
         }
         if (!strcmp(argv[i], "-recommended")) {
             shell.settingsFile = kRecommendedSettingsFile;
+            shell.builtInSettings = false;
             ++i;
             continue;
         }

@@ -29,6 +29,10 @@ struct ShellState {
     // command line named another with -settings FILE, or the installed recommended file with
     // -recommended (as xboard's plugin file starts the engine). Never more than this one file.
     const char* settingsFile = "vexaron.ini";
+    // The played engine's binary (the top Makefile's, for testing frameworks) reads the
+    // recommended settings built into it instead, unless the command line names a file: it plays
+    // as the played engine wherever it runs, with no file beside it.
+    bool builtInSettings = false;
 
     // ---- The game: how it began and who is on move.
     int gameStarted = 0;

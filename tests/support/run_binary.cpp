@@ -25,7 +25,7 @@ const char* EngineBinaryPath() {
 
 EngineRun RunEngineBinary(const std::string& input,
                           const std::vector<std::pair<std::string, std::string>>& files,
-                          const std::vector<std::string>& args) {
+                          const std::vector<std::string>& args, const char* binary) {
     EngineRun run;
     char dirTemplate[] = "/tmp/vexaron-test-XXXXXX";
     const char* dir = mkdtemp(dirTemplate);
@@ -43,7 +43,8 @@ EngineRun RunEngineBinary(const std::string& input,
         std::ofstream(folder + "/" + name) << content;
     }
     std::ofstream(folder + "/input.txt") << input;
-    std::string command = "cd '" + folder + "' && '" VEXARON_BINARY "'";
+    std::string command =
+        "cd '" + folder + "' && '" + (binary != nullptr ? binary : VEXARON_BINARY) + "'";
     for (const auto& a : args) command += " '" + a + "'";
     command += " < input.txt > output.txt 2>&1";
     const int status = system(command.c_str());

@@ -45,11 +45,12 @@ struct EngineRun {
 };
 // The path of the real vexaron binary.
 const char* EngineBinaryPath();
-// Runs the real vexaron binary in a fresh temporary folder holding the given files, feeding
-// input on standard input; args are extra command-line arguments.
+// Runs the real vexaron binary (or the program named by binary) in a fresh temporary folder
+// holding the given files, feeding input on standard input; args are extra command-line
+// arguments.
 EngineRun RunEngineBinary(const std::string& input,
                           const std::vector<std::pair<std::string, std::string>>& files = {},
-                          const std::vector<std::string>& args = {});
+                          const std::vector<std::string>& args = {}, const char* binary = nullptr);
 
 // The engine's output lines that xboard 4.9 acts on, each prefixed with what xboard makes of
 // it: "move: ", "illegal: " (refusal of the interface's last move), "result: " (a game result
