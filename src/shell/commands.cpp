@@ -297,11 +297,13 @@ void CmdSt(char* line, char*) {
     // xboard allows no overrun and starts the clock when it sends the line, so some is kept
     // back for reading it and for the move to reach the interface: a twentieth, between 50
     // and 500 ms. A move overhead from the settings replaces that margin, as the interface's
-    // lag is then known, but never takes more than a tenth: the rest of the time is spent.
+    // lag is then known, but never takes more than a tenth: the rest of the time is spent. The
+    // tenth is a millisecond less, as the clock is read in whole milliseconds and a limit of
+    // L ms can end the search after L - 1.
     long long margin;
     if (settings.moveOverheadMs > 0) {
-        margin = v / 10 < settings.moveOverheadMs ? v / 10 : settings.moveOverheadMs;
-        if (margin < 0) margin = 0;
+        const long long tenth = v / 10 > 0 ? v / 10 - 1 : 0;
+        margin = tenth < settings.moveOverheadMs ? tenth : settings.moveOverheadMs;
     } else {
         margin = v / 20;
         margin = margin < 50 ? 50 : margin > 500 ? 500 : margin;

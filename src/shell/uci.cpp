@@ -517,8 +517,11 @@ void CmdGo(const Words& w) {
         // keeps the overhead back only for the interface's lag, never more than a tenth of it.
         // An overhead sized for a clock (hundreds of ms) would otherwise eat most of a short
         // move time, which the interface has granted and waits for anyway.
+        // The tenth is a millisecond less: the clock is read in whole milliseconds, so a limit
+        // of L ms can end the search after L - 1.
         const long long time = moveTime > 0 ? moveTime : 0;
-        const long long keep = MoveOverheadMs() < time / 10 ? MoveOverheadMs() : time / 10;
+        const long long tenth = time / 10 > 0 ? time / 10 - 1 : 0;
+        const long long keep = MoveOverheadMs() < tenth ? MoveOverheadMs() : tenth;
         const int32_t ms = Clamp(time - keep, 1, INT32_MAX);
         limits.moveTimeMs = ms;
         limits.hardLimitMs = ms;

@@ -348,15 +348,16 @@ TEST(LoopCommands, LevelTimeAndSt) {
     EXPECT_EQ(shell.moveTimeMs, 10);
     Line("st x");  // no number: the old value times 1000, less the margin
     EXPECT_EQ(shell.moveTimeMs, 10000 - 500);
-    // A move overhead from the settings replaces the margin, but takes at most a tenth: the
-    // rest of a fixed move time is spent.
+    // A move overhead from the settings replaces the margin, but takes at most a tenth less a
+    // millisecond (the clock's resolution): the rest of a fixed move time is spent.
     settings.moveOverheadMs = 300;
     const struct {
         const char* st;
         int32_t ms;
-    } overheadCases[] = {{"st 1", 900},    {"st 0.5", 450}, {"st 3", 2700},
-                         {"st 3.5", 3200}, {"st 10", 9700}, {"st 0.01", 9},
-                         {"st 0.001", 1},  {"st 0", 0},     {"st 3000000", INT32_MAX}};
+    } overheadCases[] = {{"st 1", 901},    {"st 0.5", 451},          {"st 3", 2701},
+                         {"st 3.5", 3200}, {"st 10", 9700},          {"st 0.01", 10},
+                         {"st 0.02", 19},  {"st 0.001", 1},          {"st 0", 0},
+                         {"st -1", -1000}, {"st 3000000", INT32_MAX}};
     for (const auto& c : overheadCases) {
         Line(c.st);
         EXPECT_EQ(shell.moveTimeMs, c.ms) << c.st;
