@@ -39,13 +39,14 @@ mkdir -p "$work/plain" "$work/listed" "$work/lines"
 
 # The installed command plays through protocol 2 with the recommended file, from a folder with no
 # settings file: a game xboard opens (a depth limit, a move, a ping answered after it), and
-# gnome-chess's opening (no "new" and no clock; the engine answers a move as Black).
-lines=$(cd "$work/lines" && printf 'xboard\nprotover 2\nnew\nsd 4\ngo\nping 1\nquit\n' | "$listed")
+# gnome-chess's opening (no "new" and no clock; the engine answers a move as Black). The input
+# ends without "quit", which would end a search at once: the engine plays its move, then exits.
+lines=$(cd "$work/lines" && printf 'xboard\nprotover 2\nnew\nsd 4\ngo\nping 1\n' | "$listed")
 grep -q "^move [a-h][1-8][a-h][1-8]" <<< "$lines" || { echo "$listed made no move"; exit 1; }
 grep -q "^pong 1$" <<< "$lines" || { echo "$listed did not answer the ping"; exit 1; }
 grep -q "^$recommended found. Loading values" <<< "$lines" ||
     { echo "$listed did not read $recommended"; exit 1; }
-lines=$(cd "$work/lines" && printf 'xboard\nrandom\nhard\ne2e4\nping 2\nquit\n' | "$listed")
+lines=$(cd "$work/lines" && printf 'xboard\nrandom\nhard\ne2e4\nping 2\n' | "$listed")
 grep -q "^move [a-h][1-8][a-h][1-8]" <<< "$lines" || { echo "$listed made no move as Black"; exit 1; }
 grep -q "^pong 2$" <<< "$lines" || { echo "$listed did not answer the ping as Black"; exit 1; }
 echo "protocol 2: $listed plays with $recommended"
@@ -97,7 +98,8 @@ play plain "$work/plain" -fcp vexaron
 grep -a -q "<first : No vexaron.ini file found - setting internal default values." "$work/plain-debug.txt" ||
     { echo "the plain engine did not run on its built-in values"; exit 1; }
 grep -a -q "$recommended" "$work/plain-debug.txt" && { echo "the plain engine read $recommended"; exit 1; }
-grep -q "^\"$listed\"$" "$work/xboardrc" || { echo "xboard did not list the installed engine"; exit 1; }
+# xboard quotes an entry of several words; a one-word command stands as it is.
+grep -qx "\"\?$listed\"\?" "$work/xboardrc" || { echo "xboard did not list the installed engine"; exit 1; }
 
 # The same as a user who picks Vexaron from the engine list: xboard -fe loads the list's entry
 # by its nickname, here from a folder with no settings file at all.
