@@ -12,22 +12,44 @@ dpkg -c "$deb"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "$deb" > /dev/null
 recommended=/usr/share/vexaron/vexaron.ini
 plugin=/usr/share/games/plugins/xboard/vexaron.eng
-for f in /usr/games/vexaron $plugin /usr/share/man/man6/vexaron.6.gz $recommended \
-         /usr/share/doc/vexaron/vexaron.ini /usr/share/doc/vexaron/vexaron.ini.example \
-         /usr/share/doc/vexaron/README.md; do
+gnome=/usr/share/doc/vexaron/gnome-chess-engines.conf
+for f in /usr/games/vexaron /usr/games/vexaron-recommended $plugin /usr/share/man/man6/vexaron.6.gz \
+         $recommended /usr/share/doc/vexaron/vexaron.ini /usr/share/doc/vexaron/vexaron.ini.example \
+         /usr/share/doc/vexaron/README.md $gnome; do
     test -f "$f" || { echo "missing after installation: $f"; exit 1; }
 done
 cmp "$root/vexaron.ini" "$recommended" || { echo "$recommended is not the recommended file"; exit 1; }
 man -l /usr/share/man/man6/vexaron.6.gz | grep -q "vexaron - chess engine" || { echo "manual page unreadable"; exit 1; }
 export PATH=$PATH:/usr/games
 command -v vexaron > /dev/null || { echo "vexaron is not on the PATH"; exit 1; }
-# The plugin's second line is the command xboard lists and runs, and its nickname in the list.
+# The plugin's second line is the command xboard lists and runs, and its nickname in the list;
+# pychess takes the whole line as the name of a program to find on the PATH.
 listed=$(sed -n 2p "$plugin")
-[ "$listed" = "vexaron -recommended" ] || { echo "unexpected plugin command: $listed"; exit 1; }
+[ "$listed" = "vexaron-recommended" ] || { echo "unexpected plugin command: $listed"; exit 1; }
+command -v "$listed" > /dev/null || { echo "the plugin's command $listed is no program on the PATH"; exit 1; }
+# gnome-chess's entry names a binary on the PATH too, and asks for no delay before each move.
+gnome_binary=$(sed -n 's/^binary=//p' "$gnome")
+[ "$gnome_binary" = "$listed" ] || { echo "gnome-chess entry runs $gnome_binary"; exit 1; }
+grep -q "^delay-before-move=0$" "$gnome" || { echo "gnome-chess entry keeps a delay"; exit 1; }
+grep -q "^protocol=cecp$" "$gnome" || { echo "gnome-chess entry names no engine protocol"; exit 1; }
 
 work=$(mktemp -d)
 trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
-mkdir -p "$work/plain" "$work/listed"
+mkdir -p "$work/plain" "$work/listed" "$work/lines"
+
+# The installed command plays through protocol 2 with the recommended file, from a folder with no
+# settings file: a game xboard opens (a depth limit, a move, a ping answered after it), and
+# gnome-chess's opening (no "new" and no clock; the engine answers a move as Black). The input
+# ends without "quit", which would end a search at once: the engine plays its move, then exits.
+lines=$(cd "$work/lines" && printf 'xboard\nprotover 2\nnew\nsd 4\ngo\nping 1\n' | "$listed")
+grep -q "^move [a-h][1-8][a-h][1-8]" <<< "$lines" || { echo "$listed made no move"; exit 1; }
+grep -q "^pong 1$" <<< "$lines" || { echo "$listed did not answer the ping"; exit 1; }
+grep -q "^$recommended found. Loading values" <<< "$lines" ||
+    { echo "$listed did not read $recommended"; exit 1; }
+lines=$(cd "$work/lines" && printf 'xboard\nrandom\nhard\ne2e4\nping 2\n' | "$listed")
+grep -q "^move [a-h][1-8][a-h][1-8]" <<< "$lines" || { echo "$listed made no move as Black"; exit 1; }
+grep -q "^pong 2$" <<< "$lines" || { echo "$listed did not answer the ping as Black"; exit 1; }
+echo "protocol 2: $listed plays with $recommended"
 
 # The recommended file's entries as UCI option lines: "* null_move 1" is
 # "option name Null Move type check default true", "* time_adjust 76" "... spin default 76 ...".
@@ -76,7 +98,8 @@ play plain "$work/plain" -fcp vexaron
 grep -a -q "<first : No vexaron.ini file found - setting internal default values." "$work/plain-debug.txt" ||
     { echo "the plain engine did not run on its built-in values"; exit 1; }
 grep -a -q "$recommended" "$work/plain-debug.txt" && { echo "the plain engine read $recommended"; exit 1; }
-grep -q "^\"$listed\"$" "$work/xboardrc" || { echo "xboard did not list the installed engine"; exit 1; }
+# xboard quotes an entry of several words; a one-word command stands as it is.
+grep -qx "\"\?$listed\"\?" "$work/xboardrc" || { echo "xboard did not list the installed engine"; exit 1; }
 
 # The same as a user who picks Vexaron from the engine list: xboard -fe loads the list's entry
 # by its nickname, here from a folder with no settings file at all.

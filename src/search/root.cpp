@@ -454,8 +454,9 @@ void Think(const SearchLimits& requested, SearchResult* out) {
         if (settings.timeExtension) AdjustBudget(budget, d, list[0], best);
         if (DeadlineReached()) st.stopSearch = 1;
         // Soft time stop (a switch): an iteration takes several times the last one, so none is
-        // begun after half the budget; it would be cut off at the deadline unfinished.
-        if (settings.softTimeStop && !limits.analysis &&
+        // begun after half the budget; it would be cut off at the deadline unfinished. A fixed
+        // time per move is spent in full: the interface waits for it whatever the move is.
+        if (settings.softTimeStop && !limits.analysis && !limits.fixedTime &&
             static_cast<int64_t>(NowMs() - st.startMs) * 2 >= st.moveTimeMs)
             st.stopSearch = 1;
         if (st.stopSearch) break;

@@ -30,7 +30,10 @@ struct SearchLimits {
     int depth = 96;          // deepest iteration (at most 96); 0: one quiescence search at the root
     int32_t moveTimeMs = 0;  // budget: after it no root move or iteration is begun
     int32_t hardLimitMs = 0;  // the search is stopped at once after it (0: never)
-    bool analysis = false;    // a mate found or a lost position does not end the search
+    // A fixed time per move (UCI's "movetime", protocol 2's "st"): the interface asked for the
+    // whole budget, so the soft time stop never ends the search before it.
+    bool fixedTime = false;
+    bool analysis = false;  // a mate found or a lost position does not end the search
     // Root moves left out, in analysis only (nullptr: none).
     const RootExclusions* excluded = nullptr;
     int16_t previousScore = 0;  // the last search's score: the result until an iteration gives one

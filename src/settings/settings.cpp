@@ -321,12 +321,24 @@ void ApplySetting(const char* key, const char* value) {
 
 namespace {
 
+// Where the entries come from: an open file, or a text in memory (the recommended settings
+// built into the engine). Either gives one character at a time, EOF at the end.
+struct SettingsInput {
+    FILE* file;
+    const char* text;
+};
+int NextChar(SettingsInput& in) {
+    if (in.file != nullptr) return fgetc(in.file);
+    if (*in.text == '\0') return EOF;
+    return static_cast<unsigned char>(*in.text++);
+}
+
 // Reads one blank-separated word of at most max characters into buf; the rest of a longer
 // word is read and dropped. Returns false at the end of the file before any character.
-bool ReadWord(FILE* f, char* buf, int max) {
+bool ReadWord(SettingsInput& in, char* buf, int max) {
     int c;
     do {
-        c = fgetc(f);
+        c = NextChar(in);
     } while (c != EOF && isspace(c));
     if (c == EOF) {
         buf[0] = '\0';
@@ -335,10 +347,34 @@ bool ReadWord(FILE* f, char* buf, int max) {
     int n = 0;
     while (c != EOF && !isspace(c)) {
         if (n < max) buf[n++] = static_cast<char>(c);
-        c = fgetc(f);
+        c = NextChar(in);
     }
     buf[n] = '\0';
     return true;
+}
+
+// Applies every entry of the input, whose name the messages show.
+void ReadEntries(SettingsInput in, const char* fileName) {
+    settings.timeAdjust = 0;
+    static char key[kKeyWordMax + 1];
+    static char value[kValueWordMax + 1];
+    value[0] = '\0';
+    settings.fileFound = 1;
+    Print("\n%s found. Loading values....   \n\n", fileName);
+    int c;
+    while ((c = NextChar(in)) != EOF) {
+        if (c != '*') continue;
+        bool haveKey = ReadWord(in, key, kKeyWordMax);
+        bool haveValue = haveKey && ReadWord(in, value, kValueWordMax);
+        if (!haveKey) break;
+        if (FindSettingKey(key) != nullptr) {
+            ApplySetting(key, haveValue ? value : "");
+            value[0] = '\0';
+        }
+        if (!haveValue) break;
+    }
+    // Keys the file did not name keep their values (time_adjust was set to 0 above).
+    Print("\ndone. \n\n");
 }
 
 }  // namespace
@@ -355,31 +391,17 @@ void LoadSettings(const char* fileName) {
 }
 
 void ReadSettings(FILE* f, const char* fileName) {
-    settings.timeAdjust = 0;
-    static char key[kKeyWordMax + 1];
-    static char value[kValueWordMax + 1];
-    value[0] = '\0';
-
-    settings.fileFound = f != nullptr;
     if (f == nullptr) {
+        settings.timeAdjust = 0;
+        settings.fileFound = 0;
         Print("\nNo %s file found - setting internal default values.\n\n", fileName);
         return;
     }
-    Print("\n%s found. Loading values....   \n\n", fileName);
-    int c;
-    while ((c = fgetc(f)) != EOF) {
-        if (c != '*') continue;
-        bool haveKey = ReadWord(f, key, kKeyWordMax);
-        bool haveValue = haveKey && ReadWord(f, value, kValueWordMax);
-        if (!haveKey) break;
-        if (FindSettingKey(key) != nullptr) {
-            ApplySetting(key, haveValue ? value : "");
-            value[0] = '\0';
-        }
-        if (!haveValue) break;
-    }
-    // Keys the file did not name keep their values (time_adjust was set to 0 above).
-    Print("\ndone. \n\n");
+    ReadEntries({f, nullptr}, fileName);
+}
+
+void ReadSettingsText(const char* text, const char* name) {
+    ReadEntries({nullptr, text}, name);
 }
 
 int ListSettingOptions(SettingOption* out) {

@@ -88,6 +88,11 @@ constexpr int kValueWordMax = 3999;
 void LoadSettings(const char* fileName);
 // The same from an open stream (nullptr: no file); fileName is only shown in the messages.
 void ReadSettings(FILE* f, const char* fileName);
+// The same from a text in memory, read exactly as a file of that content.
+void ReadSettingsText(const char* text, const char* name);
+// The recommended settings file (vexaron.ini of the sources) as the build embedded it: what
+// "vexaron bench" searches with, needing no installed file.
+extern const char kEmbeddedRecommendedSettings[];
 // Applies one key; value nullptr means the file did not name the key (its value stays).
 void ApplySetting(const char* key, const char* value);
 // Decimal conversion: blanks, optional sign, digits; no digits give 0; saturates at 32 bits.

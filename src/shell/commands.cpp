@@ -308,9 +308,18 @@ void CmdSt(char* line, char*) {
     // Every move gets this time, also when "time" lines follow, until "level" or "new".
     // xboard allows no overrun and starts the clock when it sends the line, so some is kept
     // back for reading it and for the move to reach the interface: a twentieth, between 50
-    // and 500 ms.
-    long long margin = v / 20;
-    margin = margin < 50 ? 50 : margin > 500 ? 500 : margin;
+    // and 500 ms. A move overhead from the settings replaces that margin, as the interface's
+    // lag is then known, but never takes more than a tenth: the rest of the time is spent. The
+    // tenth is a millisecond less, as the clock is read in whole milliseconds and a limit of
+    // L ms can end the search after L - 1.
+    long long margin;
+    if (settings.moveOverheadMs > 0) {
+        const long long tenth = v / 10 > 0 ? v / 10 - 1 : 0;
+        margin = tenth < settings.moveOverheadMs ? tenth : settings.moveOverheadMs;
+    } else {
+        margin = v / 20;
+        margin = margin < 50 ? 50 : margin > 500 ? 500 : margin;
+    }
     if (v > margin) v -= margin;
     s.moveTimeMs = Saturate(v);
     s.fixedMoveMs = s.moveTimeMs > 0 ? s.moveTimeMs : 0;

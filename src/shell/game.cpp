@@ -91,6 +91,7 @@ SearchLimits ShellSearchLimits() {
     limits.depth = s.maxDepth;
     limits.moveTimeMs = s.moveTimeMs;
     limits.hardLimitMs = HardLimitMs();
+    limits.fixedTime = s.fixedMoveMs > 0 && !s.analyzeMode;
     limits.analysis = s.analyzeMode != 0;
     limits.excluded = &rootExclusions;
     limits.previousScore = s.searchScore;

@@ -281,11 +281,13 @@ void ReadOptions(int argc, char** argv) {
     for (int i = 1; i < argc;) {
         if (!strcmp(argv[i], "-settings") && i + 1 < argc) {
             shell.settingsFile = argv[i + 1];
+            shell.builtInSettings = false;
             i += 2;
             continue;
         }
         if (!strcmp(argv[i], "-recommended")) {
             shell.settingsFile = kRecommendedSettingsFile;
+            shell.builtInSettings = false;
             ++i;
             continue;
         }
@@ -310,6 +312,9 @@ void PrintBanner() {
 }
 
 int RunEngine(int argc, char** argv) {
+    // "vexaron bench", as engine testing frameworks (OpenBench, fishtest) run it: the bench of
+    // the played engine instead of a session.
+    if (argc >= 2 && !strcmp(argv[1], "bench")) return RunPlayedBench(argc, argv);
     roles.engineColour = 0;
     SetUpConsoleStreams();
     interruptCheck = CheckInputWhileSearching;

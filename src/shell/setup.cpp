@@ -47,7 +47,10 @@ void SetUpInitialPositionInGame() {
 
 void NewGame() {
     ShellState& s = shell;
-    LoadSettings(s.settingsFile);
+    if (s.builtInSettings)
+        ReadSettingsText(kEmbeddedRecommendedSettings, "built-in vexaron.ini");
+    else
+        LoadSettings(s.settingsFile);
     ReapplySettingOptions();  // what the interface's options set outlasts the file's values
     PrepareSetUp();
     PlaceInitialPosition();

@@ -33,6 +33,10 @@ struct ShellState {
     // command line named another with -settings FILE, or the installed recommended file with
     // -recommended (as xboard's plugin file starts the engine). Never more than this one file.
     const char* settingsFile = "vexaron.ini";
+    // The played engine's binary (the top Makefile's, for testing frameworks) reads the
+    // recommended settings built into it instead, unless the command line names a file: it plays
+    // as the played engine wherever it runs, with no file beside it.
+    bool builtInSettings = false;
 
     // ---- The game: how it began and who is on move.
     int gameStarted = 0;
@@ -196,8 +200,12 @@ bool GameIsFiftyMoves();
 constexpr int kBudgetClockShare = 3;
 constexpr int kHardClockShare = 8;
 // In protocol mode, the time per move of an engine that was given no clock at all ("level",
-// "st", "time" or "sd"): gnome-chess, for one, sends none.
-constexpr int32_t kDefaultMoveMs = 5000;
+// "st", "time" or "sd"): gnome-chess, for one, sends none, yet may run a clock of its own for
+// the engine. 200 ms is also the hard limit of such a move, so even a one-minute game with the
+// interface's own lag of up to 200 ms a move charged lasts 150 moves of the engine's, longer
+// than nearly any game; a longer default lost such games on time (5 s a move spends a minute
+// in 12 moves).
+constexpr int32_t kDefaultMoveMs = 200;
 // In protocol mode, the engine's budget for its next move when "time" has not reported its
 // clock: from the base time of "level", the default time per move, or no limit after "sd".
 void SetProtocolClock();
@@ -266,3 +274,18 @@ bool LoadFen(const char* fen, bool fischerRandom = false);
 // Puts every process-wide value back to its start-up state and releases the table and paths
 // (for tools, tests and fuzzing that run many independent sessions in one process).
 void ResetProcessState();
+
+// The bench (bench.cpp): its positions, and one of them searched to the depth on the threads
+// from a clean state with a fixed key seed and a fresh table, the settings read from the text
+// first (nullptr: the built-in values, the designed engine). ok is false for an unreadable FEN.
+struct BenchResult {
+    uint64_t nodes = 0;
+    double seconds = 0;
+    bool ok = true;
+};
+int BenchPositionCount();
+const char* BenchPosition(int i);
+BenchResult BenchSearch(const char* fen, int depth, int threads, const char* settingsText);
+// "vexaron bench [depth]": every position with the recommended settings built into the engine,
+// on one thread; the last line is "N nodes M nps". Returns the exit status.
+int RunPlayedBench(int argc, char** argv);

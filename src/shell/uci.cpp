@@ -520,14 +520,19 @@ void CmdGo(const Words& w) {
     limits.moveTimeMs = INT32_MAX;
     limits.hardLimitMs = 0;
     if (given[kMoveTime]) {
-        // A fixed time per move keeps the overhead back too, but at most half of it: an overhead
-        // sized for a clock (hundreds of ms) would otherwise leave a short move time nothing,
-        // and a search stopped within its first iteration plays a move it never looked at.
+        // A fixed time per move is the interface's to give: the search uses it in full and
+        // keeps the overhead back only for the interface's lag, never more than a tenth of it.
+        // An overhead sized for a clock (hundreds of ms) would otherwise eat most of a short
+        // move time, which the interface has granted and waits for anyway.
+        // The tenth is a millisecond less: the clock is read in whole milliseconds, so a limit
+        // of L ms can end the search after L - 1.
         const long long time = moveTime > 0 ? moveTime : 0;
-        const long long keep = MoveOverheadMs() < time / 2 ? MoveOverheadMs() : time / 2;
+        const long long tenth = time / 10 > 0 ? time / 10 - 1 : 0;
+        const long long keep = MoveOverheadMs() < tenth ? MoveOverheadMs() : tenth;
         const int32_t ms = Clamp(time - keep, 1, INT32_MAX);
         limits.moveTimeMs = ms;
         limits.hardLimitMs = ms;
+        limits.fixedTime = true;
     } else if (myClock) {
         ClockLimits(myTime, myInc, movesToGo, &limits);
     }

@@ -222,3 +222,60 @@ TEST(Protocol2Analysis, GoWithEveryMoveExcludedLeavesTheEngineAnswering) {
     EXPECT_TRUE(HasLine(run.output, "pong 1")) << run.output;
     EXPECT_EQ(run.exitStatus, 0);
 }
+
+TEST(Protocol2Clock, AFixedTimePerMoveIsUsedInFull) {
+    // "st N" with the recommended settings (a move overhead of 300 ms and the soft time stop):
+    // the overhead is kept back for the interface's lag, never more than a tenth, so the move
+    // comes between 0.9 N and N + 100 ms. The engine without a settings file keeps its own
+    // margin of a twentieth, which "st 1" shows inside the same bounds.
+    const struct {
+        bool played;
+        const char* st;
+        double seconds;
+    } cases[] = {
+        {true, "st 1", 1.0}, {true, "st 0.3", 0.3}, {true, "st 2", 2.0}, {false, "st 1", 1.0}};
+    for (const auto& c : cases) {
+        std::vector<std::string> args;
+        if (c.played) args = {"-settings", VEXARON_PLAYED_SETTINGS};
+        const auto run = RunEngineTimed({{0, "xboard"},
+                                         {0, "protover 2"},
+                                         {0, "new"},
+                                         {0, c.st},
+                                         {200, "go"},
+                                         {static_cast<int>(c.seconds * 1000) + 1500, "quit"}},
+                                        5000, args);
+        double move = -1;
+        for (const auto& l : run.lines)
+            if (l.text.rfind("move ", 0) == 0 && move < 0) move = l.seconds;
+        ASSERT_GE(move, 0) << c.st << (c.played ? " played" : " designed");
+        const double took = move - run.sent[4];
+        EXPECT_GE(took, 0.9 * c.seconds) << c.st << (c.played ? " played" : " designed");
+        EXPECT_LE(took, c.seconds + 0.1) << c.st << (c.played ? " played" : " designed");
+    }
+}
+
+TEST(Protocol2Clock, WithoutAnyClockEachMoveTakesTheShortDefault) {
+    // gnome-chess's exchange: no "protover", "new" or clock command. Each move of the engine's
+    // comes within the default time per move (200 ms) and a margin, for the engine without a
+    // settings file and with the recommended one, so that a one-minute clock kept by the
+    // interface is never run out.
+    for (bool played : {false, true}) {
+        std::vector<std::string> args;
+        if (played) args = {"-settings", VEXARON_PLAYED_SETTINGS};
+        const auto run = RunEngineTimed({{0, "xboard"},
+                                         {0, "random"},
+                                         {0, "hard"},
+                                         {300, "e2e4"},
+                                         {1000, "force"},
+                                         {0, "d2d4"},
+                                         {0, "go"},
+                                         {1000, "quit"}},
+                                        5000, args);
+        std::vector<double> moves;
+        for (const auto& l : run.lines)
+            if (l.text.rfind("move ", 0) == 0) moves.push_back(l.seconds);
+        ASSERT_EQ(moves.size(), 2u) << (played ? "played" : "designed");
+        EXPECT_LE(moves[0] - run.sent[3], 0.2 + 0.1) << (played ? "played" : "designed");
+        EXPECT_LE(moves[1] - run.sent[6], 0.2 + 0.1) << (played ? "played" : "designed");
+    }
+}

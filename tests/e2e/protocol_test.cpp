@@ -377,6 +377,46 @@ TEST(ProtocolNewGame, SettingsOptionNamesTheOnlyFileRead) {
                                           {"-recommended", "-settings", "share/vexaron.ini"});
         EXPECT_NE(both.output.find(knightEcho), std::string::npos) << both.output;
     }
+    // vexaron-recommended is the engine started with -recommended first: the same transcript,
+    // also with options after it (a later -settings counts instead) and in UCI mode.
+    const std::vector<std::vector<std::string>> argumentCases = {
+        {}, {"-settings", "share/vexaron.ini"}, {"-hash-3", "0"}};
+    for (const auto& args : argumentCases) {
+        for (const char* input : {"new\n", "uci\nquit\n"}) {
+            std::vector<std::string> withOption{"-recommended"};
+            withOption.insert(withOption.end(), args.begin(), args.end());
+            const auto engine = RunEngineBinary(input, {local, packaged}, withOption);
+            const auto command =
+                RunEngineBinary(input, {local, packaged}, args, VEXARON_RECOMMENDED_BINARY);
+            EXPECT_EQ(command.exitStatus, 0) << input;
+            EXPECT_EQ(command.output, engine.output) << input << " " << args.size();
+            EXPECT_EQ(command.output.find(pawnEcho), std::string::npos) << command.output;
+        }
+    }
+    // The played engine's binary reads the recommended settings built into it, not the working
+    // folder's file: its UCI options are those of the engine given the sources' vexaron.ini,
+    // and a game echoes that file's entries. A named file counts instead, as for the engine.
+    {
+        const auto played =
+            RunEngineBinary("uci\nquit\n", {local, packaged}, {}, VEXARON_PLAYED_BINARY);
+        const auto named = RunEngineBinary("uci\nquit\n", {local, packaged},
+                                           {"-settings", VEXARON_PLAYED_SETTINGS});
+        EXPECT_EQ(played.output, named.output);
+        EXPECT_NE(played.output.find("option name Null Move type check default true"),
+                  std::string::npos)
+            << played.output;
+        const auto game = RunEngineBinary("new\n", {local, packaged}, {}, VEXARON_PLAYED_BINARY);
+        EXPECT_NE(game.output.find("\nbuilt-in vexaron.ini found. Loading values...."),
+                  std::string::npos)
+            << game.output;
+        EXPECT_NE(game.output.find("[vexaron] move overhead = 300 ms"), std::string::npos)
+            << game.output;
+        EXPECT_EQ(game.output.find(pawnEcho), std::string::npos) << game.output;
+        const auto otherFile = RunEngineBinary(
+            "new\n", {local, packaged}, {"-settings", "share/vexaron.ini"}, VEXARON_PLAYED_BINARY);
+        EXPECT_NE(otherFile.output.find(knightEcho), std::string::npos) << otherFile.output;
+        EXPECT_EQ(otherFile.output.find("built-in"), std::string::npos) << otherFile.output;
+    }
     // UCI mode reads the named file too: the options show its values as their defaults.
     const auto uciRun =
         RunEngineBinary("uci\nquit\n", {local, packaged}, {"-settings", "share/vexaron.ini"});

@@ -425,19 +425,33 @@ TEST(Uci, MovetimeSearchesForItsTime) {
     EXPECT_GT(best - run.sent[2], 0.3);
 }
 
-TEST(Uci, MoveOverheadLeavesAMovetimeHalfItsTime) {
-    // An overhead of 300 ms against 400 ms a move: the search still gets 200 ms, not 100.
-    const auto run = RunEngineTimed({{0, "uci"},
-                                     {100, "setoption name Move Overhead value 300"},
-                                     {0, "position startpos"},
-                                     {0, "go movetime 400"},
-                                     {2000, "quit"}},
-                                    5000);
-    double best = -1;
-    for (const auto& l : run.lines)
-        if (l.text.rfind("bestmove ", 0) == 0 && best < 0) best = l.seconds;
-    ASSERT_GE(best, 0);
-    EXPECT_GT(best - run.sent[3], 0.18);
+TEST(Uci, AMovetimeIsUsedInFullWhateverTheOverhead) {
+    // The overhead is kept back for the interface's lag, at most a tenth of the move time: with
+    // 300 ms, "movetime 500" is answered after 450 ms at the earliest and "movetime 100" after
+    // 90 ms, and never later than 100 ms past the move time. The soft time stop (the played
+    // engine's switch) does not end a fixed move time at half its budget either.
+    const struct {
+        const char* soft;
+        int movetime;
+    } cases[] = {{"false", 500}, {"false", 100}, {"true", 500}, {"true", 1000}, {"true", 100}};
+    for (const auto& c : cases) {
+        const std::string go = "go movetime " + std::to_string(c.movetime);
+        const auto run =
+            RunEngineTimed({{0, "uci"},
+                            {100, "setoption name Move Overhead value 300"},
+                            {0, std::string("setoption name Soft Time Stop value ") + c.soft},
+                            {0, "position startpos"},
+                            {0, go},
+                            {c.movetime + 1500, "quit"}},
+                           5000);
+        double best = -1;
+        for (const auto& l : run.lines)
+            if (l.text.rfind("bestmove ", 0) == 0 && best < 0) best = l.seconds;
+        ASSERT_GE(best, 0) << go;
+        const double took = best - run.sent[4];
+        EXPECT_GE(took, 0.9 * c.movetime / 1000.0) << go << " soft " << c.soft;
+        EXPECT_LE(took, c.movetime / 1000.0 + 0.1) << go << " soft " << c.soft;
+    }
 }
 
 TEST(Uci, LinesThatArriveDuringASearchWaitTheirTurn) {

@@ -205,3 +205,46 @@ TEST(LoadSettings, LongWordsAreCutToTheirBuffers) {
     EXPECT_EQ(file.Load(), file.Found() + kDone);
     EXPECT_EQ(settings.pawnValue, 80);
 }
+
+// The recommended settings built into the engine are the sources' vexaron.ini, byte for byte,
+// and read from memory they set every key exactly as the file read from disk does.
+TEST(SettingsText, TheEmbeddedFileIsTheRecommendedOneAndReadsAsTheFile) {
+    std::ifstream in(VEXARON_PLAYED_SETTINGS, std::ios::binary);
+    ASSERT_TRUE(in) << VEXARON_PLAYED_SETTINGS;
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::string(kEmbeddedRecommendedSettings), file);
+
+    SettingOption builtIn[kSettingsKeyCount], fromFile[kSettingsKeyCount],
+        fromText[kSettingsKeyCount];
+    testing_support::ResetEngineState();
+    ListSettingOptions(builtIn);
+    const std::string fileLog = CaptureOutput([] { LoadSettings(VEXARON_PLAYED_SETTINGS); });
+    ListSettingOptions(fromFile);
+    testing_support::ResetEngineState();
+    const std::string textLog = CaptureOutput(
+        [] { ReadSettingsText(kEmbeddedRecommendedSettings, VEXARON_PLAYED_SETTINGS); });
+    ListSettingOptions(fromText);
+    EXPECT_EQ(textLog, fileLog);
+    int differing = 0;
+    for (int i = 0; i < kSettingsKeyCount; ++i) {
+        EXPECT_EQ(fromText[i].value, fromFile[i].value) << fromFile[i].name;
+        if (fromFile[i].value != builtIn[i].value) ++differing;
+    }
+    EXPECT_GT(differing, 10);  // the file changes keys: the comparison is not of two defaults
+    // Entries in a text: the same words, values, cut words and end as in a file.
+    const struct {
+        const char* text;
+        int32_t moveOverhead, nullMove;
+    } cases[] = {{"* move_overhead 250 * null_move 1", 250, 1},
+                 {"notes * move_overhead\t75\n* null_move", 75, 0},
+                 {"", 0, 0},
+                 {"* null_move 1 * move_overhead", 0, 1}};
+    for (const auto& c : cases) {
+        testing_support::ResetEngineState();
+        CaptureOutput([&] { ReadSettingsText(c.text, "vexaron.ini"); });
+        EXPECT_EQ(settings.moveOverheadMs, c.moveOverhead) << c.text;
+        EXPECT_EQ(settings.nullMove, c.nullMove) << c.text;
+        EXPECT_EQ(settings.timeAdjust, 0) << c.text;  // as for a file without the entry
+    }
+    testing_support::ResetEngineState();
+}

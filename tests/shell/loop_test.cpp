@@ -348,6 +348,21 @@ TEST(LoopCommands, LevelTimeAndSt) {
     EXPECT_EQ(shell.moveTimeMs, 10);
     Line("st x");  // no number: the old value times 1000, less the margin
     EXPECT_EQ(shell.moveTimeMs, 10000 - 500);
+    // A move overhead from the settings replaces the margin, but takes at most a tenth less a
+    // millisecond (the clock's resolution): the rest of a fixed move time is spent.
+    settings.moveOverheadMs = 300;
+    const struct {
+        const char* st;
+        int32_t ms;
+    } overheadCases[] = {{"st 1", 901},    {"st 0.5", 451},          {"st 3", 2701},
+                         {"st 3.5", 3200}, {"st 10", 9700},          {"st 0.01", 10},
+                         {"st 0.02", 19},  {"st 0.001", 1},          {"st 0", 0},
+                         {"st -1", -1000}, {"st 3000000", INT32_MAX}};
+    for (const auto& c : overheadCases) {
+        Line(c.st);
+        EXPECT_EQ(shell.moveTimeMs, c.ms) << c.st;
+    }
+    settings.moveOverheadMs = 0;
     // level ends the fixed move time: time computes the budget again. In sudden death (5 min, no
     // increment) a tenth of the base, at most 3 s, is kept back: (30000 - 300) / 24 * 10.
     Line("level 0 5 0");

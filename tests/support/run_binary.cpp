@@ -25,7 +25,7 @@ const char* EngineBinaryPath() {
 
 EngineRun RunEngineBinary(const std::string& input,
                           const std::vector<std::pair<std::string, std::string>>& files,
-                          const std::vector<std::string>& args) {
+                          const std::vector<std::string>& args, const char* binary) {
     EngineRun run;
     char dirTemplate[] = "/tmp/vexaron-test-XXXXXX";
     const char* dir = mkdtemp(dirTemplate);
@@ -43,7 +43,8 @@ EngineRun RunEngineBinary(const std::string& input,
         std::ofstream(folder + "/" + name) << content;
     }
     std::ofstream(folder + "/input.txt") << input;
-    std::string command = "cd '" + folder + "' && '" VEXARON_BINARY "'";
+    std::string command =
+        "cd '" + folder + "' && '" + (binary != nullptr ? binary : VEXARON_BINARY) + "'";
     for (const auto& a : args) command += " '" + a + "'";
     command += " < input.txt > output.txt 2>&1";
     const int status = system(command.c_str());
@@ -65,7 +66,8 @@ double SecondsSince(const timespec& start) {
 }
 }  // namespace
 
-TimedRun RunEngineTimed(const std::vector<TimedStep>& steps, int killAfterMs) {
+TimedRun RunEngineTimed(const std::vector<TimedStep>& steps, int killAfterMs,
+                        const std::vector<std::string>& args) {
     TimedRun run;
     char dirTemplate[] = "/tmp/vexaron-test-XXXXXX";
     const char* dir = mkdtemp(dirTemplate);
@@ -75,6 +77,9 @@ TimedRun RunEngineTimed(const std::vector<TimedStep>& steps, int killAfterMs) {
         return run;
     }
     const std::string folder(dir);
+    std::vector<char*> argv{const_cast<char*>(VEXARON_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     const pid_t pid = fork();
@@ -85,7 +90,7 @@ TimedRun RunEngineTimed(const std::vector<TimedStep>& steps, int killAfterMs) {
         close(toEngine[1]);
         close(fromEngine[0]);
         if (chdir(folder.c_str()) != 0) _exit(127);
-        execl(VEXARON_BINARY, VEXARON_BINARY, static_cast<char*>(nullptr));
+        execv(VEXARON_BINARY, argv.data());
         _exit(127);
     }
     close(toEngine[0]);

@@ -45,11 +45,12 @@ struct EngineRun {
 };
 // The path of the real vexaron binary.
 const char* EngineBinaryPath();
-// Runs the real vexaron binary in a fresh temporary folder holding the given files, feeding
-// input on standard input; args are extra command-line arguments.
+// Runs the real vexaron binary (or the program named by binary) in a fresh temporary folder
+// holding the given files, feeding input on standard input; args are extra command-line
+// arguments.
 EngineRun RunEngineBinary(const std::string& input,
                           const std::vector<std::pair<std::string, std::string>>& files = {},
-                          const std::vector<std::string>& args = {});
+                          const std::vector<std::string>& args = {}, const char* binary = nullptr);
 
 // The engine's output lines that xboard 4.9 acts on, each prefixed with what xboard makes of
 // it: "move: ", "illegal: " (refusal of the interface's last move), "result: " (a game result
@@ -74,8 +75,9 @@ struct TimedRun {
 };
 // Runs the real binary in a fresh temporary folder with a pipe on its standard input, sending
 // the lines at their times; closes the input after the last step and waits for the engine to
-// end (it is killed after killAfterMs more).
-TimedRun RunEngineTimed(const std::vector<TimedStep>& steps, int killAfterMs = 10000);
+// end (it is killed after killAfterMs more). args are extra command-line arguments.
+TimedRun RunEngineTimed(const std::vector<TimedStep>& steps, int killAfterMs = 10000,
+                        const std::vector<std::string>& args = {});
 
 // The lines of a text, without their ends; and whether one of them is exactly the wanted one.
 std::vector<std::string> Lines(const std::string& text);
