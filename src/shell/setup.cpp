@@ -46,7 +46,7 @@ void SetUpInitialPositionInGame() {
 
 void NewGame() {
     ShellState& s = shell;
-    LoadSettings(s.settingsFile);
+    s.settingsLoaded = LoadSettings(s.settingsFile) ? 1 : 0;
     ReapplySettingOptions();  // what the interface's options set outlasts the file's values
     PrepareSetUp();
     PlaceInitialPosition();
