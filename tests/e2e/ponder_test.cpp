@@ -251,15 +251,23 @@ TEST(Ponder, CommandsThatChangeTheGameEndThePonderWithTheBoardAsTheEnginesMoveLe
         if (std::string(c.game) == "start") game.clear();
         if (std::string(c.game) == "undo") game.pop_back();
         if (std::string(c.game) == "remove") game.clear();
-        // Pondering goes on (after a command that keeps the game) or not: look for thinking
-        // lines after the pong, until a second ping is answered a moment later.
-        const int mark = static_cast<int>(g.session.lines.size()) - 1;
+        // Pondering begins again (after a command that keeps the game) or not: look for
+        // thinking lines until a second ping is answered a moment later.
         WaitForLine(&g.session, "\x7f", 700);  // no such line: just reads for a while
         SendLine(&g.session, "ping 2");
         const int pong2 = WaitForLine(&g.session, "pong 2");
         ASSERT_GE(pong2, 0) << SessionTranscript(g.session);
-        EXPECT_EQ(!ThinkingBetween(g.session, mark, pong2).empty(), c.pondersAfter)
-            << SessionTranscript(g.session);
+        if (c.pondersAfter) {
+            // The ponder began again: a search from depth 1 after the hint, which came from
+            // the first ponder past its first iterations.
+            bool restarted = false;
+            for (const Thinking& t : ThinkingBetween(g.session, g.hintLine, pong2))
+                if (t.depth == 1) restarted = true;
+            EXPECT_TRUE(restarted) << SessionTranscript(g.session);
+        } else {
+            EXPECT_TRUE(ThinkingBetween(g.session, pong, pong2).empty())
+                << SessionTranscript(g.session);
+        }
         EXPECT_EQ(CountPrefix(g.session, g.moveLine, pong2, "move "), 0)
             << SessionTranscript(g.session);
         // The interface's next move: the expected one where the game is as the engine left it,
