@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,13 @@ bool IsLegalAfter(const std::vector<std::string>& game, const std::string& move)
     for (const std::string& m : LegalMovesAfter(game))
         if (m == move) return true;
     return false;
+}
+
+// The position keys in the diagram's status line are drawn from the clock: masked for
+// comparing transcripts of different runs.
+std::string MaskKeys(const std::string& text) {
+    static const std::regex key("\t\\([0-9a-f]+,[0-9a-f]+\\)\n");
+    return std::regex_replace(text, key, "\t(KEY)\n");
 }
 
 std::string MoveOf(const EngineSession& s, int index) {
@@ -361,8 +369,8 @@ TEST(Ponder, WithoutASettingsFileHardDoesNothingAndHintIsUnknown) {
     const auto plain = RunEngineBinary(before + after);
     const auto hard = RunEngineBinary(before + "hard\n" + after);
     const auto easy = RunEngineBinary(before + "easy\n" + after);
-    EXPECT_EQ(hard.output, plain.output);
-    EXPECT_EQ(easy.output, plain.output);
+    EXPECT_EQ(MaskKeys(hard.output), MaskKeys(plain.output));
+    EXPECT_EQ(MaskKeys(easy.output), MaskKeys(plain.output));
     EXPECT_NE(plain.output.find("Error (unknown command): hint\n"), std::string::npos)
         << plain.output;
     EXPECT_EQ(plain.output.find("Hint:"), std::string::npos);
