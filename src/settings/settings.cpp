@@ -379,7 +379,7 @@ void ReadEntries(SettingsInput in, const char* fileName) {
 
 }  // namespace
 
-void LoadSettings(const char* fileName) {
+bool LoadSettings(const char* fileName) {
     FILE* f = fopen(fileName, "r");
     // Only a regular file counts: a directory of that name opens but holds no entries.
     if (f != nullptr && !IsRegularFile(f)) {
@@ -387,7 +387,9 @@ void LoadSettings(const char* fileName) {
         f = nullptr;
     }
     ReadSettings(f, fileName);
-    if (f != nullptr) fclose(f);
+    if (f == nullptr) return false;
+    fclose(f);
+    return true;
 }
 
 void ReadSettings(FILE* f, const char* fileName) {

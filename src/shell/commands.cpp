@@ -434,6 +434,22 @@ void CmdXboard(char*, char*) {
     }
 }
 
+// "hard" and "easy": pondering on and off. It happens only with a settings file (PonderDue);
+// "easy" read while pondering has ended the ponder before it gets here.
+void CmdHard(char*, char*) {
+    shell.ponderOn = 1;
+}
+void CmdEasy(char*, char*) {
+    shell.ponderOn = 0;
+}
+
+// "hint": the reply the engine expects, with a settings file in protocol mode; elsewhere no
+// command.
+void CmdHint(char* line, char* word) {
+    if (!settings.fileFound || !shell.xboardMode) return NotACommand(line, word);
+    AnswerHint();
+}
+
 void CmdUsermove(char* line, char*) {
     char text[kLineSize] = "";
     if (sscanf(line, "%*s %255s", text) != 1) {
@@ -569,8 +585,9 @@ const Command commands[] = {
     {"xboard", CmdXboard},
     {"uci", CmdUci},
     {"computer", NoEffect},
-    {"easy", NoEffect},
-    {"hard", NoEffect},
+    {"easy", CmdEasy},
+    {"hard", CmdHard},
+    {"hint", CmdHint},
     {"accepted", NoEffect},
     {"rejected", NoEffect},
     {".", NoEffect},

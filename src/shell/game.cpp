@@ -2,6 +2,8 @@
 // resignation, draw claims and offers, the move), the interface's move, the clock of protocol
 // mode and the start of the next game.
 #include "eval/eval.h"
+#include "hash/hash.h"
+#include "movegen/movegen.h"
 #include "search/search.h"
 #include "settings/settings.h"
 #include "shell/output.h"
@@ -86,6 +88,10 @@ void PrepareEngineSearch() {
 }
 
 SearchLimits ShellSearchLimits() {
+    return GameSearchLimits(hist.ply);
+}
+
+SearchLimits GameSearchLimits(int ply) {
     const ShellState& s = shell;
     SearchLimits limits;
     limits.depth = s.maxDepth;
@@ -103,8 +109,7 @@ SearchLimits ShellSearchLimits() {
     // the plies since then.
     if (s.xboardMode && !s.analyzeMode && s.clockReported && s.fixedMoveMs == 0 &&
         s.movesPerSession > 0)
-        ApplySessionBudget(s.clockTime, s.movesPerSession - (hist.ply / 2) % s.movesPerSession,
-                           &limits);
+        ApplySessionBudget(s.clockTime, s.movesPerSession - (ply / 2) % s.movesPerSession, &limits);
     return limits;
 }
 
@@ -176,13 +181,14 @@ void ForgetLastGame() {
     s.shownScore = 0.0f;
     s.searchScore = 0;
     s.bestMove = Move{};
+    s.ponderMove = Move{};
+    s.ponderPly = -1;
     s.analysisPending = 0;
     rootExclusions.count = 0;
 }
 
 bool EngineMove() {
     ShellState& s = shell;
-    const Settings& cfg = settings;
     PrepareEngineSearch();
     if (hist.ply >= kMaxGamePly) {
         // The game history is full: the engine stops playing this game rather than overrun it.
@@ -193,6 +199,12 @@ bool EngineMove() {
     }
     s.searchAbandoned = 0;
     SearchFromShell();
+    return FinishEngineMove();
+}
+
+bool FinishEngineMove() {
+    ShellState& s = shell;
+    const Settings& cfg = settings;
     // The interface left this position while the engine thought: its move would be stale.
     if (s.searchAbandoned) {
         s.searchAbandoned = 0;
@@ -290,6 +302,51 @@ bool EngineMove() {
     }
     MakeMove(s.bestMove);
     s.declaredSide = -1;
+    NoteExpectedReply();
+    return true;
+}
+
+namespace {
+bool IsLegalMove(const Move& m) {
+    Move* list = nullptr;
+    uint8_t count = 0;
+    GenerateMoves(&list, &count);
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i) found = SameMove(list[i], m);
+    if (count > 0) FreeMoveList(list);
+    return found;
+}
+}  // namespace
+
+void NoteExpectedReply() {
+    ShellState& s = shell;
+    s.ponderMove = Move{};
+    s.ponderPly = -1;
+    // Only the engine a settings file configures expects a reply (for "hint" and pondering);
+    // without one nothing is looked up, so that the game runs exactly as designed.
+    if (!settings.fileFound || !s.xboardMode) return;
+    const SearchResult& r = s.lastSearch;
+    Move reply;
+    if (r.pvLength >= 2 && SameMove(r.pv[0], s.bestMove)) {
+        reply = r.pv[1];
+    } else if (tt.transpo) {
+        // The line stopped at the move (a stored score cut it off): the table's move for the
+        // position after it.
+        const TtResult probe = ProbeTransTable(hist.hashKeys[hist.ply], hist.ply, hist.ply);
+        if (probe.depth >= 0) reply = probe.move;
+    }
+    if (reply.from == 0 || !IsLegalMove(reply)) return;
+    s.ponderMove = reply;
+    s.ponderPly = hist.ply;
+    s.ponderKey = hist.hashKeys[hist.ply];
+}
+
+bool ExpectedReply(Move* reply) {
+    const ShellState& s = shell;
+    if (s.ponderMove.from == 0 || s.ponderPly != hist.ply ||
+        !SameKey(s.ponderKey, hist.hashKeys[hist.ply]))
+        return false;
+    if (reply != nullptr) *reply = s.ponderMove;
     return true;
 }
 

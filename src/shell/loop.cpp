@@ -266,6 +266,11 @@ void CommandLoop() {
             RunAnalysis();
             continue;
         }
+        // The opponent is on move and nothing waits: the engine thinks on its time.
+        if (PonderDue()) {
+            if (!Ponder()) return;
+            continue;
+        }
         if (!ReadLine(line)) return;
         const PositionMark before = MarkPosition();
         HandleLine(line);

@@ -37,6 +37,10 @@ struct ShellState {
     // recommended settings built into it instead, unless the command line names a file: it plays
     // as the played engine wherever it runs, with no file beside it.
     bool builtInSettings = false;
+    // "hard": the engine thinks on the opponent's time, on the reply it expects; "easy" (the
+    // default) turns that off. Only the engine a settings file sets up (settings.fileFound)
+    // ponders and answers "hint".
+    int ponderOn = 0;
 
     // ---- The game: how it began and who is on move.
     int gameStarted = 0;
@@ -90,6 +94,13 @@ struct ShellState {
     SearchResult lastSearch;  // what the last search gave back
     int analysisPending = 0;
     int searchAbandoned = 0;
+
+    // ---- The reply the engine expects to its last move (the second move of its principal
+    // line), valid while the game stands in the position after that move (ponderPly and
+    // ponderKey); from = 0 when there is none. "hint" names it, and pondering plays it.
+    Move ponderMove;
+    int ponderPly = -1;
+    HashKey ponderKey;
 
     // ---- The move text being written: the capture mark of the last one formatted.
     char captureMark = '-';
@@ -180,6 +191,9 @@ void PrepareEngineSearch();
 // The limits of a search for the shell's game and mode: depth, clock, analysis, exclusions,
 // the previous score and the form of the thinking output.
 SearchLimits ShellSearchLimits();
+// The same for the game's search of the position at the ply (the root of a search that runs,
+// whose board stands deeper in its tree).
+SearchLimits GameSearchLimits(int ply);
 // Searches the current position for the side to move, as the engine's colour, and keeps the
 // result (bestMove, searchScore, lastSearch), which it returns.
 const SearchResult& SearchPosition(const SearchLimits& limits);
@@ -189,6 +203,25 @@ const SearchResult& SearchPosition(const SearchLimits& limits);
 void SearchFromShell();
 // The engine's turn; returns false when the game has ended and the loop must return.
 bool EngineMove();
+// What the engine's turn does after its search (bestMove, searchScore, lastSearch): the
+// resignation, draw claims and offers, the move line and the move; the same return.
+bool FinishEngineMove();
+// After the engine's move, with a settings file in protocol mode: the reply its search expects
+// (the principal line's second move, or the table's move when the line stopped at the first),
+// if it is legal, for the position the move left.
+void NoteExpectedReply();
+// The expected reply when the game stands where the engine's move left it; false otherwise.
+bool ExpectedReply(Move* reply);
+// Pondering (protocol mode, "hard", with a settings file): true when the engine should now
+// think on the opponent's time, on the position after the expected reply.
+bool PonderDue();
+// Thinks on the opponent's time until the interface's next move or a line that changes the
+// game: on the expected move the search goes on as the engine's own and its move is played
+// (FinishEngineMove's return); on any other line the expected move is taken back and the line
+// waits in the input queue, the game as the engine's move left it (true).
+bool Ponder();
+// "hint" in protocol mode with a settings file: the expected reply, when there is one.
+void AnswerHint();
 void CountMaterial();
 void AnswerDrawOffer();
 // True when the game position has occurred three times since the last irreversible ply.

@@ -442,5 +442,77 @@ class OneProcessManyGames(XboardTestCase):
         self.assertEqual(len(news), len(games))
 
 
+class Pondering(XboardTestCase):
+    def test_pondering_game(self):
+        """With ponder=True python-chess sends "hard" before each "go"; after its move the engine
+        thinks on the reply it expects until the next move's "easy". Every move is legal and one
+        a "go"; every line posted while the engine is on move is legal in the game's position,
+        and every line posted while it ponders is legal after some reply to its move; no line
+        comes once the ponder has been answered for."""
+        engine = self.start()
+        board = chess.Board()
+        opponent = random_mover(11)
+        played = []  # (the board before each engine move, the move)
+        for _ in range(40):
+            if board.is_game_over(claim_draw=True):
+                break
+            if board.turn == chess.BLACK:
+                time.sleep(0.3)  # the opponent's thinking time: the engine ponders meanwhile
+                board.push(opponent(board))
+                continue
+            result = self.guard(30, engine.play, board, chess.engine.Limit(time=0.2), ponder=True,
+                                info=chess.engine.INFO_ALL, engine=engine)
+            if result.resigned:
+                break
+            self.assertIn(result.move, board.legal_moves, board.fen())
+            played.append((board.copy(), result.move))
+            board.push(result.move)
+        self.guard(30, engine.ping, engine=engine)
+        lines = self.lines(engine)
+        moves = [t for w, t in lines if w == ">>" and t.startswith("move ")]
+        self.assertEqual(len(moves), len(played), self.tail(engine, 30))
+        self.assertTrue(any(t == "hard" for w, t in lines if w == "<<"))
+        # The transcript cut at each "go" and each move line: the k-th search runs from the k-th
+        # "go" to the k-th move, its ponder from there to the next "go".
+        searching, k, pondered, after_easy, pong_wanted = False, -1, 0, False, None
+        counted = set()
+        for way, text in lines:
+            if way == "<<" and text == "go":
+                searching, k, after_easy, pong_wanted = True, k + 1, False, None
+                continue
+            if way == ">>" and text.startswith("move "):
+                searching = False
+                continue
+            if way == "<<" and text == "easy" and k >= 0 and not searching:
+                after_easy = True
+            elif way == "<<" and text.startswith("ping ") and after_easy and pong_wanted is None:
+                pong_wanted = "pong " + text[5:]
+            if way == ">>" and text == pong_wanted:
+                after_easy, pong_wanted = False, "done"
+            if way != ">>" or not THINKING.match(text) or k < 0 or k >= len(played):
+                continue
+            before, move = played[k]
+            if searching:
+                self.assertIsNone(pv_problem(before, text), "thinking line %r in %s" % (text, before.fen()))
+                continue
+            self.assertNotEqual(pong_wanted, "done", "a line after the ponder ended: %r" % text)
+            after = before.copy()
+            after.push(move)
+            replies = list(after.legal_moves)
+            fits = [r for r in replies if pv_problem(_pushed(after, r), text) is None]
+            self.assertTrue(fits, "ponder line %r fits no reply in %s" % (text, after.fen()))
+            if k not in counted:
+                counted.add(k)
+                pondered += 1
+        # The engine pondered after most of its moves (each got the opponent's 0.3 s).
+        self.assertGreaterEqual(pondered, len(played) // 2, self.tail(engine, 40))
+
+
+def _pushed(board, move):
+    b = board.copy(stack=False)
+    b.push(move)
+    return b
+
+
 if __name__ == "__main__":
     sys.exit(main(__doc__))

@@ -144,4 +144,116 @@ TimedRun RunEngineTimed(const std::vector<TimedStep>& steps, int killAfterMs,
     return run;
 }
 
+void StartSession(EngineSession* session,
+                  const std::vector<std::pair<std::string, std::string>>& files,
+                  const std::vector<std::string>& args) {
+    EngineSession& s = *session;
+    char dirTemplate[] = "/tmp/vexaron-test-XXXXXX";
+    const char* dir = mkdtemp(dirTemplate);
+    int toEngine[2], fromEngine[2];
+    if (dir == nullptr || pipe(toEngine) != 0 || pipe(fromEngine) != 0) {
+        ADD_FAILURE() << "cannot set up the engine's pipes";
+        return;
+    }
+    s.folder = dir;
+    for (const auto& [name, content] : files) std::ofstream(s.folder + "/" + name) << content;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(VEXARON_BINARY));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(toEngine[0], 0);
+        dup2(fromEngine[1], 1);
+        dup2(fromEngine[1], 2);
+        close(toEngine[1]);
+        close(fromEngine[0]);
+        if (chdir(s.folder.c_str()) != 0) _exit(127);
+        execv(VEXARON_BINARY, argv.data());
+        _exit(127);
+    }
+    close(toEngine[0]);
+    close(fromEngine[1]);
+    signal(SIGPIPE, SIG_IGN);
+    s.pid = pid;
+    s.toEngine = toEngine[1];
+    s.fromEngine = fromEngine[0];
+    s.open = true;
+}
+
+void SendLine(EngineSession* session, const std::string& line) {
+    if (session->toEngine < 0) return;
+    const std::string text = line + "\n";
+    if (write(session->toEngine, text.data(), text.size()) < 0)
+        ADD_FAILURE() << "cannot send " << line;
+}
+
+namespace {
+// Reads what is there within the milliseconds into the session's lines; false once the output
+// has ended.
+bool ReadSome(EngineSession& s, int waitMs) {
+    if (!s.open) return false;
+    pollfd p{s.fromEngine, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0) return true;
+    char buf[4096];
+    const ssize_t n = read(s.fromEngine, buf, sizeof buf);
+    if (n <= 0) {
+        s.open = false;
+        if (!s.pending.empty()) s.lines.push_back(s.pending);
+        s.pending.clear();
+        return false;
+    }
+    s.pending.append(buf, static_cast<size_t>(n));
+    for (size_t at; (at = s.pending.find('\n')) != std::string::npos;) {
+        s.lines.push_back(s.pending.substr(0, at));
+        s.pending.erase(0, at + 1);
+    }
+    return true;
+}
+}  // namespace
+
+int WaitForLine(EngineSession* session, const std::string& prefix, int timeoutMs) {
+    EngineSession& s = *session;
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        for (; s.next < s.lines.size(); ++s.next)
+            if (s.lines[s.next].rfind(prefix, 0) == 0) return static_cast<int>(s.next++);
+        const int left = timeoutMs - static_cast<int>(SecondsSince(start) * 1000);
+        if (left <= 0) return -1;
+        if (!ReadSome(s, left) && s.next >= s.lines.size()) return -1;
+    }
+}
+
+int EndSession(EngineSession* session, int timeoutMs) {
+    EngineSession& s = *session;
+    if (s.pid < 0) return -1;
+    close(s.toEngine);
+    s.toEngine = -1;
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (s.open) {
+        const int left = timeoutMs - static_cast<int>(SecondsSince(start) * 1000);
+        if (left <= 0) break;
+        ReadSome(s, left);
+    }
+    if (s.open) {
+        kill(s.pid, SIGKILL);
+        ADD_FAILURE() << "the engine did not end; killed";
+    }
+    int status = 0;
+    waitpid(s.pid, &status, 0);
+    close(s.fromEngine);
+    s.pid = -1;
+    const std::string cleanup = "rm -rf '" + s.folder + "'";
+    if (system(cleanup.c_str()) != 0) ADD_FAILURE() << "cannot remove " << s.folder;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string SessionTranscript(const EngineSession& session) {
+    std::string text;
+    for (const std::string& line : session.lines) text += line + "\n";
+    return text;
+}
+
 }  // namespace testing_support

@@ -79,6 +79,32 @@ struct TimedRun {
 TimedRun RunEngineTimed(const std::vector<TimedStep>& steps, int killAfterMs = 10000,
                         const std::vector<std::string>& args = {});
 
+// A conversation with the real binary, as an interface holds one: started in a fresh temporary
+// folder holding the files, with pipes on both ends; the test sends lines and reads until the
+// line it waits for. Every line read is kept in lines.
+struct EngineSession {
+    int pid = -1;
+    int toEngine = -1, fromEngine = -1;
+    std::string folder;
+    std::string pending;  // the part of a line read so far
+    bool open = false;    // the engine's output has not ended
+    std::vector<std::string> lines;
+    size_t next = 0;  // the first line the next wait looks at: each line is found once
+};
+// Starts the binary with the arguments; fails the test when it cannot.
+void StartSession(EngineSession* session,
+                  const std::vector<std::pair<std::string, std::string>>& files = {},
+                  const std::vector<std::string>& args = {});
+void SendLine(EngineSession* session, const std::string& line);
+// Reads until a line after the last one found that starts with the prefix and returns its index
+// in lines, or -1 when the output ends or timeoutMs pass first.
+int WaitForLine(EngineSession* session, const std::string& prefix, int timeoutMs = 20000);
+// Closes the engine's input, reads its output to the end (killing it after timeoutMs) and
+// removes the folder; returns the exit status (-1 when it was killed).
+int EndSession(EngineSession* session, int timeoutMs = 10000);
+// The lines read, one per line, for failure messages.
+std::string SessionTranscript(const EngineSession& session);
+
 // The lines of a text, without their ends; and whether one of them is exactly the wanted one.
 std::vector<std::string> Lines(const std::string& text);
 bool HasLine(const std::string& text, const std::string& wanted);
