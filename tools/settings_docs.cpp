@@ -1,7 +1,7 @@
 // Writes the settings documents from the engine's table of keys:
 //   vexaron-settings-docs example          vexaron.ini.example to standard output
 //   vexaron-settings-docs readme README.md the README's table of keys replaced in place
-// tests/tools/settings_docs_test.cpp fails when the checked-in files differ from the table.
+// tests/settings/table_test.cpp fails when the checked-in files differ from the table.
 #include <cstdio>
 #include <cstring>
 #include <string>

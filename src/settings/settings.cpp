@@ -197,11 +197,19 @@ void WordsOfKey(const char* key, char* out, size_t size) {
 
 }  // namespace
 
+void JoinedLabel(const char* label, char* out, size_t size) {
+    size_t n = 0;
+    for (; label[n] && n + 1 < size; ++n) out[n] = label[n] == ' ' ? '-' : label[n];
+    out[n] = '\0';
+}
+
 int FindSettingOption(const char* name, bool anyCase) {
     for (int i = 0; i < kSettingsKeyCount; ++i) {
         const SettingKey& k = kSettingKeys[i];
         if (!anyCase) {
-            if (!strcmp(name, k.key) || !strcmp(name, k.label)) return i;
+            char joined[128];
+            JoinedLabel(k.label, joined, sizeof joined);
+            if (!strcmp(name, k.key) || !strcmp(name, k.label) || !strcmp(name, joined)) return i;
             continue;
         }
         char words[128];

@@ -1,5 +1,6 @@
 // The settings file "vexaron.ini": its keys, built-in values and echo lines.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -116,13 +117,16 @@ struct SettingOption {
 int ListSettingOptions(SettingOption* out);
 // Applies one option as the settings file would, except that a check box also clears its flag
 // and resign_score needs no use_resign before it; the value is remembered for later loads.
-// The name is the key or the option's label, either in its exact letters. False, with nothing
-// changed, for a name that is neither or a value out of range.
+// The name is the key or the option's label (or the label with hyphens), in its exact letters.
+// False, with nothing changed, for a name that is neither or a value out of range.
 bool SetSettingOption(const char* name, const char* value);
 // The index of the key an option name stands for, or -1: the key or the label, and with anyCase
 // (UCI) in any letter case and also the words of the key with capitals ("Null Move" for
 // null_move, "Pawn Points" for pawn_value), the names earlier versions showed.
 int FindSettingOption(const char* name, bool anyCase);
+// The label with hyphens for its blanks ("Pawn-Points"), as protocol 2's option lines show it:
+// clients such as python-chess take an option's name to end at the first blank.
+void JoinedLabel(const char* label, char* out, size_t size);
 // Applies the remembered options again (after a settings load).
 void ReapplySettingOptions();
 

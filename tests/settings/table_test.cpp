@@ -79,6 +79,10 @@ TEST(SettingsTable, OptionNamesAreReadableUniqueAndSafeForBothProtocols) {
         // letter case and by the key's words that earlier versions showed.
         EXPECT_EQ(FindSettingOption(k.key, false), i);
         EXPECT_EQ(FindSettingOption(k.label, false), i);
+        char joined[128];
+        JoinedLabel(k.label, joined, sizeof joined);
+        EXPECT_EQ(strchr(joined, ' '), nullptr) << joined;
+        EXPECT_EQ(FindSettingOption(joined, false), i);
         EXPECT_EQ(FindSettingOption(Lower(label).c_str(), true), i);
         EXPECT_EQ(FindSettingOption(Lower(k.key).c_str(), true), i);
     }
