@@ -20,7 +20,7 @@ enum class SettingKind : uint8_t {
     HashSize,     // a table size in megabytes, from a list of supported sizes
 };
 
-// What a section of vexaron.ini.example begins with (nullptr: no new section at this key).
+// One key of the settings file and of the interfaces' option lists.
 struct SettingKey {
     const char* key;  // the name in the settings file (and the raw option name)
     SettingKind kind;
