@@ -51,16 +51,21 @@ grep -q "^move [a-h][1-8][a-h][1-8]" <<< "$lines" || { echo "$listed made no mov
 grep -q "^pong 2$" <<< "$lines" || { echo "$listed did not answer the ping as Black"; exit 1; }
 echo "protocol 2: $listed plays with $recommended"
 
-# The recommended file's entries as UCI option lines: "* null_move 1" is
-# "option name Null Move type check default true", "* time_adjust 76" "... spin default 76 ...".
+# The recommended file's entries of listed keys as UCI option lines, under the option names of
+# the README's table of keys: "* use_three_fold_rep 1" is "option name Claim Threefold
+# Repetition type check default true", "* time_adjust 76" "... spin default 76 ...". The search's
+# switches are not listed.
 uci_options() { (cd "$1" && shift && printf 'uci\nquit\n' | "$@"); }
 expected=$(sed -n 's/^\* \([a-z_0-9]*\) \([0-9]*\)$/\1 \2/p' "$recommended")
 [ -n "$expected" ] || { echo "no entries in $recommended"; exit 1; }
 plain_options=$(uci_options "$work/plain" vexaron)
 # shellcheck disable=SC2086  # the listed command is split into words as xboard splits it
 listed_options=$(uci_options "$work/listed" $listed)
+checked=0
 while read -r key value; do
-    name=$(sed 's/_/ /g; s/\b\(.\)/\u\1/g' <<< "$key")
+    name=$(sed -n "s/^| \`$key\` | [^|]* | [^|]* | \([^|(]*[^|( ]\) | .*/\1/p" "$root/README.md")
+    [ -n "$name" ] || continue
+    checked=$((checked + 1))
     line=$(grep "^option name $name type " <<< "$listed_options") || { echo "no option $name"; exit 1; }
     case "$line" in
         *"type check"*) want=$([ "$value" = 1 ] && echo true || echo false) ;;
@@ -71,7 +76,8 @@ while read -r key value; do
     grep -q "^option name $name type .* default $want\( \|$\)" <<< "$plain_options" &&
         { echo "plain vexaron already has $name = $want: the check would prove nothing"; exit 1; }
 done <<< "$expected"
-echo "UCI options: the listed command has the $(wc -l <<< "$expected") recommended values, plain vexaron none"
+[ "$checked" -ge 4 ] || { echo "only $checked listed keys in $recommended"; exit 1; }
+echo "UCI options: the listed command has the $checked recommended values of listed keys, plain vexaron none"
 
 # One game in xboard: the engine is named by its command only, in a folder without a settings
 # file, so it plays the built-in defaults; xboard installs the plugin file by itself

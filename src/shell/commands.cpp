@@ -73,12 +73,17 @@ void PrintFeatures() {
         Print("feature variants=\"normal,nocastle\"\n");
     SettingOption options[kSettingsKeyCount];
     const int n = ListSettingOptions(options);
+    // The keys a user would change, under their labels (blanks as hyphens); "option KEY=VALUE"
+    // sets any key.
     for (int i = 0; i < n; ++i) {
         const SettingOption& o = options[i];
+        if (!o.listed) continue;
+        char name[128];
+        JoinedLabel(o.label, name, sizeof name);
         if (o.check)
-            Print("feature option=\"%s -check %d\"\n", o.name, o.value);
+            Print("feature option=\"%s -check %d\"\n", name, o.value);
         else
-            Print("feature option=\"%s -spin %d %d %d\"\n", o.name, o.value, o.min, o.max);
+            Print("feature option=\"%s -spin %d %d %d\"\n", name, o.value, o.min, o.max);
     }
     Print("feature option=\"Clear Hash -button\"\n");
     Print("feature done=1\n");

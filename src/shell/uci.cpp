@@ -77,26 +77,6 @@ int TableMiB() {
         (static_cast<unsigned long long>(tt.allocatedSlots) * sizeof(TtEntry)) >> 20);
 }
 
-// The settings keys under readable option names: "pawn_value" is "Pawn Points" and
-// "use_resign" is "Use Resign". UCI's option names avoid the words "name" and "value", which
-// mark the parts of "setoption".
-void ReadableName(const char* key, char* out, size_t size) {
-    char word[64];
-    size_t n = 0;
-    out[0] = '\0';
-    for (const char* p = key; *p;) {
-        size_t w = 0;
-        while (*p && *p != '_' && w + 1 < sizeof word) word[w++] = *p++;
-        word[w] = '\0';
-        while (*p == '_') ++p;
-        const char* shown = strcmp(word, "value") == 0 ? "points" : word;
-        const int added = snprintf(out + n, size - n, "%s%c%s", n ? " " : "",
-                                   toupper(static_cast<unsigned char>(shown[0])), shown + 1);
-        if (added < 0 || n + static_cast<size_t>(added) >= size) return;
-        n += static_cast<size_t>(added);
-    }
-}
-
 void PrintOptions() {
     Emit("option name Hash type spin default %d min 1 max 4096\n", TableMiB());
     Emit("option name Clear Hash type button\n");
@@ -105,14 +85,14 @@ void PrintOptions() {
     Emit("option name MultiPV type spin default 1 min 1 max %d\n", kMaxMultiPv);
     SettingOption options[kSettingsKeyCount];
     const int n = ListSettingOptions(options);
+    // The keys a user would change, under their labels; the others are set by name only.
     for (int i = 0; i < n; ++i) {
         const SettingOption& o = options[i];
-        char name[64];
-        ReadableName(o.name, name, sizeof name);
+        if (!o.listed) continue;
         if (o.check)
-            Emit("option name %s type check default %s\n", name, o.value ? "true" : "false");
+            Emit("option name %s type check default %s\n", o.label, o.value ? "true" : "false");
         else
-            Emit("option name %s type spin default %d min %d max %d\n", name, o.value, o.min,
+            Emit("option name %s type spin default %d min %d max %d\n", o.label, o.value, o.min,
                  o.max);
     }
 }
@@ -183,14 +163,10 @@ void CmdSetOption(const Words& w) {
         else
             uci.multiPv = static_cast<int>(v);
     } else {
+        // The label, the key, or the key's words as earlier versions showed them.
         SettingOption options[kSettingsKeyCount];
-        const int n = ListSettingOptions(options);
-        int found = -1;
-        for (int i = 0; i < n && found < 0; ++i) {
-            char readable[64];
-            ReadableName(options[i].name, readable, sizeof readable);
-            if (SameWord(name, readable) || SameWord(name, options[i].name)) found = i;
-        }
+        ListSettingOptions(options);
+        const int found = FindSettingOption(name, true);
         if (found < 0) {
             Emit("info string No such option: %s\n", name);
             return;

@@ -350,12 +350,16 @@ class Stop(XboardTestCase):
 
 
 class Options(XboardTestCase):
-    # (name, type) of settings that every build announces.
-    ANNOUNCED = [("use_resign", "check"), ("resign_score", "spin"), ("resign_count", "spin"),
-                 ("time_adjust", "spin"), ("pawn_value", "spin"), ("knight_value", "spin"),
-                 ("knight_value_endgame", "spin"), ("castling_incentive", "spin"),
-                 ("use_draw_offer", "check"), ("use_insuf_draw", "check"),
-                 ("use_three_fold_rep", "check"), ("use_fifty_move_rule", "check")]
+    # (name, type) of settings that every build announces: readable names, hyphens for blanks.
+    ANNOUNCED = [("Resign-Lost-Games", "check"), ("Resign-Threshold", "spin"),
+                 ("Resign-After-Searches", "spin"), ("Time-Adjust", "spin"), ("Pawn-Points", "spin"),
+                 ("Knight-Points", "spin"), ("Knight-Points-Endgame", "spin"),
+                 ("Castling-Bonus", "spin"), ("Offer-Draws", "check"),
+                 ("Claim-Insufficient-Material", "check"), ("Claim-Threefold-Repetition", "check"),
+                 ("Claim-Fifty-Move-Rule", "check"), ("Move-Overhead", "spin"), ("Threads", "spin")]
+    # The search's and evaluation's switches are not offered (the settings file sets them).
+    NOT_ANNOUNCED = ["null_move", "Null-Move-Pruning", "tapered_eval", "Tapered-Evaluation",
+                     "use_resign", "pawn_value", "Use_Big1"]
 
     def test_settings_are_announced_as_options(self):
         engine = self.start()
@@ -369,39 +373,50 @@ class Options(XboardTestCase):
                 else:
                     self.assertLessEqual(option.min, option.default)
                     self.assertLessEqual(option.default, option.max)
+        for name in self.NOT_ANNOUNCED:
+            self.assertNotIn(name, engine.options)
+        # The recommended file's values are the defaults shown.
+        self.assertEqual(engine.options["Move-Overhead"].default, 300)
+        self.assertEqual(engine.options["Claim-Threefold-Repetition"].default, 1)
         buttons = [line for way, line in self.lines(engine) if way == ">>" and "Clear Hash -button" in line]
         self.assertEqual(len(buttons), 1, buttons)
 
     def test_configure_then_play(self):
         engine = self.start()
-        incentive = engine.options["castling_incentive"]
-        for settings in ({"castling_incentive": incentive.max, "use_three_fold_rep": False},
-                         {"castling_incentive": incentive.min, "use_three_fold_rep": True, "memory": 32}):
+        incentive = engine.options["Castling-Bonus"]
+        for settings in ({"Castling-Bonus": incentive.max, "Claim-Threefold-Repetition": False},
+                         {"Castling-Bonus": incentive.min, "Claim-Threefold-Repetition": True, "memory": 32}):
             with self.subTest(settings):
                 self.guard(10, engine.configure, settings, engine=engine)
                 self.guard(10, engine.ping, engine=engine)
                 board = self.play_game(engine, chess.Board(), chess.engine.Limit(depth=3), plies=12, game=object())
                 self.assertTrue(len(board.move_stack) == 12 or board.is_game_over(claim_draw=True))
         sent = [t for w, t in self.lines(engine) if w == "<<"]
-        self.assertIn("option castling_incentive=%d" % incentive.max, sent)
-        self.assertIn("option use_three_fold_rep=0", sent)
+        self.assertIn("option Castling-Bonus=%d" % incentive.max, sent)
+        self.assertIn("option Claim-Threefold-Repetition=0", sent)
         self.assertIn("memory 32", sent)
         errors = [t for w, t in self.lines(engine) if w == ">>" and re.match(r"\s*(Error|Illegal)", t)]
         self.assertEqual(errors, [])
 
     def test_knight_value_changes_the_score(self):
-        """White is a knight up: raising the knight's value (knight_value and, for the endgame,
-        knight_value_endgame; each time in a new engine, so no table holds the old scores) must
+        """White is a knight up: raising the knight's value (Knight-Points and, for the endgame,
+        Knight-Points-Endgame; each time in a new engine, so no table holds the old scores) must
         raise White's score. The designed evaluation reads those values: the recommended settings'
-        tapered evaluation, which has weights of its own, is switched off for it."""
+        tapered evaluation, which has weights of its own and is no option, is switched off in the
+        folder's settings file for it."""
+        path = os.path.join(self.folder, "vexaron.ini")
+        with open(path) as f:
+            text = f.read()
+        self.assertIn("* tapered_eval 1\n", text)
+        with open(path, "w") as f:
+            f.write(text.replace("* tapered_eval 1\n", "* tapered_eval 0\n"))
         board = chess.Board("4k3/pppp4/8/8/8/8/PPPP4/1N2K3 w - - 0 1")
         scores = []
         for raise_by in (0, 150):
             engine = self.start()
-            self.guard(10, engine.configure, {"tapered_eval": False}, engine=engine)
             if raise_by:
                 settings = {}
-                for name in ("knight_value", "knight_value_endgame"):
+                for name in ("Knight-Points", "Knight-Points-Endgame"):
                     option = engine.options[name]
                     settings[name] = min(option.max, option.default + raise_by)
                     self.assertGreater(settings[name], option.default, "%s cannot be raised: %s" % (name, option))
@@ -409,7 +424,7 @@ class Options(XboardTestCase):
             info = self.guard(60, engine.analyse, board, chess.engine.Limit(depth=4), engine=engine)
             scores.append(info["score"].white().score())
         self.assertGreater(scores[0], 0, scores)
-        self.assertGreater(scores[1], scores[0] + 50, "scores with knight_value raised by 150: %s" % scores)
+        self.assertGreater(scores[1], scores[0] + 50, "scores with Knight-Points raised by 150: %s" % scores)
 
 
 class OneProcessManyGames(XboardTestCase):

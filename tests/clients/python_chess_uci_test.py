@@ -99,8 +99,12 @@ class Handshake(UciTestCase):
         engine = self.start()
         self.assertTrue(engine.id.get("name", "").startswith("Vexaron"), engine.id)
         for name in ("Hash", "Clear Hash", "Ponder", "MultiPV", "Move Overhead", "Pawn Points",
-                     "Use Resign", "Time Adjust"):
+                     "Resign Lost Games", "Time Adjust", "Claim Threefold Repetition", "Threads"):
             self.assertIn(name, engine.options)
+        # The search's switches are set by the settings file or by name, not listed.
+        for name in ("Null Move", "Null Move Pruning", "null_move", "Tapered Evaluation"):
+            self.assertNotIn(name, engine.options)
+        self.assertEqual(engine.options["Queen Points"].max, 2000)
         self.assertEqual(engine.options["Hash"].type, "spin")
         self.assertGreaterEqual(engine.options["MultiPV"].max, 8)
         self.guard(20, engine.configure, {"Hash": 64, "Move Overhead": 50}, engine=engine)

@@ -124,8 +124,21 @@ TEST(Hostile, HugeSettingsValuesAndOddSettingsFiles) {
                             "* time_adjust 150\n* " +
                             std::string(500, 'k') + " 5\n* castling_incentive";
     auto run = RunEngineBinary("xboard\nnew\ne2e4\nping 99\n", {{"vexaron.ini", ini}});
-    EXPECT_NE(run.output.find("\n[vexaron] pawn value   = 2147483647\n"), std::string::npos);
-    EXPECT_NE(run.output.find("\n[vexaron] queen value  = -2147483648\n"), std::string::npos);
+    // Out-of-range numbers are brought into the key's range, and told so.
+    EXPECT_NE(run.output.find("\n[vexaron] pawn_value 2147483647 is out of range 0-1000: 1000 "
+                              "used\n\n[vexaron] pawn value   = 1000\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\n[vexaron] knight_value 2147483647 is out of range 0-1200: 1200 "
+                              "used\n\n[vexaron] knight value = 1200\n"),
+              std::string::npos);
+    EXPECT_NE(
+        run.output.find("\n[vexaron] queen_value -2147483648 is out of range 0-2000: 0 used\n"),
+        std::string::npos);
+    EXPECT_EQ(run.output.find("queen value  ="), std::string::npos);
+    EXPECT_NE(run.output.find("\n[vexaron] time_adjust 150 is out of range 0-99: 99 used\n\n"
+                              "[vexaron] time adjust  = 99\n"),
+              std::string::npos);
     EXPECT_NE(run.output.find("move "), std::string::npos);
     ExpectStillAnswering(run);
 

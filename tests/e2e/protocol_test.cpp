@@ -126,36 +126,70 @@ TEST(ProtocolCommands, ProtoverAnnouncesWhatClientsRequire) {
     for (const auto& r : required) EXPECT_EQ(features[r.first], r.second) << r.first;
     EXPECT_EQ(features.count("random"), 0u);
     EXPECT_EQ(features["myname"].rfind("Vexaron 1.37wb QN ", 0), 0u) << features["myname"];
-    // One option for every settings key (the search's switches among them, off), with its
-    // built-in value, and one to clear the table.
-    EXPECT_EQ(options.size(), static_cast<size_t>(kSettingsKeyCount) + 1);
-    // time_adjust reads 0: every settings load sets it so, and "xboard" made a game.
-    const char* expected[] = {
-        "use_resign -check 0",      "pawn_value -spin 80 1 20000",   "Use_Big1 -check 1",
-        "time_adjust -spin 0 0 99", "resign_score -spin 90 0 10000", "use_fifty_move_rule -check 0",
-        "null_move -check 0",       "soft_time_stop -check 0",       "Clear Hash -button"};
-    for (const char* e : expected)
-        EXPECT_NE(std::find(options.begin(), options.end(), e), options.end()) << e;
+    // The settings keys a user would change, under readable names (blanks as hyphens:
+    // python-chess ends a name at a blank) with their built-in values, then the button that
+    // clears the table. time_adjust reads 0: every settings load sets it so, and "xboard" made
+    // a game. The search's switches are not offered.
+    const std::vector<std::string> expected = {"Resign-Lost-Games -check 0",
+                                               "Pawn-Points -spin 80 1 1000",
+                                               "Knight-Points -spin 310 1 1200",
+                                               "Bishop-Points -spin 320 1 1200",
+                                               "Rook-Points -spin 500 1 1500",
+                                               "Queen-Points -spin 900 1 2000",
+                                               "King-Points -spin 3200 1 5000",
+                                               "Castling-Bonus -spin 40 0 1000",
+                                               "Offer-Draws -check 0",
+                                               "Time-Adjust -spin 0 0 99",
+                                               "Resign-After-Searches -spin 3 0 1000",
+                                               "Resign-Threshold -spin 90 0 1000",
+                                               "Pawn-Points-Endgame -spin 100 1 1000",
+                                               "Knight-Points-Endgame -spin 320 1 1200",
+                                               "Bishop-Points-Endgame -spin 330 1 1200",
+                                               "Rook-Points-Endgame -spin 500 1 1500",
+                                               "Queen-Points-Endgame -spin 1000 1 2000",
+                                               "King-Points-Endgame -spin 3200 1 5000",
+                                               "Claim-Insufficient-Material -check 0",
+                                               "Claim-Threefold-Repetition -check 0",
+                                               "Claim-Fifty-Move-Rule -check 0",
+                                               "Move-Overhead -spin 0 0 5000",
+                                               "Threads -spin 1 1 256",
+                                               "Clear Hash -button"};
+    EXPECT_EQ(options, expected);
+    for (const std::string& o : options) EXPECT_EQ(o.find('_'), std::string::npos) << o;
 }
 
 TEST(ProtocolCommands, OptionsTakeEffectAndOutlastANewGame) {
     // time_adjust is set to 0 by every settings load; the option's value comes back after it.
+    // Options go by the name shown or by the settings key, listed or not.
     const auto run = RunEngineBinary(
         "xboard\noption time_adjust=50\noption use_three_fold_rep=1\noption pawn_value=0\noption "
-        "nosuch=3\n"
+        "nosuch=3\noption Castling Bonus=55\noption Queen-Points=2001\noption "
+        "Rook-Points=450\noption null_move=1\n"
+        "option Null Move Pruning=1\noption castling bonus=5\n"
         "option Clear Hash\nnew\nprotover 2\n");
     EXPECT_NE(run.output.find("Error (bad option): pawn_value\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Error (bad option): nosuch\n"), std::string::npos);
-    EXPECT_NE(run.output.find("feature option=\"time_adjust -spin 50 0 99\"\n"), std::string::npos)
+    EXPECT_NE(run.output.find("Error (bad option): Queen-Points\n"), std::string::npos);
+    EXPECT_NE(run.output.find("Error (bad option): castling bonus\n"), std::string::npos);
+    EXPECT_EQ(run.output.find("Error (bad option): null_move"), std::string::npos);
+    EXPECT_EQ(run.output.find("Error (bad option): Null Move Pruning"), std::string::npos);
+    EXPECT_NE(run.output.find("feature option=\"Time-Adjust -spin 50 0 99\"\n"), std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("feature option=\"use_three_fold_rep -check 1\"\n"),
+    EXPECT_NE(run.output.find("feature option=\"Claim-Threefold-Repetition -check 1\"\n"),
               std::string::npos);
-    EXPECT_NE(run.output.find("feature option=\"pawn_value -spin 80 1 20000\"\n"),
+    EXPECT_NE(run.output.find("feature option=\"Pawn-Points -spin 80 1 1000\"\n"),
               std::string::npos);
+    EXPECT_NE(run.output.find("feature option=\"Castling-Bonus -spin 55 0 1000\"\n"),
+              std::string::npos);
+    EXPECT_NE(run.output.find("feature option=\"Queen-Points -spin 900 1 2000\"\n"),
+              std::string::npos);
+    EXPECT_NE(run.output.find("feature option=\"Rook-Points -spin 450 1 1500\"\n"),
+              std::string::npos);
+    EXPECT_EQ(run.output.find("feature option=\"Null"), std::string::npos) << run.output;
     // A check box clears its flag too, which the settings file never does.
     const auto cleared = RunEngineBinary("xboard\noption use_three_fold_rep=0\nnew\nprotover 2\n",
                                          {{"vexaron.ini", "* use_three_fold_rep 1\n"}});
-    EXPECT_NE(cleared.output.find("feature option=\"use_three_fold_rep -check 0\"\n"),
+    EXPECT_NE(cleared.output.find("feature option=\"Claim-Threefold-Repetition -check 0\"\n"),
               std::string::npos)
         << cleared.output;
 }
@@ -402,7 +436,7 @@ TEST(ProtocolNewGame, SettingsOptionNamesTheOnlyFileRead) {
         const auto named = RunEngineBinary("uci\nquit\n", {local, packaged},
                                            {"-settings", VEXARON_PLAYED_SETTINGS});
         EXPECT_EQ(played.output, named.output);
-        EXPECT_NE(played.output.find("option name Null Move type check default true"),
+        EXPECT_NE(played.output.find("option name Move Overhead type spin default 300 "),
                   std::string::npos)
             << played.output;
         const auto game = RunEngineBinary("new\n", {local, packaged}, {}, VEXARON_PLAYED_BINARY);

@@ -105,9 +105,25 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptionsAndPrintsOnlyUciAfterwards) {
           "option name Clear Hash type button", "option name Ponder type check default false",
           "option name MultiPV type spin default 1 min 1 max 64",
           "option name Move Overhead type spin default 0 min 0 max 5000",
-          "option name Pawn Points type spin default 80 min 1 max 20000",
-          "option name Use Resign type check default false"})
+          "option name Pawn Points type spin default 80 min 1 max 1000",
+          "option name Queen Points type spin default 900 min 1 max 2000",
+          "option name Resign Lost Games type check default false",
+          "option name Claim Threefold Repetition type check default false",
+          "option name Threads type spin default 1 min 1 max 256"})
         EXPECT_TRUE(HasLine(run.output, option)) << option;
+    // The settings keys a user would change are listed, the search's switches are not; no
+    // listed name is a raw key.
+    int optionLines = 0;
+    for (const auto& l : Lines(run.output)) {
+        if (l.rfind("option name ", 0) != 0) continue;
+        if (l.find("UCI_Chess960") == std::string::npos) {
+            EXPECT_EQ(l.find('_'), std::string::npos) << l;
+        }
+        EXPECT_EQ(l.find("Null Move"), std::string::npos) << l;
+        EXPECT_EQ(l.find("Tapered"), std::string::npos) << l;
+        ++optionLines;
+    }
+    EXPECT_EQ(optionLines, 5 + 23);  // Hash, Clear Hash, Ponder, UCI_Chess960, MultiPV
     const auto after = AfterUciok(run.output);
     ASSERT_FALSE(after.empty());
     static const std::regex uciLine(
@@ -305,16 +321,16 @@ TEST(Uci, HashIsTheTablesRealSizeAndSettingsKeysAreOptions) {
     const auto after = AfterUciok(run.output);
     // 64 MiB hold 2^21 slots of 20 bytes (40 MiB), the default 2^19 (10 MiB).
     EXPECT_TRUE(HasLine(run.output, "option name Hash type spin default 40 min 1 max 4096"));
-    EXPECT_TRUE(
-        HasLine(run.output, "option name Pawn Points type spin default 95 min 1 max 20000"));
-    EXPECT_TRUE(HasLine(run.output, "option name Use Resign type check default true"));
+    EXPECT_TRUE(HasLine(run.output, "option name Pawn Points type spin default 95 min 1 max 1000"));
+    // "Use Resign", the name earlier versions listed, still sets it.
+    EXPECT_TRUE(HasLine(run.output, "option name Resign Lost Games type check default true"));
     EXPECT_TRUE(HasLine(run.output, "info string Hash takes a size of 1 to 4096 MiB, not \"0\""));
 }
 
 TEST(Uci, TheSettingsFileAppliesInUciMode) {
     const auto run = RunEngineBinary("uci\nquit\n", {{"vexaron.ini", "* knight_value 333\n"}});
     EXPECT_TRUE(
-        HasLine(run.output, "option name Knight Points type spin default 333 min 1 max 20000"));
+        HasLine(run.output, "option name Knight Points type spin default 333 min 1 max 1200"));
     for (const auto& l : AfterUciok(run.output)) EXPECT_EQ(l, "uciok");
 }
 
@@ -653,4 +669,41 @@ TEST(Uci, GoPerftListsEachMoveAndThePublishedTotal) {
     EXPECT_EQ(
         std::count(after.begin(), after.end(), "info string go perft takes a depth of 1 to 10"), 2);
     EXPECT_EQ(after.back(), "readyok");
+}
+
+// The search's switches are not listed but are set by their key, the name earlier versions
+// listed or the table's name, in any letter case: each way searches as the others do, and
+// differently from the search without the switch. Out-of-range values are refused.
+TEST(Uci, UnlistedSwitchesAreSetByAnyOfTheirNames) {
+    auto lastNodes = [](const std::string& output) {
+        std::string nodes;
+        for (const auto& l : Lines(output)) {
+            const size_t at = l.find(" nodes ");
+            if (l.rfind("info ", 0) == 0 && at != std::string::npos)
+                nodes = l.substr(at + 7, l.find(' ', at + 7) - at - 7);
+        }
+        return nodes;
+    };
+    const std::string search = "position startpos moves e2e4 e7e5 g1f3\ngo depth 6\n";
+    const auto plain = RunEngineBinary("uci\n" + search);
+    std::string withSwitch;
+    for (const char* name : {"null_move", "Null Move", "null move pruning", "NULL_MOVE"}) {
+        const auto run =
+            RunEngineBinary(std::string("uci\nsetoption name ") + name + " value true\n" + search);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run.output.find("info string"), std::string::npos) << run.output;
+        ASSERT_FALSE(lastNodes(run.output).empty()) << run.output;
+        if (withSwitch.empty()) withSwitch = lastNodes(run.output);
+        EXPECT_EQ(lastNodes(run.output), withSwitch);
+    }
+    EXPECT_NE(lastNodes(plain.output), withSwitch);
+    const auto refused = RunEngineBinary(
+        "uci\nsetoption name Queen Points value 2001\nsetoption name pawn_value value 0\n"
+        "setoption name Null Move value maybe\nuci\n");
+    EXPECT_TRUE(HasLine(refused.output, "info string Queen Points takes 1 to 2000, not \"2001\""));
+    EXPECT_TRUE(HasLine(refused.output, "info string pawn_value takes 1 to 1000, not \"0\""));
+    EXPECT_TRUE(
+        HasLine(refused.output, "info string Null Move takes true or false, not \"maybe\""));
+    EXPECT_TRUE(
+        HasLine(refused.output, "option name Queen Points type spin default 900 min 1 max 2000"));
 }

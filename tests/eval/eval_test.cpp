@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "hash/hash.h"
+#include "search/search.h"
 #include "settings/settings.h"
+#include "shell/shell.h"
 #include "support/support.h"
 
 using testing_support::CaptureOutput;
@@ -190,3 +194,44 @@ TEST_F(Eval, GetEvalTableByTypeBit) {
 }
 
 }  // namespace
+
+// With every piece at the largest value its option allows, the largest lead in material there
+// can be (nine queens, two rooks, bishops and knights against a bare king) still scores as the
+// sum of the values and bonuses: no 16-bit wrap into a score of the other side.
+TEST(EvalBounds, TheLargestLeadAtTheLargestValuesFitsTheScore) {
+    for (int endgame = 0; endgame < 2; ++endgame) {
+        SCOPED_TRACE(endgame);
+        testing_support::ResetEngineState();
+        CaptureOutput([] {
+            for (const SettingKey& k : kSettingKeys) {
+                if (k.kind != SettingKind::Piece) continue;
+                ASSERT_TRUE(SetSettingOption(k.key, std::to_string(k.max).c_str())) << k.key;
+            }
+        });
+        evalState.endgameReached = endgame;
+        bool ok = false;
+        CaptureOutput([&] {
+            ok = LoadFen("QQQQKQQQ/QRRBBNNQ/8/8/8/8/8/7k b - - 0 1");
+            RescaleBonusTables();
+            PrepareEvalTables();
+        });
+        ASSERT_TRUE(ok);
+        const Settings& s = settings;
+        const int bishop =
+            (endgame ? s.bishopValueEndgame : s.bishopValue) + (evalState.bishopPair ? 10 : 0);
+        const int white = 9 * (endgame ? s.queenValueEndgame : s.queenValue) +
+                          2 * (endgame ? s.rookValueEndgame : s.rookValue) + 2 * bishop +
+                          2 * (endgame ? s.knightValueEndgame : s.knightValue) +
+                          (endgame ? s.kingValueEndgame : s.kingValue);
+        EXPECT_EQ(s.queenValue, 2000);
+        EXPECT_EQ(pos.material[kWhite], white);
+        EXPECT_EQ(pos.material[kBlack], endgame ? s.kingValueEndgame : s.kingValue);
+        const int lead = pos.material[kWhite] - pos.material[kBlack] + pos.tableSum[kWhite] -
+                         pos.tableSum[kBlack];
+        EXPECT_GT(lead, 25000);
+        EXPECT_LT(lead, 32767);
+        EXPECT_EQ(StaticScore(), -lead);  // Black to move
+    }
+    evalState.endgameReached = 0;
+    testing_support::ResetEngineState();
+}

@@ -139,11 +139,11 @@ TEST(SettingOptions, ListTheKeysWithTheirValuesAndRanges) {
         bool check;
         int32_t value, min, max;
     } expected[] = {
-        {"use_resign", true, 0, 0, 1},      {"pawn_value", false, 80, 1, 20000},
-        {"Use_Big1", true, 1, 0, 1},        {"castling_incentive", false, 40, 0, 1000},
-        {"time_adjust", false, 76, 0, 99},  {"resign_score", false, 90, 0, 10000},
-        {"use_hashsize", false, 0, 0, 164}, {"king_value_endgame", false, 3200, 1, 20000},
-        {"threads", false, 1, 1, 256}};
+        {"use_resign", true, 0, 0, 1},        {"pawn_value", false, 80, 1, 1000},
+        {"Use_Big1", true, 1, 0, 1},          {"castling_incentive", false, 40, 0, 1000},
+        {"time_adjust", false, 76, 0, 99},    {"resign_score", false, 90, 0, 1000},
+        {"use_hashsize", false, 0, 0, 164},   {"king_value_endgame", false, 3200, 1, 5000},
+        {"queen_value", false, 900, 1, 2000}, {"threads", false, 1, 1, 256}};
     for (const auto& e : expected) {
         const SettingOption* found = nullptr;
         for (const SettingOption& o : options)
