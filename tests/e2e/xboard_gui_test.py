@@ -7,11 +7,13 @@ Usage: xboard_gui_test.py ENGINE. Exits 77 (skipped) when xboard or xvfb-run is 
 """
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xboard_support import find, stop_xboard  # noqa: E402
 
 SKIP = 77
 
@@ -25,9 +27,6 @@ CASES = [
     ("Machine Black after a loaded game 1. a3", "1. a3 *", "MachineBlack"),
 ]
 
-
-def find(program):
-    return shutil.which(program) or (os.path.exists("/usr/games/" + program) and "/usr/games/" + program)
 
 
 def engine_moves(log):
@@ -64,14 +63,7 @@ def run_case(engine, name, game, mode, work):
         # After the engine's move, give it time to make a wrong second one.
         if moved_at is not None and time.time() - moved_at > 4:
             break
-    os.killpg(proc.pid, signal.SIGTERM)
-    try:
-        proc.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, signal.SIGKILL)
-        proc.wait()
-    with open(os.path.join(folder, "xboard-output.txt"), errors="replace") as f:
-        messages = f.read()
+    messages = stop_xboard(proc, folder)
     problems = []
     moves = engine_moves(log)
     if len(moves) != 1:

@@ -10,11 +10,13 @@ missing.
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xboard_support import find, stop_xboard  # noqa: E402
 
 SKIP = 77
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -22,9 +24,6 @@ BAD = ("out of turn", "Illegal move", "llegal move", "Forfeit", "False", "not Wh
        "not Black's turn")
 THINKING = re.compile(r"<first : \s*\d+\s+-?\d+\s+\d+\s+\d+\s+\S")
 
-
-def find(program):
-    return shutil.which(program) or (os.path.exists("/usr/games/" + program) and "/usr/games/" + program)
 
 
 def ponder_windows(log):
@@ -72,14 +71,7 @@ def main():
         # Twenty moves each, or the game's end.
         if log.count("<first : move ") >= 20 or re.search(r">first : result ", log):
             break
-    os.killpg(proc.pid, signal.SIGTERM)
-    try:
-        proc.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, signal.SIGKILL)
-        proc.wait()
-    with open(os.path.join(work, "xboard-output.txt"), errors="replace") as f:
-        messages = f.read()
+    messages = stop_xboard(proc, work)
     problems = []
     moves = log.count("<first : move ")
     if moves < 5:

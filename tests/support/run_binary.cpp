@@ -59,6 +59,28 @@ EngineRun RunEngineBinary(const std::string& input,
 }
 
 namespace {
+// Starts the binary in the folder with the arguments, its standard input the read end of
+// toEngine and its output and errors the write end of fromEngine; returns its process id (-1
+// when fork fails). The child ends with status 127 when it cannot enter the folder or start.
+pid_t StartEngineProcess(const std::string& folder, const std::vector<std::string>& args,
+                         const int toEngine[2], const int fromEngine[2]) {
+    std::vector<char*> argv{const_cast<char*>(VEXARON_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(toEngine[0], 0);
+        dup2(fromEngine[1], 1);
+        dup2(fromEngine[1], 2);
+        close(toEngine[1]);
+        close(fromEngine[0]);
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        execv(VEXARON_BINARY, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
 double SecondsSince(const timespec& start) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -77,22 +99,9 @@ TimedRun RunEngineTimed(const std::vector<TimedStep>& steps, int killAfterMs,
         return run;
     }
     const std::string folder(dir);
-    std::vector<char*> argv{const_cast<char*>(VEXARON_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(toEngine[0], 0);
-        dup2(fromEngine[1], 1);
-        dup2(fromEngine[1], 2);
-        close(toEngine[1]);
-        close(fromEngine[0]);
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        execv(VEXARON_BINARY, argv.data());
-        _exit(127);
-    }
+    const pid_t pid = StartEngineProcess(folder, args, toEngine, fromEngine);
     close(toEngine[0]);
     close(fromEngine[1]);
     signal(SIGPIPE, SIG_IGN);
@@ -157,21 +166,7 @@ void StartSession(EngineSession* session,
     }
     s.folder = dir;
     for (const auto& [name, content] : files) std::ofstream(s.folder + "/" + name) << content;
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(VEXARON_BINARY));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(toEngine[0], 0);
-        dup2(fromEngine[1], 1);
-        dup2(fromEngine[1], 2);
-        close(toEngine[1]);
-        close(fromEngine[0]);
-        if (chdir(s.folder.c_str()) != 0) _exit(127);
-        execv(VEXARON_BINARY, argv.data());
-        _exit(127);
-    }
+    const pid_t pid = StartEngineProcess(s.folder, args, toEngine, fromEngine);
     close(toEngine[0]);
     close(fromEngine[1]);
     signal(SIGPIPE, SIG_IGN);
