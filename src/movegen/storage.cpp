@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "movegen/movegen.h"
-#include "shell/output.h"
+#include "output/output.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VEXARON_ASAN 1

@@ -4,11 +4,11 @@
 
 #include "eval/eval.h"
 #include "hash/hash.h"
+#include "output/output.h"
 #include "platform/platform.h"
 #include "search/internal.h"
 #include "search/search.h"
 #include "settings/settings.h"
-#include "shell/output.h"
 #include "shell/shell.h"
 
 RootExclusions rootExclusions;

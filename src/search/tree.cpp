@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "eval/eval.h"
+#include "output/output.h"
 #include "platform/platform.h"
 #include "search/internal.h"
 #include "search/ordering.h"
 #include "search/search.h"
 #include "settings/settings.h"
-#include "shell/output.h"
 #include "shell/shell.h"
 
 alignas(64) VEXARON_PER_THREAD constinit SearchState search{};
