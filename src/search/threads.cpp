@@ -48,6 +48,7 @@ void RunHelper(int index) {
     search.helper = index;
     SearchLimits limits = c.limits;
     limits.post = false;
+    limits.reporter = SearchReporter{};
     limits.moveTimeMs = INT32_MAX;
     limits.hardLimitMs = 0;
     limits.nodes = 0;

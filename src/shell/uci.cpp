@@ -498,7 +498,7 @@ void CmdGo(const Words& w) {
     }
 
     SearchLimits limits;
-    limits.form = ThinkingForm::Uci;
+    limits.reporter = UciReporter();
     limits.post = true;
     limits.multiPv = uci.multiPv;
     limits.only = only.count > 0 ? &only : nullptr;

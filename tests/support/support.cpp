@@ -73,6 +73,13 @@ std::string CaptureOutput(const std::function<void()>& fn) {
     return text;
 }
 
+std::string NodeText(const PathMove* node) {
+    if (node == nullptr) return "";
+    char text[kMoveTextSize];
+    PathMoveText(*node, text);
+    return text;
+}
+
 void ResetEngineState() {
     ResetProcessState();
     fixedSeedEnabled = true;
