@@ -8,7 +8,7 @@
 
 #include "eval/eval.h"
 #include "movegen/movegen.h"
-#include "shell/output.h"
+#include "output/output.h"
 #include "shell/shell.h"
 
 namespace {

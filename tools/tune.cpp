@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "eval/eval.h"
-#include "shell/output.h"
+#include "output/output.h"
 #include "shell/shell.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "board/board.h"
-#include "shell/output.h"
+#include "output/output.h"
 
 RandomState randomState;
 HashKeys keys;

@@ -3,8 +3,8 @@
 
 #include <array>
 
+#include "output/output.h"
 #include "settings/settings.h"
-#include "shell/output.h"
 
 alignas(64) VEXARON_PER_THREAD constinit EvalTables evalTables{};
 

@@ -8,9 +8,9 @@
 #include <ctime>
 #include <iterator>
 
+#include "output/output.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
-#include "shell/output.h"
 
 alignas(64) VEXARON_PER_THREAD constinit TransTable tt{};
 

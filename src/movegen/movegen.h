@@ -32,9 +32,17 @@ extern VEXARON_PER_THREAD constinit MoveStats moveStats;
 // side no position reaches that, and a move beyond it would be dropped rather than written.
 constexpr int kMoveBufferSize = 255;
 
+// One move of a search's line. Its text is written only when the line is shown, from the move,
+// its context (the position and roles it was made in) and its mark: 0 none; kQuiescenceStart
+// for the first move of the quiescence part of a line ('.' in front, the text cut to 6
+// characters); kQuiescenceEnded once that mark is taken off again (the cut text, padded with
+// blanks to 7 characters).
+constexpr uint8_t kQuiescenceStart = 1;
+constexpr uint8_t kQuiescenceEnded = 2;
 struct PathMove {
-    char text[kMoveTextSize];
     Move move;
+    MoveTextContext context;
+    uint8_t mark;
     PathMove* next;
 };
 

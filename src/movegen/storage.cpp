@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "movegen/movegen.h"
-#include "shell/output.h"
+#include "output/output.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VEXARON_ASAN 1
@@ -121,8 +121,9 @@ void FreeMoveList(Move* list) {
 
 PathMove* NewPathMove() {
     PathMove* node = TakeNode();
-    node->text[0] = '\0';
     node->move = Move{};
+    node->context = MoveTextContext{};
+    node->mark = 0;
     node->next = nullptr;
     ++moveStats.pathMoveCount;
     return node;

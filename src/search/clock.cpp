@@ -71,6 +71,13 @@ bool DeadlineReached() {
     return elapsed >= search.moveTimeMs;
 }
 
-int ElapsedCentiseconds() {
-    return static_cast<int>((NowSeconds() - search.startTime) * 100);
+void ReadElapsed(uint32_t* ms, int* centiseconds) {
+    const SearchState& st = search;
+    long s = 0;
+    int millis = 0;
+    if (st.helper == 0) GetTime(&s, &millis);
+    const uint32_t nowMs = static_cast<uint32_t>(s) * 1000u + static_cast<uint32_t>(millis);
+    const double nowSeconds = static_cast<double>(s) + millis / 1000.0;
+    *ms = nowMs - st.startMs;
+    *centiseconds = static_cast<int>((nowSeconds - st.startTime) * 100);
 }

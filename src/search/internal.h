@@ -4,8 +4,13 @@
 #include "movegen/movegen.h"
 #include "search/search.h"
 
-// Centiseconds since the running search began.
-int ElapsedCentiseconds();
+// The time since the running search began, from one reading of the clock: in milliseconds
+// from its start in milliseconds, and in centiseconds from its start in seconds.
+void ReadElapsed(uint32_t* ms, int* centiseconds);
+
+// Reports a table move that is no move of the current position (a diagnostic: the entry is
+// ignored) to the running search's reporter.
+void ReportTableMove(SearchNote note, const Move& m);
 
 // Empties a path slot; most are empty, and those need no call.
 inline void EmptySlot(PathMove** slot) {

@@ -4,7 +4,6 @@
 #include "search/ordering.h"
 #include "search/search.h"
 #include "settings/settings.h"
-#include "shell/shell.h"
 
 namespace {
 // What a capture may gain beyond the piece it takes (positional terms) for delta pruning.
@@ -233,8 +232,8 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
         if (score > best) {
             EmptySlot(slot);
             PathMove* node = NewPathMove();
-            FormatMove(x, false, node->text);
             node->move = x;
+            node->context = CurrentMoveContext(pos.board[x.from]);
             node->next = child;
             *slot = node;
             best = score;

@@ -1,6 +1,5 @@
-// The root: iterative deepening over the root moves, the thinking output, and the search's
-// limits in and result out.
-#include <cstring>
+// The root: iterative deepening over the root moves, the reports of its progress, and the
+// search's limits in and result out.
 
 #include "eval/eval.h"
 #include "hash/hash.h"
@@ -8,8 +7,6 @@
 #include "search/internal.h"
 #include "search/search.h"
 #include "settings/settings.h"
-#include "shell/output.h"
-#include "shell/shell.h"
 
 RootExclusions rootExclusions;
 
@@ -19,120 +16,79 @@ bool IsExcluded(const RootExclusions& excluded, const Move& m) {
     return false;
 }
 
-int ProtocolScore(int score) {
-    if (score >= kMateBound) return 100000 + (kMateScore - score + 1) / 2;
-    if (score <= -kMateBound) return -100000 - (kMateScore + score) / 2;
-    return score;
-}
-// ---- Thinking output ----
+// ---- Reports ----
 
-void PrintPath(const PathMove* path) {
-    int i = 0;
-    for (const PathMove* p = path; p != nullptr; p = p->next, ++i) {
-        if (i > 0 && i % 6 == 0) Print("\n                     ");
-        Print("%-8s", p->text);
-    }
-    if (i % 6 != 0)
-        for (int k = i % 6; k < 6; ++k) Print("        ");
+void ReportTableMove(SearchNote note, const Move& m) {
+    const SearchReporter& reporter = search.limits.reporter;
+    if (reporter.note == nullptr) return;
+    NoteReport r;
+    r.note = note;
+    r.move = m;
+    r.context = CurrentMoveContext(pos.board[m.from]);
+    r.options = reporter.options;
+    reporter.note(r);
 }
 
 namespace {
-// Appends " move" in coordinate notation for each move of the path (at most kMaxSearchPly) to
-// the text of n characters in line.
-void AppendLine(char* line, size_t size, int n, const PathMove* path) {
-    int shown = 0;
-    for (const PathMove* p = path; p != nullptr && shown < kMaxSearchPly; p = p->next, ++shown) {
-        char text[8];
-        CoordinateText(p->move, text);
-        n += snprintf(line + n, size - static_cast<size_t>(n), " %s", text);
-    }
+void ReportNote(SearchNote note, uint32_t count = 0) {
+    const SearchReporter& reporter = search.limits.reporter;
+    if (reporter.note == nullptr) return;
+    NoteReport r;
+    r.note = note;
+    r.count = count;
+    r.options = reporter.options;
+    reporter.note(r);
 }
 
-// The protocol mode's thinking line: depth, score, centiseconds, nodes and the line in
-// coordinate notation, one blank between fields, as clients parse it.
-void PrintProtocolThinkingLine(int d, int score, int cs, const PathMove* path) {
-    char line[kMaxSearchPly * 6 + 64];
-    int n = snprintf(line, sizeof line, "%d %d %d %llu", d, ProtocolScore(score), cs,
-                     static_cast<unsigned long long>(search.nodeCount + HelperNodes()));
-    AppendLine(line, sizeof line, n, path);
-    Print("%s\n", line);
-}
-
-// UCI's "info" line of one root move's line: the depth and the deepest ply reached, the line's
-// rank, its score (centipawns, or moves to mate, negative when mated) and whether it is only a
-// bound (an aspiration failure), the counts and the moves in coordinate notation.
-void PrintUciLine(int d, int score, int rank, int bound, const PathMove* path) {
+// Reports the line of the root move in the given slot (0: the best) at depth d with the score
+// to the hook (line or newBest), when the thinking is asked for. bound: 1 when the score is
+// only a lower bound (the search failed high), -1 an upper bound.
+void ReportLine(void (*hook)(const LineReport&), int d, int score, int slot = 0, int bound = 0) {
     const SearchState& st = search;
-    char line[kMaxSearchPly * 6 + 256];
-    const uint32_t ms = NowMs() - st.startMs;
-    const unsigned long long nodes = SearchedNodes() + HelperNodes();
-    const unsigned long long nps = nodes * 1000ULL / (ms > 0 ? ms : 1);
-    int seldepth = st.deepestPly - st.startPly;
-    if (seldepth < d) seldepth = d;
-    int n = snprintf(line, sizeof line, "info depth %d seldepth %d multipv %d score ", d, seldepth,
-                     rank);
-    if (score >= kMateBound)
-        n += snprintf(line + n, sizeof line - static_cast<size_t>(n), "mate %d",
-                      (kMateScore - score + 1) / 2);
-    else if (score <= -kMateBound)
-        n += snprintf(line + n, sizeof line - static_cast<size_t>(n), "mate -%d",
-                      (kMateScore + score) / 2);
-    else
-        n += snprintf(line + n, sizeof line - static_cast<size_t>(n), "cp %d", score);
-    if (bound != 0)
-        n += snprintf(line + n, sizeof line - static_cast<size_t>(n), "%s",
-                      bound > 0 ? " lowerbound" : " upperbound");
-    n += snprintf(line + n, sizeof line - static_cast<size_t>(n),
-                  " nodes %llu nps %llu time %lu hashfull %d pv", nodes, nps,
-                  static_cast<unsigned long>(ms), HashFullPermille());
-    AppendLine(line, sizeof line, n, path);
-    Emit("%s\n", line);
+    if (hook == nullptr || !st.limits.post) return;
+    LineReport r;
+    r.depth = d;
+    r.score = score;
+    if (score >= kMateBound) {
+        r.mate = 1;
+        r.mateMoves = (kMateScore - score + 1) / 2;
+    } else if (score <= -kMateBound) {
+        r.mate = -1;
+        r.mateMoves = (kMateScore + score) / 2;
+    }
+    r.rank = slot + 1;
+    r.bound = bound;
+    ReadElapsed(&r.elapsedMs, &r.centiseconds);
+    const uint64_t helpers = HelperNodes();
+    r.nodes = st.nodeCount + helpers;
+    r.searchedNodes = SearchedNodes() + helpers;
+    r.selectiveDepth = st.deepestPly - st.startPly;
+    if (r.selectiveDepth < d) r.selectiveDepth = d;
+    r.mateFound = st.mateFound != 0;
+    r.line = st.rootPaths[slot];
+    r.options = st.limits.reporter.options;
+    hook(r);
 }
 
-// The thinking line of the root move in the given slot (0: the best), at depth d with the score.
-// bound: 1 when the score is only a lower bound (the search failed high), -1 an upper bound.
-void PrintThinkingLine(int d, int score, int slot = 0, int bound = 0) {
-    const SearchLimits& limits = search.limits;
-    if (!limits.post) return;
-    const PathMove* path = search.rootPaths[slot];
-    if (limits.form == ThinkingForm::Uci) return PrintUciLine(d, score, slot + 1, bound, path);
-    const int cs = ElapsedCentiseconds();
-    if (limits.form == ThinkingForm::Protocol) {
-        PrintProtocolThinkingLine(d, score, cs, path);
-        if (limits.icsWhisper) {
-            Print("tellics whisper kibitz ");
-            PrintProtocolThinkingLine(d, score, cs, path);
-        }
-        return;
-    }
-    Print("%2d ", d);
-    Print("%d ", score);
-    Print("%d ", cs);
-    Print("%llu ", static_cast<unsigned long long>(search.nodeCount + HelperNodes()));
-    PrintPath(path);
-    if (limits.noteShortestMate && search.mateFound) Print(" (%s)", "--> Shortest mate found!");
-    Print("\n");
-    if (limits.icsWhisper) {
-        Print("tellics whisper kibitz %2d ", d);
-        Print("%d ", score);
-        Print("%d ", cs);
-        Print("%llu ", static_cast<unsigned long long>(search.nodeCount + HelperNodes()));
-        PrintPath(path);
-        Print("\n");
-    }
+void ReportThinkingLine(int d, int score, int slot = 0, int bound = 0) {
+    ReportLine(search.limits.reporter.line, d, score, slot, bound);
 }
 
-// UCI's "currmove" line before a root move's search, once the search has run a second, at most
+// The progress report before a root move's search, once the search has run a second, at most
 // twice a second.
-void PrintCurrentMove(int d, const Move& m, int number) {
+void ReportCurrentMove(int d, const Move& m, int number) {
     SearchState& st = search;
-    if (st.limits.form != ThinkingForm::Uci || !st.limits.post) return;
+    const SearchReporter& reporter = st.limits.reporter;
+    if (reporter.progress == nullptr || !st.limits.post) return;
     const uint32_t now = NowMs();
     if (now - st.startMs < 1000 || now - st.lastCurrMoveMs < 500) return;
     st.lastCurrMoveMs = now;
-    char text[8];
-    CoordinateText(m, text);
-    Emit("info depth %d currmove %s currmovenumber %d\n", d, text, number);
+    ProgressReport r;
+    r.depth = d;
+    r.move = m;
+    r.number = number;
+    r.options = reporter.options;
+    reporter.progress(r);
 }
 
 // Copies the path into the result's line, as far as its moves are legal one after another.
@@ -202,7 +158,7 @@ int16_t AspirationSearch(int d, int previous, int slot) {
     PathMove** path = &st.rootPaths[slot]->next;
     if (d <= 1) {
         const int s = -AlphaBeta(d - 1, -kInfinity, kInfinity, path);
-        if (!st.aborted) PrintThinkingLine(d, s, slot);
+        if (!st.aborted) ReportThinkingLine(d, s, slot);
         return static_cast<int16_t>(s);
     }
     int step = kAspirationStep;
@@ -213,11 +169,11 @@ int16_t AspirationSearch(int d, int previous, int slot) {
         const int s = -AlphaBeta(d - 1, -beta, -alpha, path);
         if (st.aborted) return static_cast<int16_t>(previous);
         if ((s > alpha && s < beta) || (alpha == -kInfinity && beta == kInfinity)) {
-            PrintThinkingLine(d, s, slot);
+            ReportThinkingLine(d, s, slot);
             return static_cast<int16_t>(s);
         }
         const bool low = s <= alpha;
-        PrintThinkingLine(d, s, slot, low ? -1 : 1);
+        ReportThinkingLine(d, s, slot, low ? -1 : 1);
         step *= 2;
         if (low)
             alpha = step >= kAspirationOpen ? -kInfinity : s - step;
@@ -276,9 +232,8 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     if (searchCaps.depthCap > 0 && limit > searchCaps.depthCap) limit = searchCaps.depthCap;
     // Statistics are the search's own thread's.
     const bool report = settings.showHashStats && st.helper == 0;
-    if (tt.transpo && report && !st.gameOver)
-        Print("[%lu positions remaining in transposition table]\n",
-              static_cast<unsigned long>(CountFilledSlots()));
+    if (tt.transpo && report && !st.gameOver && limits.reporter.note != nullptr)
+        ReportNote(SearchNote::TableFill, CountFilledSlots());
     ClearHistoryTable();
     if (settings.killerMoves) ClearKillerMoves();
     if (settings.counterMoves) ClearCounterMoves();
@@ -322,9 +277,7 @@ void Think(const SearchLimits& requested, SearchResult* out) {
         TtResult r = ProbeTransTable(hist.hashKeys[hist.ply], hist.ply, st.startPly);
         if (r.depth >= 0) {
             if (!CheckTtMove(r.move)) {
-                char text[kMoveTextSize];
-                FormatMove(r.move, false, text);
-                Print("# Illegal move: %s\n", text);
+                ReportTableMove(SearchNote::RootTableMove, r.move);
                 ++tt.ttIllegalMoves;
             } else if (tt.ttMove) {
                 for (int j = 1; j < n; ++j) {
@@ -340,8 +293,8 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     }
     for (int i = 0; i < n; ++i) {
         PathMove* p = NewPathMove();
-        FormatMove(list[i], false, p->text);
         p->move = list[i];
+        p->context = CurrentMoveContext(pos.board[list[i].from]);
         st.rootPaths[i] = p;
     }
 
@@ -371,7 +324,7 @@ void Think(const SearchLimits& requested, SearchResult* out) {
             if (slot > 0 && (st.stopSearch || st.aborted)) break;
             int16_t& slotBest = slot == 0 ? best : lineScores[slot];
             for (int i = slot; i < n; ++i) {
-                PrintCurrentMove(d, list[i], i + 1);
+                ReportCurrentMove(d, list[i], i + 1);
                 MakeMove(list[i]);
                 bool newBest = false;  // a later root move beat the best: it goes to the front
                 if (i == slot && settings.growingAspiration) {
@@ -394,12 +347,12 @@ void Think(const SearchLimits& requested, SearchResult* out) {
                         // An interrupted search has no score: the last complete result stands.
                     } else if (s > alpha && s < beta) {
                         slotBest = static_cast<int16_t>(s);
-                        PrintThinkingLine(d, s, slot);
+                        ReportThinkingLine(d, s, slot);
                     } else if (s <= alpha) {
-                        PrintThinkingLine(d, s, slot, -1);
+                        ReportThinkingLine(d, s, slot, -1);
                         slotBest = static_cast<int16_t>(-AlphaBeta(d - 1, -s, kInfinity, path));
                     } else {
-                        PrintThinkingLine(d, s, slot, 1);
+                        ReportThinkingLine(d, s, slot, 1);
                         slotBest = static_cast<int16_t>(-AlphaBeta(d - 1, -kInfinity, -s, path));
                     }
                     if (st.aborted) slotBest = before;
@@ -420,9 +373,9 @@ void Think(const SearchLimits& requested, SearchResult* out) {
                 UnmakeMove();
                 if (newBest) {
                     MoveToSlot(list, i, slot);
-                    // Outside the console every change of the best move is shown, so that the
-                    // last line the interface shows is the move played.
-                    if (limits.form != ThinkingForm::Console) PrintThinkingLine(d, slotBest, slot);
+                    // Every change of the best move is reported (an interface may show each, so
+                    // that the last line it shows is the move played).
+                    ReportLine(limits.reporter.newBest, d, slotBest, slot);
                 }
                 if (st.aborted) break;
                 if (DeadlineReached()) st.stopSearch = 1;
@@ -431,7 +384,7 @@ void Think(const SearchLimits& requested, SearchResult* out) {
                     if (limits.analysis || lines > 1) {
                         st.mateFound = 1;
                     } else {
-                        if (limits.post) Print("--> Shortest mate found, stop searching\n");
+                        if (limits.post) ReportNote(SearchNote::ShortestMate);
                         out->end = SearchEnd::MateFound;
                         st.stopSearch = 1;
                         break;
@@ -446,7 +399,7 @@ void Think(const SearchLimits& requested, SearchResult* out) {
             h = static_cast<uint16_t>(h + (d < 16 ? (1u << d) : 0u));
         }
         if (!limits.analysis && lines == 1 && best <= -kMateBound) {
-            if (limits.post) Print("--> Best value loses, stop searching\n");
+            if (limits.post) ReportNote(SearchNote::BestValueLoses);
             out->end = SearchEnd::Lost;
             st.stopSearch = 1;
             break;
@@ -477,41 +430,32 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     const uint32_t totalNodes = st.nodeCount;
     st.nodeCount -= st.creditedNodes;
     out->nodes = st.nodeCount + helperNodes;
+    FinalReport fin;
+    fin.result = out;
+    fin.statistics = report;
     if (report) {
-        const double secs = st.lastIterationSeconds;
-        const unsigned long nps = (st.nodeCount == 0 || secs <= 0.0)
-                                      ? 0
-                                      : static_cast<unsigned long>(st.nodeCount / secs);
-        Print("%lu nodes (int:%lu, leaf:%lu, quies:%lu), %lu n/s\n",
-              static_cast<unsigned long>(st.nodeCount),
-              static_cast<unsigned long>(st.interiorNodes),
-              static_cast<unsigned long>(st.leafNodes), static_cast<unsigned long>(st.quiesNodes),
-              nps);
+        fin.nodes = st.nodeCount;
+        fin.interiorNodes = st.interiorNodes;
+        fin.leafNodes = st.leafNodes;
+        fin.quiesNodes = st.quiesNodes;
+        fin.seconds = st.lastIterationSeconds;
+        fin.generatedMoves = moveStats.generatedMoves;
+        fin.generatorCalls = moveStats.generatorCalls;
     }
     if (tt.transpo) {
         StoreTransTable(hist.hashKeys[hist.ply], d - 1, kBoundExact, best, *result, totalNodes,
                         hist.ply, st.startPly);
+        fin.table = true;
         if (report) {
-            const uint32_t filled = CountFilledSlots();
-            const double slots = static_cast<double>(2UL << tt.nrTtBits);
-            const double hitRate = tt.ttReads ? tt.ttHits * 100.0 / tt.ttReads : 0.0;
-            Print("%lu filled (%5.2f%%), %lu reads, %lu hits (%5.2f%%) %lu writes\n",
-                  static_cast<unsigned long>(filled), filled * 100.0 / slots,
-                  static_cast<unsigned long>(tt.ttReads), static_cast<unsigned long>(tt.ttHits),
-                  hitRate, static_cast<unsigned long>(tt.ttWrites));
-            Print("%lu collisions, %lu expected\n", static_cast<unsigned long>(tt.ttCollisions),
-                  ExpectedCollisions(filled + tt.ttCollisions));
+            fin.filled = CountFilledSlots();
+            fin.slots = uint64_t{2} << tt.nrTtBits;
+            fin.reads = tt.ttReads;
+            fin.hits = tt.ttHits;
+            fin.writes = tt.ttWrites;
+            fin.collisions = tt.ttCollisions;
         }
-        if (tt.ttIllegalMoves != 0)
-            Print("# Error (illegal moves): %d\n", static_cast<int>(tt.ttIllegalMoves));
+        fin.illegalMoves = static_cast<int>(tt.ttIllegalMoves);
     }
-    if (report) {
-        const double perCall =
-            moveStats.generatorCalls
-                ? static_cast<double>(moveStats.generatedMoves) / moveStats.generatorCalls
-                : 0.0;
-        Print("%lu moves in %lu times (%5.2f)\n",
-              static_cast<unsigned long>(moveStats.generatedMoves),
-              static_cast<unsigned long>(moveStats.generatorCalls), perCall);
-    }
+    fin.options = limits.reporter.options;
+    if (limits.reporter.finished != nullptr) limits.reporter.finished(fin);
 }

@@ -1,4 +1,4 @@
-// Iterative deepening, alpha-beta, quiescence, move ordering, time and thinking output.
+// Iterative deepening, alpha-beta, quiescence, move ordering, time and the search's reports.
 #pragma once
 #include <cstdint>
 
@@ -20,9 +20,81 @@ struct RootExclusions {
 };
 extern RootExclusions rootExclusions;
 
-// The form of the thinking lines: the console's, the protocol mode's (coordinate moves, mates as
-// 100000 + N) or UCI's "info" lines.
-enum class ThinkingForm : uint8_t { Console, Protocol, Uci };
+// ---- What a search reports ----
+// The search hands its progress to the front end that started it as plain data; the front end
+// writes its own lines. Every hook may be null: the search then gathers nothing for it (it reads
+// no clock for it either). Only the thread that runs the search reports; its helpers never do.
+// Each report hands back the reporter's options, which the front end defines for its own hooks.
+
+// A root move's line: after its search in an iteration, after a search that ended outside its
+// window (then the score is only a bound), or when it became the best move.
+struct LineReport {
+    int depth = 0;       // the iteration
+    int score = 0;       // from the side to move's point of view
+    int mate = 0;        // 1: the score is a mate for the side to move, -1 against it, 0 neither
+    int mateMoves = 0;   // the moves to that mate
+    int rank = 1;        // 1 for the best line, 2 and up for the further lines of several
+    int bound = 0;       // 1: only a lower bound (the search failed high), -1 an upper bound
+    uint64_t nodes = 0;  // every node counted so far, of every thread of the search
+    uint64_t searchedNodes = 0;  // the same less the nodes that table hits credit
+    // The time since the search began, from one reading of the clock: in milliseconds (from
+    // the start in milliseconds) and in centiseconds (from the start in seconds).
+    uint32_t elapsedMs = 0;
+    int centiseconds = 0;
+    int selectiveDepth = 0;  // the deepest ply a node of the search stood at, at least depth
+    bool mateFound = false;  // an analysis has found the shortest mate
+    const PathMove* line = nullptr;  // the root move and the line below it
+    uint8_t options = 0;
+};
+
+// A root move's search begins (at most twice a second, once the search has run a second).
+struct ProgressReport {
+    int depth = 0;
+    Move move;
+    int number = 0;  // its place in the root move list, from 1
+    uint8_t options = 0;
+};
+
+// What the search noticed that is no part of its result.
+enum class SearchNote : uint8_t {
+    TableFill,       // before the search: the table's filled slots (count)
+    RootTableMove,   // the table's move for the root is no move of the position (move)
+    TreeTableMove,   // the same for a node below the root (move)
+    ShortestMate,    // the shortest mate was found: the search ends (in a game)
+    BestValueLoses,  // every move loses: the search ends (in a game)
+};
+struct NoteReport {
+    SearchNote note = SearchNote::TableFill;
+    Move move;
+    MoveTextContext context{};  // what the move's text depends on, in the node it belongs to
+    uint32_t count = 0;
+    uint8_t options = 0;
+};
+
+struct SearchResult;
+// The end of a search that searched its root moves; the counts when statistics were asked for
+// (the settings' showHashStats).
+struct FinalReport {
+    const SearchResult* result = nullptr;
+    bool statistics = false;
+    uint32_t nodes = 0, interiorNodes = 0, leafNodes = 0, quiesNodes = 0;
+    double seconds = 0.0;  // the time of the iterations done
+    bool table = false;    // the table was on; its counts follow
+    uint32_t filled = 0, reads = 0, hits = 0, writes = 0, collisions = 0;
+    uint64_t slots = 0;
+    int illegalMoves = 0;  // table moves found to be no move of their position
+    uint32_t generatedMoves = 0, generatorCalls = 0;
+    uint8_t options = 0;
+};
+
+struct SearchReporter {
+    void (*line)(const LineReport&) = nullptr;
+    void (*newBest)(const LineReport&) = nullptr;  // another root move beat the best
+    void (*progress)(const ProgressReport&) = nullptr;
+    void (*note)(const NoteReport&) = nullptr;
+    void (*finished)(const FinalReport&) = nullptr;
+    uint8_t options = 0;
+};
 
 // What a search is asked to do. The shell fills it in from the game, the clock and the mode;
 // the search reads nothing else of the shell's.
@@ -37,13 +109,11 @@ struct SearchLimits {
     // Root moves left out, in analysis only (nullptr: none).
     const RootExclusions* excluded = nullptr;
     int16_t previousScore = 0;  // the last search's score: the result until an iteration gives one
-    // Thinking output: whether lines are printed, in which form, whether each is also whispered
-    // to an ICS, and whether the console line notes a shortest mate found (in analysis of a
-    // set-up).
+    // Whether the thinking is reported (lines, progress, the reason for an early end); an
+    // interface may change it while the search runs.
     bool post = true;
-    ThinkingForm form = ThinkingForm::Console;
-    bool icsWhisper = false;
-    bool noteShortestMate = false;
+    // Where the search's reports go: the front end that started it installs its own.
+    SearchReporter reporter;
     // Settings beyond the designed search, all off by default.
     uint32_t nodes = 0;  // the search is stopped once it has counted this many nodes (0: never)
     // The only root moves searched (nullptr: all of them), whether a game or an analysis.
@@ -102,10 +172,10 @@ struct SearchState {
     int32_t moveTimeMs = 0;
     SearchLimits limits;          // what the running search was asked for
     int deepestPly = 0;           // the deepest ply a node of the running search stood at
-    uint32_t lastCurrMoveMs = 0;  // when the last UCI "currmove" line was printed
+    uint32_t lastCurrMoveMs = 0;  // when the last progress report was made
     // Whether the leaves take the full evaluation (any of its switches on when the search began).
     bool fullEvaluation = false;
-    // 0 in the thread that runs the search (it prints, reads the clock and the input, and
+    // 0 in the thread that runs the search (it reports, reads the clock and the input, and
     // decides the move); 1 and up in its helper threads (see threads.cpp).
     int helper = 0;
     // With the improving reductions (a switch): the static score of the interior node on the
@@ -125,10 +195,6 @@ extern SearchCaps searchCaps;
 
 // True when the move is one of the set's.
 bool IsExcluded(const RootExclusions& excluded, const Move& m);
-
-// The score as the protocol shows it: centipawns, or 100000 + N for a mate in N moves and
-// -100000 - N for being mated in N.
-int ProtocolScore(int score);
 
 // Nodes between two checks of the clock and the input while searching: a few microseconds of
 // checking per millisecond or so of search.
@@ -327,7 +393,7 @@ void Think(const SearchLimits& limits, SearchResult* result);
 // The parallel search: with the settings key threads above 1, Think runs that many threads
 // less one beside its own. They search the same root with their own position, history, move
 // lists and counters and share only the transposition table; each skips some iterations, so
-// that they do not all search the same depth at once. They print nothing, read neither the
+// that they do not all search the same depth at once. They report nothing, read neither the
 // clock nor the input, stop when the search stops and are joined before Think returns.
 constexpr int kMaxThreads = 256;
 // The thread count Think uses: the settings key, kept within 1 to kMaxThreads.
@@ -335,4 +401,3 @@ int SearchThreadCount();
 // Stops and joins the helpers of the running search (nothing when none run): for a process
 // that ends in the middle of a search (protocol 2's "quit" read while searching).
 void StopSearchThreads();
-void PrintPath(const PathMove* path);

@@ -7,11 +7,11 @@
 #include "eval/eval.h"
 #include "hash/hash.h"
 #include "movegen/movegen.h"
+#include "output/output.h"
 #include "platform/platform.h"
 #include "search/internal.h"
 #include "search/search.h"
 #include "settings/settings.h"
-#include "shell/output.h"
 
 namespace {
 // What a helper starts from: written by the search's own thread before it starts the helpers
@@ -48,6 +48,7 @@ void RunHelper(int index) {
     search.helper = index;
     SearchLimits limits = c.limits;
     limits.post = false;
+    limits.reporter = SearchReporter{};
     limits.moveTimeMs = INT32_MAX;
     limits.hardLimitMs = 0;
     limits.nodes = 0;

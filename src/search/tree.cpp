@@ -1,7 +1,6 @@
 // The tree search: fail-soft alpha-beta with the table, the previous iteration's line and the
 // pickers' move order, handing over to the quiescence search at the horizon.
 #include <cmath>
-#include <cstring>
 
 #include "eval/eval.h"
 #include "platform/platform.h"
@@ -9,8 +8,6 @@
 #include "search/ordering.h"
 #include "search/search.h"
 #include "settings/settings.h"
-#include "shell/output.h"
-#include "shell/shell.h"
 
 alignas(64) VEXARON_PER_THREAD constinit SearchState search{};
 SearchCaps searchCaps;
@@ -23,35 +20,20 @@ inline void AddHistory(const Move& m, int depth) {
     h = static_cast<uint16_t>(h + add);
 }
 
-// Replaces the slot's path by one node holding m (formatted in the current position).
+// Replaces the slot's path by one node holding m, made in the current position.
 void SetSingleNode(PathMove** slot, const Move& m) {
     FreePath(*slot);
     PathMove* n = NewPathMove();
-    FormatMove(m, false, n->text);
     n->move = m;
+    n->context = CurrentMoveContext(pos.board[m.from]);
     *slot = n;
 }
 }  // namespace
 
 namespace {
-// Marks the start of the quiescence part of a line: '.' in front, cut to 7 characters.
+// Marks the start of the quiescence part of a line (shown with '.' in front).
 void MarkQuiescence(PathMove* p) {
-    if (p == nullptr || p->text[0] == '.') return;
-    char t[kMoveTextSize] = {'.'};
-    for (int i = 0; i < 6 && p->text[i] != '\0'; ++i) t[i + 1] = p->text[i];
-    memcpy(p->text, t, sizeof t);
-}
-
-// Takes the mark off again: the text moves one place left and ends with a blank, 7 characters.
-void UnmarkQuiescence(PathMove* p) {
-    char t[kMoveTextSize] = {};
-    int len = 0;
-    while (len < 6 && p->text[len + 1] != '\0') {
-        t[len] = p->text[len + 1];
-        ++len;
-    }
-    while (len < 7) t[len++] = ' ';
-    memcpy(p->text, t, sizeof t);
+    if (p != nullptr) p->mark = kQuiescenceStart;
 }
 }  // namespace
 
@@ -261,12 +243,7 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     if (tt.transpo) {
         probe = ProbeTransTable(hist.hashKeys[ply], ply, st.startPly);
         if (probe.depth >= 0 && !CheckTtMove(probe.move)) {
-            char text[kMoveTextSize];
-            FormatMove(probe.move, false, text);
-            // Diagnostics, not a refusal of the interface's move: the "# " keeps xboard from
-            // reading them as an illegal-move claim.
-            Print("# Illegal move: %s\n", text);
-            Print("# Error (Illegal move): %s\n", text);
+            ReportTableMove(SearchNote::TreeTableMove, probe.move);
             ++tt.ttIllegalMoves;
             probe = TtResult{};
         }
@@ -516,8 +493,9 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         ++searched;
         if (quiet && cfg.historyOrder && quietCount < kTrackedQuiets) quietsTried[quietCount++] = x;
         if (newBest) {
-            FormatMove(x, false, (*slot)->text);
             (*slot)->move = x;
+            (*slot)->context = CurrentMoveContext(pos.board[x.from]);
+            (*slot)->mark = 0;
             bestMove = x;
         }
         if (st.aborted) return true;  // ends the move loop like a cut-off
@@ -534,7 +512,8 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     bool cut = false;
     if (tt.ref && *slot) {
         PathMove* p = *slot;
-        if (p->text[0] == '.') UnmarkQuiescence(p);
+        // The line is followed deeper: its quiescence mark comes off again.
+        if (p->mark == kQuiescenceStart) p->mark = kQuiescenceEnded;
         r = p->move;
         haveR = true;
         MakeMove(r);

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "output/output.h"
 #include "platform/platform.h"
-#include "shell/output.h"
 
 constinit Settings settings;
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "hash/hash.h"
+#include "output/output.h"
 #include "search/search.h"
 #include "settings/settings.h"
-#include "shell/output.h"
 #include "shell/shell.h"
 
 namespace {

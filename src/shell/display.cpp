@@ -1,7 +1,7 @@
 // The board diagram with its status line.
 #include <cstdlib>
 
-#include "shell/output.h"
+#include "output/output.h"
 #include "shell/shell.h"
 
 void PrintBoard(const char* prefix) {

@@ -4,9 +4,9 @@
 #include "eval/eval.h"
 #include "hash/hash.h"
 #include "movegen/movegen.h"
+#include "output/output.h"
 #include "search/search.h"
 #include "settings/settings.h"
-#include "shell/output.h"
 #include "shell/shell.h"
 
 void CountMaterial() {
@@ -102,9 +102,10 @@ SearchLimits GameSearchLimits(int ply) {
     limits.excluded = &rootExclusions;
     limits.previousScore = s.searchScore;
     limits.post = s.postThinking != 0;
-    limits.form = s.xboardMode ? ThinkingForm::Protocol : ThinkingForm::Console;
-    limits.icsWhisper = s.icsMode != 0;
-    limits.noteShortestMate = s.positionEdited != 0;
+    // In ICS mode each thinking line is whispered too; at the console a shortest mate found in
+    // the analysis of a set-up is noted.
+    limits.reporter = s.xboardMode ? ProtocolReporter(s.icsMode != 0)
+                                   : ConsoleReporter(s.icsMode != 0, s.positionEdited != 0);
     // A session's moves are counted from the game's start: the engine, on move, has made half
     // the plies since then.
     if (s.xboardMode && !s.analyzeMode && s.clockReported && s.fixedMoveMs == 0 &&

@@ -7,10 +7,10 @@
 #include "eval/eval.h"
 #include "hash/hash.h"
 #include "movegen/movegen.h"
+#include "output/output.h"
 #include "platform/platform.h"
 #include "search/search.h"
 #include "settings/settings.h"
-#include "shell/output.h"
 #include "shell/shell.h"
 
 ShellState shell;

@@ -5,8 +5,8 @@
 
 #include "eval/eval.h"
 #include "movegen/movegen.h"
+#include "output/output.h"
 #include "settings/settings.h"
-#include "shell/output.h"
 #include "shell/shell.h"
 
 namespace {

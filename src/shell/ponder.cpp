@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "eval/eval.h"
+#include "output/output.h"
 #include "search/search.h"
 #include "settings/settings.h"
-#include "shell/output.h"
 #include "shell/shell.h"
 
 namespace {

@@ -189,7 +189,7 @@ void RemoveCastlingRights();
 // material census, the clock of protocol mode); the bench calls it too.
 void PrepareEngineSearch();
 // The limits of a search for the shell's game and mode: depth, clock, analysis, exclusions,
-// the previous score and the form of the thinking output.
+// the previous score and the front end's reporter of the thinking.
 SearchLimits ShellSearchLimits();
 // The same for the game's search of the position at the ply (the root of a search that runs,
 // whose board stands deeper in its tree).
@@ -262,6 +262,23 @@ void ParseMove(char* text);
 // What an interface move's text does to searchScore before it is played: the castling award
 // comes off when the engine's opponent castles by the king's coordinates (e1g1, e1c1).
 int CastlingInputScore(const char* text);
+
+// ---- Thinking output ----
+// The reporters the front ends install in a search's limits: the console's lines (each also
+// whispered to an ICS, and a shortest mate found noted, as asked), protocol 2's (each change of
+// the best move too) and UCI's "info" lines. Each writes the search's notes and statistics too.
+SearchReporter ConsoleReporter(bool whisper, bool noteShortestMate);
+SearchReporter ProtocolReporter(bool whisper);
+SearchReporter UciReporter();
+// The text of a move of a search's line as the console shows it: the move's text, or with the
+// quiescence marks, '.' in front and cut to 7 characters, or cut to 6 and padded to 7.
+void PathMoveText(const PathMove& p, char* buf);
+// A search's line in the console's columns: six moves of 8 characters to a row, each row after
+// the first indented under the first move, the last filled with blanks to its end.
+void PrintPath(const PathMove* path);
+// The same for texts given one at a time: the text at the index, then the filling after count.
+void PrintLineColumn(int index, const char* text);
+void EndLineColumns(int count);
 
 // The move in coordinate notation (e2e4, e7e8q, castling e1g1): the form of the protocol mode's
 // move lines and thinking lines. buf holds at least 6 characters.

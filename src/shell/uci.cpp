@@ -9,9 +9,9 @@
 #include "eval/eval.h"
 #include "hash/hash.h"
 #include "movegen/movegen.h"
+#include "output/output.h"
 #include "search/search.h"
 #include "settings/settings.h"
-#include "shell/output.h"
 #include "shell/shell.h"
 
 UciState uci;
@@ -474,7 +474,7 @@ void CmdGo(const Words& w) {
     }
 
     SearchLimits limits;
-    limits.form = ThinkingForm::Uci;
+    limits.reporter = UciReporter();
     limits.post = true;
     limits.multiPv = uci.multiPv;
     limits.only = only.count > 0 ? &only : nullptr;

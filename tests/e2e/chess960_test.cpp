@@ -155,3 +155,27 @@ TEST(Chess960, ProtocolTwoCastlesWithOAndO) {
 }
 
 }  // namespace
+
+TEST(Chess960, ThinkingLinesWriteCastlingInEachProtocolsForm) {
+    // The mate by castling is the line of iteration 1: UCI's pv names it as the king taking its
+    // rook, protocol 2's thinking line as O-O.
+    const auto uci = RunEngineBinary(std::string("uci\nsetoption name UCI_Chess960 value true\n"
+                                                 "position fen ") +
+                                     kCastlingMates + "\ngo depth 3\nquit\n");
+    bool uciLine = false;
+    for (const std::string& l : Lines(uci.output))
+        uciLine = uciLine || (l.rfind("info depth 1 ", 0) == 0 &&
+                              l.find(" score mate 1 ") != std::string::npos && l.size() > 8 &&
+                              l.compare(l.size() - 8, 8, " pv g1h1") == 0);
+    EXPECT_TRUE(uciLine) << uci.output;
+
+    const auto xb = RunEngineBinary(std::string("xboard\nprotover 2\nnew\nvariant fischerandom\n"
+                                                "force\npost\nsetboard ") +
+                                        kCastlingMates + "\nsd 3\ngo\nquit\n",
+                                    {{"vexaron.ini", "* use_resign 0\n"}});
+    bool line = false;
+    for (const std::string& l : Lines(xb.output))
+        line = line || (l.rfind("1 100001 ", 0) == 0 && l.size() > 4 &&
+                        l.compare(l.size() - 4, 4, " O-O") == 0);
+    EXPECT_TRUE(line) << xb.output;
+}

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "hash/hash.h"
+#include "output/output.h"
 #include "search/search.h"
 #include "settings/settings.h"
-#include "shell/output.h"
 #include "shell/shell.h"
 
 // The engine reads the time of day only through gettimeofday, and the search stops at the first

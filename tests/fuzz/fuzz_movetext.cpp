@@ -7,8 +7,8 @@
 
 #include "board/board.h"
 #include "movegen/movegen.h"
+#include "output/output.h"
 #include "settings/settings.h"
-#include "shell/output.h"
 #include "shell/shell.h"
 
 namespace {

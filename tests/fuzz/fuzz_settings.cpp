@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "output/output.h"
 #include "settings/settings.h"
-#include "shell/output.h"
 #include "shell/shell.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

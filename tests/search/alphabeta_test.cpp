@@ -8,10 +8,12 @@
 #include "eval/eval.h"
 #include "search/search.h"
 #include "settings/settings.h"
+#include "shell/shell.h"
 #include "support/support.h"
 
 using testing_support::CaptureOutput;
 using testing_support::FindMove;
+using testing_support::NodeText;
 using testing_support::SetUpFen;
 using testing_support::SetUpInitialPosition;
 
@@ -133,7 +135,7 @@ TEST(AlphaBetaTable, DeeperExactEntryAnswersWithoutGenerating) {
     EXPECT_EQ(search.leafNodes, c.leaves + 1);
     // The slot holds one node with the stored move.
     ASSERT_NE(slot, nullptr);
-    EXPECT_STREQ(slot->text, "Ng1-f3 ");
+    EXPECT_EQ(NodeText(slot), "Ng1-f3 ");
     EXPECT_TRUE(SameMove(slot->move, stored));
     EXPECT_EQ(slot->next, nullptr);
     FreePath(slot);
@@ -176,7 +178,7 @@ TEST(AlphaBetaTable, BoundsNarrowTheWindowAndCutWhenItCloses) {
             EXPECT_EQ(score, c.value) << c.what;
             EXPECT_EQ(moveStats.generatorCalls, calls) << c.what;
             ASSERT_NE(slot, nullptr) << c.what;
-            EXPECT_STREQ(slot->text, "Ng1-f3 ") << c.what;
+            EXPECT_EQ(NodeText(slot), "Ng1-f3 ") << c.what;
         } else {
             EXPECT_GT(moveStats.generatorCalls, calls) << c.what;
         }
@@ -193,9 +195,12 @@ TEST(AlphaBetaTable, ImplausibleStoredMoveIsReportedAndIgnored) {
     Store(5, 1, 123, bad);
     PathMove* slot = nullptr;
     tt.ttIllegalMoves = 0;
+    // The search reports the move; the console's reporter writes the diagnostics.
+    search.limits.reporter = ConsoleReporter(false, false);
     const uint32_t calls = moveStats.generatorCalls;
     int score = 0;
     const std::string out = CaptureOutput([&] { score = AlphaBeta(1, -16000, 16000, &slot); });
+    search.limits.reporter = SearchReporter{};
     // The text of a move from an empty square carries the filler letter of the empty code.
     // Marked as comments, so that xboard does not take them for a refusal of its move.
     EXPECT_EQ(out, "# Illegal move: #e3-e4 \n# Error (Illegal move): #e3-e4 \n");
@@ -219,15 +224,15 @@ TEST(AlphaBetaLines, QuiescencePartOfALineIsMarked) {
     AlphaBeta(0, -16000, 16000, &slot);
     ASSERT_NE(slot, nullptr);
     // '.' in front, the text moved right and cut to 7 characters.
-    EXPECT_STREQ(slot->text, ". e4-d5");
+    EXPECT_EQ(NodeText(slot), ". e4-d5");
 
     // One ply deeper the same line is followed first: its mark is taken off again, and what the
     // quiescence search adds below it is marked.
     AlphaBeta(1, -16000, 16000, &slot);
     ASSERT_NE(slot, nullptr);
-    EXPECT_STREQ(slot->text, " e4-d5 ");
+    EXPECT_EQ(NodeText(slot), " e4-d5 ");
     ASSERT_NE(slot->next, nullptr) << "black's answer comes from the quiescence search";
-    EXPECT_EQ(slot->next->text[0], '.') << slot->next->text;
+    EXPECT_EQ(NodeText(slot->next)[0], '.') << NodeText(slot->next);
     FreePath(slot);
     EXPECT_EQ(moveStats.pathMoveCount, 0);
     EXPECT_EQ(moveStats.moveListCount, 0);
@@ -243,7 +248,7 @@ TEST(AlphaBetaLines, MateInOneTwoPliesBelowTheRoot) {
     PathMove* slot = nullptr;
     EXPECT_EQ(AlphaBeta(1, -16000, 16000, &slot), 10000 - 3);
     ASSERT_NE(slot, nullptr);
-    EXPECT_STREQ(slot->text, "Ra1-a8 ");
+    EXPECT_EQ(NodeText(slot), "Ra1-a8 ");
     FreePath(slot);
 }
 

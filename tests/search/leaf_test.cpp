@@ -7,6 +7,7 @@
 #include "support/support.h"
 
 using testing_support::FindMove;
+using testing_support::NodeText;
 using testing_support::SetUpFen;
 using testing_support::SetUpInitialPosition;
 
@@ -154,7 +155,7 @@ TEST(Quiesce, WinsTheHangingQueenAndLeavesItsLine) {
     PathMove* slot = nullptr;
     const int score = Quiesce(-16000, 16000, &slot, NotProbed());
     ASSERT_NE(slot, nullptr);
-    EXPECT_STREQ(slot->text, " e4-d5 ");
+    EXPECT_EQ(NodeText(slot), " e4-d5 ");
     EXPECT_TRUE(SameMove(slot->move, FindMove("e4d5")));
     EXPECT_GT(score, 0);
     FreePath(slot);
@@ -172,7 +173,7 @@ TEST(Quiesce, InCheckTheFirstEvasionBecomesBest) {
     EXPECT_GT(score, -16000);
     EXPECT_LT(score, 0);
     ASSERT_NE(slot, nullptr);
-    EXPECT_EQ(slot->text[0], 'K');
+    EXPECT_EQ(NodeText(slot)[0], 'K');
     FreePath(slot);
 }
 

@@ -450,7 +450,7 @@ TEST(GrowingAspiration, RootScoreIsTheFullWindowOneThroughWideningWindows) {
             SearchLimits limits;
             limits.depth = depth;
             limits.moveTimeMs = INT32_MAX;
-            limits.form = ThinkingForm::Uci;
+            limits.reporter = UciReporter();
             SearchResult growing;
             const std::string out =
                 testing_support::CaptureOutput([&] { Think(limits, &growing); });

@@ -281,18 +281,13 @@ TEST(ThinkRoot, PositionWith218MovesIsSearched) {
 
 namespace {
 
+// The console's columns of the given texts.
 std::string PathText(const std::vector<const char*>& texts) {
-    PathMove* head = nullptr;
-    PathMove** tail = &head;
-    for (const char* t : texts) {
-        PathMove* n = NewPathMove();
-        snprintf(n->text, sizeof n->text, "%s", t);
-        *tail = n;
-        tail = &n->next;
-    }
-    const std::string out = CaptureOutput([&] { PrintPath(head); });
-    FreePath(head);
-    return out;
+    return CaptureOutput([&] {
+        int i = 0;
+        for (const char* t : texts) PrintLineColumn(i++, t);
+        EndLineColumns(i);
+    });
 }
 
 const std::string kPad(8, ' ');

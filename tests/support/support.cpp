@@ -17,9 +17,9 @@
 #include "eval/eval.h"
 #include "hash/hash.h"
 #include "movegen/movegen.h"
+#include "output/output.h"
 #include "search/search.h"
 #include "settings/settings.h"
-#include "shell/output.h"
 #include "shell/shell.h"
 
 namespace testing_support {
@@ -70,6 +70,13 @@ std::string CaptureOutput(const std::function<void()>& fn) {
     output::capture = &text;
     fn();
     output::capture = previous;
+    return text;
+}
+
+std::string NodeText(const PathMove* node) {
+    if (node == nullptr) return "";
+    char text[kMoveTextSize];
+    PathMoveText(*node, text);
     return text;
 }
 

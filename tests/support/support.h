@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "movegen/movegen.h"
 
 namespace testing_support {
 
@@ -26,6 +27,9 @@ void ResetEngineState();
 void SetUpFen(const std::string& fen);
 // The initial position as "new" builds it (quietly, fixed seed, no settings file read).
 void SetUpInitialPosition();
+
+// The console text of a node of a search's line ("" for none).
+std::string NodeText(const PathMove* node);
 
 // Finds a legal move by its coordinates ("e2e4", "e7e8n"); fails the test when there is none.
 Move FindMove(const std::string& coordinates);

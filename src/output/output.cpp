@@ -1,5 +1,5 @@
 // Output channel: every line the engine prints passes through here.
-#include "shell/output.h"
+#include "output/output.h"
 
 #include <cstdarg>
 #include <vector>
