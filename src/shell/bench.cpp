@@ -85,7 +85,7 @@ BenchResult BenchSearch(const char* fen, int depth, int threads, const char* set
     roles.engineColour = pos.sideToMove;
     roles.forceMode = 0;
     shell.postThinking = 0;
-    shell.moveTimeMs = INT32_MAX;
+    timeman.budgetMs = INT32_MAX;
     PrepareEngineSearch();
     SearchLimits limits = ShellSearchLimits();
     limits.depth = static_cast<int8_t>(depth);

@@ -48,12 +48,6 @@ void RestOfLine(const char* line, char* out) {
     out[n] = '\0';
 }
 
-int32_t Saturate(long long v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 bool IsMoveLine(const char* line) {
     return strpbrk(line, "ijklmopstuvwxyz90") == nullptr;
 }
@@ -143,12 +137,9 @@ void CmdExit(char* line, char* word) {
     ShellState& s = shell;
     s.analyzeMode = 0;
     s.analysisPending = 0;
-    // The game's limits come back: the analysis's 10,000 s would otherwise be the budget of the
-    // next move and lift its hard limit. A clock the interface reported gives the budget anew.
+    // The game's limits come back.
     s.maxDepth = s.depthBeforeAnalysis;
-    s.moveTimeMs = s.fixedMoveMs > 0 ? s.fixedMoveMs
-                   : s.clockReported ? TimeBudget(s.clockTime)
-                                     : s.moveTimeBeforeAnalysis;
+    TimeEndAnalysis(&timeman);
 }
 
 void CmdGo(char*, char*) {
@@ -166,8 +157,7 @@ void CmdGo(char*, char*) {
     roles.forceMode = 0;
     if (c > 0) {
         c = c / 2;
-        s.movesLeft = s.movesPerSession - c;
-        s.moveTimeMs = Saturate(static_cast<long long>(s.moveTimeMs) + s.movesLeft / 10);
+        TimeCountMoves(&timeman, c);
     }
     s.moveCounter = c + 1;
 }
@@ -194,11 +184,7 @@ void CmdSd(char* line, char*) {
     s.maxDepth = static_cast<int8_t>(n < 1 ? 1 : n > 127 ? 127 : n);
     // During an analysis the depth is the game's, for the moves after "exit".
     if (s.analyzeMode) s.depthBeforeAnalysis = s.maxDepth;
-    s.depthGiven = 1;
-    if (!s.xboardMode) {
-        s.moveTimeMs = 33554432;
-        s.fixedMoveMs = 0;
-    }
+    TimeDepthGiven(&timeman, s.xboardMode != 0);
     Print("\ndepth set to %d\n", n);
 }
 
@@ -295,11 +281,10 @@ void CmdResult(char*, char*) {
 }
 
 void CmdSt(char* line, char*) {
-    ShellState& s = shell;
     // Seconds, also with a fraction ("st 0.5", as python-chess sends it). Without a number the
-    // old value is multiplied, as the command always did; saturated.
+    // old budget is multiplied, as the command always did; saturated.
     char word[kLineSize];
-    long long v = static_cast<long long>(s.moveTimeMs) * 1000;
+    long long v = static_cast<long long>(timeman.budgetMs) * 1000;
     if (sscanf(line, "%*s %255s", word) == 1) {
         char* end = nullptr;
         const double seconds = strtod(word, &end);
@@ -310,25 +295,7 @@ void CmdSt(char* line, char*) {
                 : seconds <= -2.0e9 ? INT32_MIN
                                     : std::llround(seconds * 1000);
     }
-    // Every move gets this time, also when "time" lines follow, until "level" or "new".
-    // xboard allows no overrun and starts the clock when it sends the line, so some is kept
-    // back for reading it and for the move to reach the interface: a twentieth, between 50
-    // and 500 ms. A move overhead from the settings replaces that margin, as the interface's
-    // lag is then known, but never takes more than a tenth: the rest of the time is spent. The
-    // tenth is a millisecond less, as the clock is read in whole milliseconds and a limit of
-    // L ms can end the search after L - 1.
-    long long margin;
-    if (settings.moveOverheadMs > 0) {
-        const long long tenth = v / 10 > 0 ? v / 10 - 1 : 0;
-        margin = tenth < settings.moveOverheadMs ? tenth : settings.moveOverheadMs;
-    } else {
-        margin = v / 20;
-        margin = margin < 50 ? 50 : margin > 500 ? 500 : margin;
-    }
-    if (v > margin) v -= margin;
-    s.moveTimeMs = Saturate(v);
-    s.fixedMoveMs = s.moveTimeMs > 0 ? s.moveTimeMs : 0;
-    s.levelGiven = 0;  // a fixed time per move replaces a time control
+    TimeFixedMove(&timeman, v, settings.moveOverheadMs);
 }
 
 void CmdUndo(char* line, char*) {
@@ -362,7 +329,7 @@ void CmdAnalyze(char*, char*) {
     ShellState& s = shell;
     if (!s.analyzeMode) {
         s.depthBeforeAnalysis = s.maxDepth;
-        s.moveTimeBeforeAnalysis = s.moveTimeMs;
+        TimeBeginAnalysis(&timeman);
     }
     roles.forceMode = 1;
     s.analyzeMode = 1;
@@ -370,43 +337,34 @@ void CmdAnalyze(char*, char*) {
 }
 
 void CmdTime(char* line, char*) {
-    ShellState& s = shell;
-    ReadNumber(line, &s.clockTime);
-    // The move overhead comes off the clock (centiseconds) before the budget and hard limit.
-    const int32_t reserve = settings.moveOverheadMs / 10;
-    if (reserve > 0) s.clockTime = s.clockTime > reserve ? s.clockTime - reserve : 0;
-    s.clockReported = 1;
-    s.moveTimeMs = s.fixedMoveMs > 0 ? s.fixedMoveMs : TimeBudget(s.clockTime);
+    // Without a number the clock last kept is reported again.
+    int centiseconds = static_cast<int>(timeman.clockMs / 10);
+    ReadNumber(line, &centiseconds);
+    TimeReportClock(&timeman, centiseconds, settings.moveOverheadMs);
 }
 
 // "level MPS BASE INC": BASE is minutes or minutes:seconds, INC seconds with an optional
 // fraction (0.1), kept as whole seconds plus the fraction in milliseconds. Reading stops at the
 // first value that is missing or no number, leaving the rest as they were.
 void CmdLevel(char* line, char*) {
-    ShellState& s = shell;
     char mps[kLineSize], base[kLineSize], inc[kLineSize];
     const int words = sscanf(line, "%*s %255s %255s %255s", mps, base, inc);
     char* end = nullptr;
     if (words < 1) return;
     const long m = strtol(mps, &end, 10);
     if (end == mps) return;
-    s.movesPerSession = static_cast<int>(m);
-    s.levelGiven = 1;
-    s.fixedMoveMs = 0;  // a new time control ends a fixed time per move
+    TimeLevelSession(&timeman, static_cast<int>(m));
     if (words < 2) return;
     const long minutes = strtol(base, &end, 10);
     if (end == base) return;
-    s.clockTime = static_cast<int>(minutes);  // the base in minutes, as the loop always kept it
-    long baseSeconds = minutes < 0       ? 0
-                       : minutes > 10000 ? 10000 * 60
-                                         : minutes * 60;  // fits in 32 bits as ms
-    if (*end == ':') baseSeconds += strtol(end + 1, nullptr, 10) % 60;
-    s.baseMs = static_cast<int32_t>(baseSeconds * 1000);
+    TimeLevelBase(&timeman, minutes, *end == ':' ? strtol(end + 1, nullptr, 10) : 0);
     if (words < 3) return;
     const double seconds = strtod(inc, &end);
     if (end == inc || !std::isfinite(seconds) || seconds < 0 || seconds > 86400) return;
-    s.timeIncrement = static_cast<int>(seconds);
-    s.incrementFractionMs = static_cast<int>(std::lround((seconds - s.timeIncrement) * 1000));
+    // Whole seconds and the fraction, as milliseconds.
+    const int whole = static_cast<int>(seconds);
+    TimeLevelIncrement(&timeman,
+                       whole * 1000 + static_cast<int>(std::lround((seconds - whole) * 1000)));
 }
 
 void CmdPost(char*, char*) {

@@ -67,14 +67,7 @@ bool EndGame() {
 }  // namespace
 
 void SetProtocolClock() {
-    ShellState& s = shell;
-    if (!s.xboardMode || s.analyzeMode || s.fixedMoveMs > 0 || s.clockReported) return;
-    if (s.levelGiven)
-        s.moveTimeMs = TimeBudget(s.baseMs / 10);
-    else if (s.depthGiven)
-        s.moveTimeMs = 33554432;
-    else
-        s.moveTimeMs = kDefaultMoveMs;
+    TimeProtocolDefault(&timeman, shell.xboardMode != 0, shell.analyzeMode != 0);
 }
 
 void PrepareEngineSearch() {
@@ -95,9 +88,10 @@ SearchLimits GameSearchLimits(int ply) {
     const ShellState& s = shell;
     SearchLimits limits;
     limits.depth = s.maxDepth;
-    limits.moveTimeMs = s.moveTimeMs;
-    limits.hardLimitMs = HardLimitMs();
-    limits.fixedTime = s.fixedMoveMs > 0 && !s.analyzeMode;
+    const MoveTime time = TimeForGameMove(timeman, s.xboardMode != 0, s.analyzeMode != 0, ply);
+    limits.moveTimeMs = time.budgetMs;
+    limits.hardLimitMs = time.hardLimitMs;
+    limits.fixedTime = time.fixedTime;
     limits.analysis = s.analyzeMode != 0;
     limits.excluded = &rootExclusions;
     limits.previousScore = s.searchScore;
@@ -106,11 +100,6 @@ SearchLimits GameSearchLimits(int ply) {
     // the analysis of a set-up is noted.
     limits.reporter = s.xboardMode ? ProtocolReporter(s.icsMode != 0)
                                    : ConsoleReporter(s.icsMode != 0, s.positionEdited != 0);
-    // A session's moves are counted from the game's start: the engine, on move, has made half
-    // the plies since then.
-    if (s.xboardMode && !s.analyzeMode && s.clockReported && s.fixedMoveMs == 0 &&
-        s.movesPerSession > 0)
-        ApplySessionBudget(s.clockTime, s.movesPerSession - (ply / 2) % s.movesPerSession, &limits);
     return limits;
 }
 
@@ -166,10 +155,7 @@ void StartNextGame() {
     // A new game of protocol 2 is orthodox chess until "variant" says otherwise; UCI's
     // UCI_Chess960 option outlasts its games.
     if (!s.uciMode) s.chess960 = 0;
-    s.clockReported = 0;
-    s.fixedMoveMs = 0;
-    s.levelGiven = 0;
-    s.depthGiven = 0;
+    TimeNewGame(&timeman);
     if (s.xboardMode) ForgetLastGame();
 }
 

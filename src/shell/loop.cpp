@@ -34,65 +34,7 @@ const HashOption hashOptions[] = {{"-hash-3", 16},  {"-hash-6", 17},  {"-hash-12
 // The recommended settings file as installed beside the engine (the build names the place).
 constexpr const char* kRecommendedSettingsFile = VEXARON_RECOMMENDED_SETTINGS;
 
-int32_t Saturate(long long v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
-// The increment in milliseconds: whole seconds and the fraction kept beside them.
-long long IncrementMs(const ShellState& s) {
-    return static_cast<long long>(s.timeIncrement) * 1000 + s.incrementFractionMs;
-}
-
 }  // namespace
-
-int32_t TimeBudget(int32_t n) {
-    const ShellState& s = shell;
-    long long ms;
-    const long long increment = IncrementMs(s);
-    if (n == 6000) {
-        ms = increment + (n / 60) * 10;
-    } else {
-        // A time_adjust of 100 or more would make the divisor zero or negative; such values
-        // fall back to the built-in adjustment of 76 (a 24th of the remaining time).
-        int divisor = 100 - settings.timeAdjust;
-        if (settings.timeAdjust >= 100) divisor = 100 - 76;
-        // Sudden death (no increment, no moves per session): each move costs some milliseconds
-        // of pipes and start-up whatever its budget, and a clock that only ever shrinks by a
-        // share reaches that size in a long game. The budget is therefore a share of the clock
-        // above a reserve of a tenth of the base time (at most 3 s), which then pays for the
-        // remaining moves; with an increment or a session the clock refills and nothing is kept.
-        int32_t clock = n;
-        if (increment == 0 && s.movesPerSession == 0 && s.baseMs > 0) {
-            const int32_t reserve =
-                (s.baseMs / 10 > 3000 ? 3000 : s.baseMs / 10) / 10;  // centiseconds
-            clock = n > reserve ? n - reserve : 0;
-        }
-        ms = s.movesLeft / 10 + increment + (clock / divisor) * 10LL;
-    }
-    // The increment comes only after the move: however large it is, a move never gets more
-    // than a third of the clock left, so the engine still has two thirds when the search ends.
-    const long long cap = static_cast<long long>(n) * 10 / kBudgetClockShare;
-    if (ms > cap) ms = cap;
-    if (ms < 0) ms = 0;  // a clock already run out, or a negative increment
-    return Saturate(ms);
-}
-
-void ApplySessionBudget(int32_t n, int movesToGo, SearchLimits* limits) {
-    if (!settings.sessionBudget || movesToGo <= 0 || n <= 0) return;
-    // The designed share of the clock spends most at a session's start and little at its end,
-    // where the clock has shrunk: a 40-move session of a minute ended with a fifth of it unused.
-    const ShellState& s = shell;
-    const long long increment = IncrementMs(s);
-    long long ms = static_cast<long long>(n) * 10 / (movesToGo + 2) + increment;
-    const long long cap = static_cast<long long>(n) * 10 / kBudgetClockShare;
-    if (ms > cap) ms = cap;
-    if (ms <= limits->moveTimeMs) return;
-    limits->moveTimeMs = Saturate(ms);
-    if (limits->hardLimitMs > 0 && limits->hardLimitMs < limits->moveTimeMs)
-        limits->hardLimitMs = limits->moveTimeMs;
-}
 
 int MemoryBits(long n) {
     // The largest table that fits in n megabytes (2^20 bytes), from 2^16 slots (the smallest
@@ -206,35 +148,13 @@ bool CheckInputWhileSearching() {
 }
 
 int32_t HardLimitMs() {
-    const ShellState& s = shell;
-    if (s.analyzeMode) return 0;
-    if (s.fixedMoveMs > 0) return s.fixedMoveMs;
-    // In protocol mode a clock is always known: the one "time" reported, else the base time of
-    // "level", else the default time per move; "sd" alone limits the depth only.
-    long long clock = s.clockTime;
-    if (s.xboardMode && !s.clockReported) {
-        if (s.levelGiven)
-            clock = s.baseMs / 10;
-        else if (s.depthGiven)
-            return 0;
-        else
-            return kDefaultMoveMs;
-    } else if (!s.clockReported) {
-        return 0;
-    }
-    // A search that has not ended by itself after an eighth of the clock is stopped: a single
-    // root move can otherwise run for many times its budget. Never below the budget, and at
-    // least 1 ms (0 would mean no limit).
-    const long long share = clock * 10 / kHardClockShare;
-    long long limit = share > s.moveTimeMs ? share : s.moveTimeMs;
-    if (limit < 1) limit = 1;
-    return Saturate(limit);
+    return TimeHardLimitMs(timeman, shell.xboardMode != 0, shell.analyzeMode != 0);
 }
 
 void RunAnalysis() {
     ShellState& s = shell;
     // A new game or set-up in between would have left no time and depth 80.
-    s.moveTimeMs = 10000000;
+    TimeRunAnalysis(&timeman);
     s.maxDepth = 96;
     if (s.analysisPending) search.gameOver = 0;  // a restart analyses the position afresh
     s.analysisPending = 0;

@@ -150,8 +150,9 @@ bool Ponder() {
     SearchLimits limits = ShellSearchLimits();
     limits.analysis = true;
     limits.excluded = nullptr;
-    limits.moveTimeMs = INT32_MAX;
-    limits.hardLimitMs = 0;
+    const MoveTime unlimited = TimeUnlimited();
+    limits.moveTimeMs = unlimited.budgetMs;
+    limits.hardLimitMs = unlimited.hardLimitMs;
     interruptCheck = PonderInput;
     const SearchResult& r = SearchPosition(limits);
     while (!ponder.hit && !ponder.stopped) WaitForPonderLine();

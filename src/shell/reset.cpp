@@ -13,6 +13,7 @@
 void ResetProcessState() {
     settings = Settings{};
     shell = ShellState{};
+    timeman = TimeManager{};
     ResetUciState();
     output::muted = false;  // UCI mode mutes everything but its own lines
     roles = GameRoles{};

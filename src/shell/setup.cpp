@@ -58,10 +58,10 @@ void NewGame() {
     roles.forceMode = 0;
     s.maxDepth = 80;
     s.moveCounter = 0;
-    s.moveTimeMs = 0;
+    timeman.budgetMs = 0;
     // A new game in analysis: "exit" gives back these limits, not the last game's.
     s.depthBeforeAnalysis = s.maxDepth;
-    s.moveTimeBeforeAnalysis = s.moveTimeMs;
+    TimeBeginAnalysis(&timeman);
 }
 
 void PlacePieceFromText(const char* text) {

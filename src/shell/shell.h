@@ -8,6 +8,7 @@
 
 #include "board/board.h"
 #include "search/search.h"
+#include "timeman/timeman.h"
 
 constexpr int kLineSize = 256;  // at most 255 characters per line read, plus the terminator
 // The first character of what ReadLine gives for a line too long for its buffer, followed by
@@ -56,25 +57,10 @@ struct ShellState {
     int moveCounter = 0;
     int skipEmptyMove = 0;
 
-    // ---- The game's clock: "time" reported the engine's clock since the last "new"; "st"
-    // fixed the milliseconds of every move (0 when not); the fraction of a second in "level"'s
-    // increment; in protocol mode the clock commands given since the last "new" ("level",
-    // "sd"), so that an engine given none thinks on a default clock.
-    int clockReported = 0;
-    int32_t fixedMoveMs = 0;
-    int incrementFractionMs = 0;
-    int32_t baseMs = 0;  // the base time of "level" in milliseconds
+    // ---- The game's limits: the clock is the time manager's (timeman); the depth is the
+    // shell's, and the game's depth before "analyze" set its own, given back by "exit".
     int8_t maxDepth = 96;
-    int32_t moveTimeMs = 0;
-    // The depth and budget of the game before "analyze" set its own, given back by "exit".
     int8_t depthBeforeAnalysis = 96;
-    int32_t moveTimeBeforeAnalysis = 0;
-    int movesPerSession = 40;
-    int clockTime = 0;
-    int timeIncrement = 0;
-    int movesLeft = 0;
-    int levelGiven = 0;
-    int depthGiven = 0;
 
     // ---- The game's end: draws, resignation and the score last shown.
     int insufficientMaterial = 0;
@@ -156,8 +142,8 @@ bool StreamHasInput();
 // Called by the search every few thousand nodes: reads the waiting lines into the queue and
 // says whether the search must end now (any line but "." in analysis, "?" in a game search).
 bool CheckInputWhileSearching();
-// Hard limit in milliseconds for the engine's next game search (0: none), from the clock that
-// "time" reported or the fixed move time of "st".
+// Hard limit in milliseconds for the engine's next game search (0: none), as the time manager
+// gives it in the shell's mode.
 int32_t HardLimitMs();
 // Runs (or runs again) the analysis search of the current position.
 void RunAnalysis();
@@ -228,26 +214,9 @@ void AnswerDrawOffer();
 bool GameIsThreeFold();
 bool GameIsFiftyMoves();
 
-// A move's budget never exceeds this share of the clock left (a third); a game search is
-// stopped at the latest after this share of it (an eighth), or at its budget if that is later.
-constexpr int kBudgetClockShare = 3;
-constexpr int kHardClockShare = 8;
-// In protocol mode, the time per move of an engine that was given no clock at all ("level",
-// "st", "time" or "sd"): gnome-chess, for one, sends none, yet may run a clock of its own for
-// the engine. 200 ms is also the hard limit of such a move, so even a one-minute game with the
-// interface's own lag of up to 200 ms a move charged lasts 150 moves of the engine's, longer
-// than nearly any game; a longer default lost such games on time (5 s a move spends a minute
-// in 12 moves).
-constexpr int32_t kDefaultMoveMs = 200;
 // In protocol mode, the engine's budget for its next move when "time" has not reported its
 // clock: from the base time of "level", the default time per move, or no limit after "sd".
 void SetProtocolClock();
-// Milliseconds for the next move from a "time" reading in centiseconds.
-int32_t TimeBudget(int32_t centiseconds);
-// The session budget (a switch): where the clock refills after a number of moves, a move gets at
-// least an even share of the clock (centiseconds) over the movesToGo left in the session and two
-// more, plus the increment, within a third of the clock; the hard limit grows to the budget.
-void ApplySessionBudget(int32_t centiseconds, int movesToGo, SearchLimits* limits);
 // Table size in bits for "memory N", or -1 when the size is left unchanged.
 int MemoryBits(long megabytes);
 

@@ -192,7 +192,7 @@ void StartUciGame() {
     shell.gameStarted = 1;
     StartNextGame();
     ForgetLastGame();
-    shell.baseMs = 0;
+    timeman.baseMs = 0;  // the largest clock of the last game stands for no base now
 }
 
 // "position startpos|fen FEN [moves M...]": a position the FEN does not describe leaves the
@@ -267,13 +267,14 @@ void PonderHit() {
     uci.pondering = false;
     SearchState& st = search;
     if (!uci.searching) return;
-    // The sums saturate: a "go ponder movetime 2147483647" gives limits at the top of the range.
     const long long elapsed = static_cast<long long>(NowMs() - st.startMs);
     st.limits.analysis = uci.ponderLimits.analysis;
-    st.moveTimeMs = Clamp(elapsed + uci.ponderLimits.moveTimeMs, 0, INT32_MAX);
-    st.hardLimitMs = uci.ponderLimits.hardLimitMs > 0
-                         ? Clamp(elapsed + uci.ponderLimits.hardLimitMs, 1, INT32_MAX)
-                         : 0;
+    MoveTime given;
+    given.budgetMs = uci.ponderLimits.moveTimeMs;
+    given.hardLimitMs = uci.ponderLimits.hardLimitMs;
+    const MoveTime t = TimeFromPonderStart(given, elapsed);
+    st.moveTimeMs = t.budgetMs;
+    st.hardLimitMs = t.hardLimitMs;
 }
 
 // Queues a line for after the search; one that comes while the engine ponders or searches
@@ -330,31 +331,11 @@ bool UciInputWhileSearching() {
     return uci.stopRequested || uci.quitRequested;
 }
 
-// The settings' move overhead (a file may give a negative one, which gives nothing).
-int32_t MoveOverheadMs() {
-    return settings.moveOverheadMs > 0 ? settings.moveOverheadMs : 0;
-}
-
-// The clock of "go": the budget and the hard limit as the protocol mode's clock rules give them
-// for the engine's remaining time (less the move overhead), its increment and the moves to go.
-void ClockLimits(long long timeMs, long long incMs, long long movesToGo, SearchLimits* limits) {
-    ShellState& s = shell;
-    const long long left = timeMs - MoveOverheadMs();
-    const int32_t clockMs = Clamp(left, 0, INT32_MAX);
-    const int32_t inc = Clamp(incMs, 0, INT32_MAX / 1000);
-    s.clockTime = clockMs / 10;
-    s.clockReported = 1;
-    s.fixedMoveMs = 0;
-    s.timeIncrement = inc / 1000;
-    s.incrementFractionMs = inc % 1000;
-    s.movesPerSession = Clamp(movesToGo, 0, 100000);
-    s.movesLeft = 0;
-    // The base time of a sudden-death game is not told; the largest clock seen stands for it.
-    if (clockMs > s.baseMs) s.baseMs = clockMs;
-    s.moveTimeMs = TimeBudget(s.clockTime);
-    limits->moveTimeMs = s.moveTimeMs;
-    limits->hardLimitMs = HardLimitMs();
-    ApplySessionBudget(s.clockTime, s.movesPerSession, limits);
+// The limits of a search in the time manager's terms.
+void SetMoveTime(const MoveTime& t, SearchLimits* limits) {
+    limits->moveTimeMs = t.budgetMs;
+    limits->hardLimitMs = t.hardLimitMs;
+    limits->fixedTime = t.fixedTime;
 }
 
 // The expected reply when the line stops at the best move (a stored score cut the search off
@@ -493,25 +474,12 @@ void CmdGo(const Words& w) {
     const bool myClock = given[white ? kWtime : kBtime];
     const long long myTime = white ? wtime : btime;
     const long long myInc = white ? winc : binc;
-    limits.moveTimeMs = INT32_MAX;
-    limits.hardLimitMs = 0;
-    if (given[kMoveTime]) {
-        // A fixed time per move is the interface's to give: the search uses it in full and
-        // keeps the overhead back only for the interface's lag, never more than a tenth of it.
-        // An overhead sized for a clock (hundreds of ms) would otherwise eat most of a short
-        // move time, which the interface has granted and waits for anyway.
-        // The tenth is a millisecond less: the clock is read in whole milliseconds, so a limit
-        // of L ms can end the search after L - 1.
-        const long long time = moveTime > 0 ? moveTime : 0;
-        const long long tenth = time / 10 > 0 ? time / 10 - 1 : 0;
-        const long long keep = MoveOverheadMs() < tenth ? MoveOverheadMs() : tenth;
-        const int32_t ms = Clamp(time - keep, 1, INT32_MAX);
-        limits.moveTimeMs = ms;
-        limits.hardLimitMs = ms;
-        limits.fixedTime = true;
-    } else if (myClock) {
-        ClockLimits(myTime, myInc, movesToGo, &limits);
-    }
+    SetMoveTime(TimeUnlimited(), &limits);
+    if (given[kMoveTime])
+        SetMoveTime(TimeUciMoveTime(moveTime, settings.moveOverheadMs), &limits);
+    else if (myClock)
+        SetMoveTime(TimeUciClock(&timeman, myTime, myInc, movesToGo, settings.moveOverheadMs),
+                    &limits);
     // Without any limit "go" searches until "stop", as "go infinite" does.
     const bool unlimited = !infinite && !ponder && !given[kMoveTime] && !myClock &&
                            !given[kDepth] && !given[kNodes] && !given[kMate];
@@ -522,8 +490,9 @@ void CmdGo(const Words& w) {
         // Searched to the end, a mate found or a lost position no reason to stop: the interface
         // says when.
         limits.analysis = true;
-        limits.moveTimeMs = INT32_MAX;
-        limits.hardLimitMs = 0;
+        const MoveTime none = TimeUnlimited();
+        limits.moveTimeMs = none.budgetMs;
+        limits.hardLimitMs = none.hardLimitMs;
     }
     uci.stopRequested = false;
 

@@ -67,7 +67,7 @@ int Count(const std::string& text, const std::string& part) {
 
 void PrepareSearch(const char* fen) {
     SetUpFen(fen);
-    shell.moveTimeMs = 100000000;
+    timeman.budgetMs = 100000000;
     shell.postThinking = 1;
 }
 
@@ -167,7 +167,7 @@ TEST(ThinkAnalysis, GoesOnAfterAMateAndMarksItInEditedPositions) {
 TEST(ThinkLimits, NoTimeAnswersTheFirstOrderedMoveWithScoreZero) {
     // The capture of the queen is ordered first.
     PrepareSearch("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
-    shell.moveTimeMs = 0;
+    timeman.budgetMs = 0;
     const SearchRun run = RunThink(5, 77);
     EXPECT_EQ(Coordinates(run.move), "e4d5");
     EXPECT_EQ(run.score, 0);
@@ -221,7 +221,7 @@ TEST(ThinkRoot, NoLegalMoveAnnouncesByThePreviousScore) {
                 break;
             case kBlackMated:
                 SetUpInitialPosition();
-                shell.moveTimeMs = 100000000;
+                timeman.budgetMs = 100000000;
                 for (const char* m : {"e2e4", "f7f6", "d2d4", "g7g5", "d1h5"})
                     MakeMove(FindMove(m));
                 break;
@@ -360,7 +360,7 @@ TEST(ThinkInterrupt, HardLimitEndsASearchInsideItsFirstRootMove) {
     const int ply = hist.ply;
     fakeClockMs = 5000000;
     readClock = FakeClock;
-    shell.fixedMoveMs = 40;  // the hard limit of a fixed time per move
+    timeman.fixedMoveMs = 40;  // the hard limit of a fixed time per move
     const SearchRun run = RunThink(30, 0);
     readClock = ReadWallClock;
     EXPECT_EQ(search.aborted, 1);
@@ -405,7 +405,7 @@ TEST(ThinkLimits, TheDeadlineIsReadAfterEveryRootMove) {
     // 4 ms runs out right after the first of the twenty root moves.
     SetUpInitialPosition();
     shell.postThinking = 1;
-    shell.moveTimeMs = 4;
+    timeman.budgetMs = 4;
     fakeClockMs = 5000000;
     readClock = FakeClock;
     const SearchRun run = RunThink(20, 0);

@@ -31,7 +31,7 @@ void EngineToMove(int depth = 2) {
     roles.forceMode = 0;
     roles.engineColour = pos.sideToMove;
     shell.maxDepth = static_cast<int8_t>(depth);
-    shell.moveTimeMs = 100000000;
+    timeman.budgetMs = 100000000;
     shell.postThinking = 0;
 }
 

@@ -71,10 +71,10 @@ TEST(LoopTimeBudget, FollowsTheClockArithmetic) {
     };
     for (const Case& c : cases) {
         testing_support::ResetEngineState();
-        shell.timeIncrement = c.increment;
-        shell.movesLeft = c.movesLeft;
+        timeman.incrementMs = c.increment * 1000LL;
+        timeman.movesLeft = c.movesLeft;
         settings.timeAdjust = c.timeAdjust;
-        EXPECT_EQ(TimeBudget(c.centiseconds), c.ms)
+        EXPECT_EQ(TimeBudgetMs(timeman, c.centiseconds * 10LL), c.ms)
             << c.centiseconds << " inc " << c.increment << " adjust " << c.timeAdjust << " left "
             << c.movesLeft;
     }
@@ -154,11 +154,11 @@ TEST(LoopCommands, GoHalvesTheMoveCounter) {
         EXPECT_EQ(Line(move), "") << move;
     ASSERT_EQ(shell.moveCounter, 10);
     ASSERT_EQ(hist.ply, 10);
-    shell.moveTimeMs = 2000;
+    timeman.budgetMs = 2000;
     EXPECT_EQ(Line("go"), "");
     EXPECT_EQ(shell.moveCounter, 6);
-    EXPECT_EQ(shell.movesLeft, 35);
-    EXPECT_EQ(shell.moveTimeMs, 2003);
+    EXPECT_EQ(timeman.movesLeft, 35);
+    EXPECT_EQ(timeman.budgetMs, 2003);
     EXPECT_EQ(roles.forceMode, 0);
     EXPECT_EQ(roles.engineColour, kWhite);
 }
@@ -183,13 +183,13 @@ TEST(LoopCommands, GoCounterTable) {
         shell.gameStarted = 1;
         shell.moveCounter = c.moveCounter;
         shell.blackStarts = c.blackStarts;
-        shell.movesPerSession = c.movesPerSession;
-        shell.moveTimeMs = c.moveTime;
+        timeman.movesPerSession = c.movesPerSession;
+        timeman.budgetMs = c.moveTime;
         Line("go");
         EXPECT_EQ(shell.moveCounter, c.newCounter)
             << c.moveCounter << " black starts " << c.blackStarts;
-        EXPECT_EQ(shell.movesLeft, c.movesLeft) << c.moveCounter;
-        EXPECT_EQ(shell.moveTimeMs, c.newMoveTime) << c.moveCounter;
+        EXPECT_EQ(timeman.movesLeft, c.movesLeft) << c.moveCounter;
+        EXPECT_EQ(timeman.budgetMs, c.newMoveTime) << c.moveCounter;
         EXPECT_EQ(roles.forceMode, 0);
         // "go" gives the engine the side on move and never changes which side that is.
         EXPECT_EQ(pos.sideToMove, kWhite);
@@ -289,65 +289,62 @@ TEST(LoopCommands, NoLaterGoGivesOneSideTwoMovesInARow) {
 
 TEST(LoopCommands, LevelTimeAndSt) {
     FreshLoop();
-    shell.timeIncrement = 7;
-    shell.moveTimeMs = 1234;
+    timeman.incrementMs = 7 * 1000;
+    timeman.budgetMs = 1234;
     // xboard writes a base with seconds as minutes:seconds; the increment after it is read.
     EXPECT_EQ(Line("level 40 5:30 0"), "");
-    EXPECT_EQ(shell.movesPerSession, 40);
-    EXPECT_EQ(shell.clockTime, 5);
-    EXPECT_EQ(shell.timeIncrement, 0);
-    EXPECT_EQ(shell.moveTimeMs, 1234);  // level allots nothing
+    EXPECT_EQ(timeman.movesPerSession, 40);
+    EXPECT_EQ(timeman.clockMs, 5 * 10);
+    EXPECT_EQ(timeman.incrementMs, 0);
+    EXPECT_EQ(timeman.budgetMs, 1234);  // level allots nothing
     Line("level 0 0:03 5");
-    EXPECT_EQ(shell.movesPerSession, 0);
-    EXPECT_EQ(shell.clockTime, 0);
-    EXPECT_EQ(shell.timeIncrement, 5);
-    EXPECT_EQ(shell.incrementFractionMs, 0);
+    EXPECT_EQ(timeman.movesPerSession, 0);
+    EXPECT_EQ(timeman.clockMs, 0 * 10);
+    EXPECT_EQ(timeman.incrementMs, 5000);
     Line("level 0 1 0.1");  // a fractional increment is kept in milliseconds
-    EXPECT_EQ(shell.timeIncrement, 0);
-    EXPECT_EQ(shell.incrementFractionMs, 100);
+    EXPECT_EQ(timeman.incrementMs, 100);
     Line("level 30 2 12");
-    EXPECT_EQ(shell.movesPerSession, 30);
-    EXPECT_EQ(shell.clockTime, 2);
-    EXPECT_EQ(shell.timeIncrement, 12);
-    EXPECT_EQ(shell.incrementFractionMs, 0);
+    EXPECT_EQ(timeman.movesPerSession, 30);
+    EXPECT_EQ(timeman.clockMs, 2 * 10);
+    EXPECT_EQ(timeman.incrementMs, 12000);
     Line("level");
     Line("level 20 x 3");  // reading stops at the base that is no number
-    EXPECT_EQ(shell.movesPerSession, 20);
-    EXPECT_EQ(shell.clockTime, 2);
-    EXPECT_EQ(shell.timeIncrement, 12);
+    EXPECT_EQ(timeman.movesPerSession, 20);
+    EXPECT_EQ(timeman.clockMs, 2 * 10);
+    EXPECT_EQ(timeman.incrementMs, 12000);
 
-    shell.timeIncrement = 0;
+    timeman.incrementMs = 0 * 1000;
     settings.timeAdjust = 76;
     EXPECT_EQ(Line("time 30000"), "");
-    EXPECT_EQ(shell.clockTime, 30000);
-    EXPECT_EQ(shell.moveTimeMs, 12500);
+    EXPECT_EQ(timeman.clockMs, 30000 * 10);
+    EXPECT_EQ(timeman.budgetMs, 12500);
     Line("time 6000");
-    EXPECT_EQ(shell.moveTimeMs, 1000);
-    shell.moveTimeMs = 1;
+    EXPECT_EQ(timeman.budgetMs, 1000);
+    timeman.budgetMs = 1;
     Line("time");  // computes again with the previous reading
-    EXPECT_EQ(shell.clockTime, 6000);
-    EXPECT_EQ(shell.moveTimeMs, 1000);
+    EXPECT_EQ(timeman.clockMs, 6000 * 10);
+    EXPECT_EQ(timeman.budgetMs, 1000);
 
     // st: the seconds less a twentieth (50 to 500 ms) for the move to reach the interface; the
     // time lines that follow report the clock but leave the move time alone.
     EXPECT_EQ(Line("st 5"), "");
-    EXPECT_EQ(shell.moveTimeMs, 4750);
+    EXPECT_EQ(timeman.budgetMs, 4750);
     Line("time 500");
-    EXPECT_EQ(shell.moveTimeMs, 4750);
-    EXPECT_EQ(shell.clockTime, 500);
+    EXPECT_EQ(timeman.budgetMs, 4750);
+    EXPECT_EQ(timeman.clockMs, 500 * 10);
     EXPECT_EQ(HardLimitMs(), 4750);
     Line("st 1");
-    EXPECT_EQ(shell.moveTimeMs, 950);
+    EXPECT_EQ(timeman.budgetMs, 950);
     Line("st");
-    EXPECT_EQ(shell.moveTimeMs, 950000 - 500);
+    EXPECT_EQ(timeman.budgetMs, 950000 - 500);
     Line("st 3000000");
-    EXPECT_EQ(shell.moveTimeMs, INT32_MAX);  // saturated
+    EXPECT_EQ(timeman.budgetMs, INT32_MAX);  // saturated
     Line("st 0.5");                          // fractions of a second, as python-chess sends them
-    EXPECT_EQ(shell.moveTimeMs, 450);
+    EXPECT_EQ(timeman.budgetMs, 450);
     Line("st 0.01");  // shorter than the margin: all of it
-    EXPECT_EQ(shell.moveTimeMs, 10);
+    EXPECT_EQ(timeman.budgetMs, 10);
     Line("st x");  // no number: the old value times 1000, less the margin
-    EXPECT_EQ(shell.moveTimeMs, 10000 - 500);
+    EXPECT_EQ(timeman.budgetMs, 10000 - 500);
     // A move overhead from the settings replaces the margin, but takes at most a tenth less a
     // millisecond (the clock's resolution): the rest of a fixed move time is spent.
     settings.moveOverheadMs = 300;
@@ -360,34 +357,34 @@ TEST(LoopCommands, LevelTimeAndSt) {
                          {"st -1", -1000}, {"st 3000000", INT32_MAX}};
     for (const auto& c : overheadCases) {
         Line(c.st);
-        EXPECT_EQ(shell.moveTimeMs, c.ms) << c.st;
+        EXPECT_EQ(timeman.budgetMs, c.ms) << c.st;
     }
     settings.moveOverheadMs = 0;
     // level ends the fixed move time: time computes the budget again. In sudden death (5 min, no
     // increment) a tenth of the base, at most 3 s, is kept back: (30000 - 300) / 24 * 10.
     Line("level 0 5 0");
     Line("time 30000");
-    EXPECT_EQ(shell.moveTimeMs, 12370);
+    EXPECT_EQ(timeman.budgetMs, 12370);
     Line("time 250");  // below the reserve: the engine answers at once
-    EXPECT_EQ(shell.moveTimeMs, 0);
+    EXPECT_EQ(timeman.budgetMs, 0);
     Line("level 0 0:15 0");  // 15 s: a reserve of 1.5 s
     Line("time 1500");
-    EXPECT_EQ(shell.moveTimeMs, 560);
+    EXPECT_EQ(timeman.budgetMs, 560);
     Line("level 0 5 1");  // with an increment nothing is kept back
     Line("time 30000");
-    EXPECT_EQ(shell.moveTimeMs, 13500);
+    EXPECT_EQ(timeman.budgetMs, 13500);
     Line("level 40 5 0");  // nor with moves per session
     Line("time 30000");
-    EXPECT_EQ(shell.moveTimeMs, 12500);
+    EXPECT_EQ(timeman.budgetMs, 12500);
     // A move overhead of 1 s comes off the clock first: 29900 cs give (29900 / 24) * 10; a
     // clock below it counts as empty.
     settings.moveOverheadMs = 1000;
     Line("time 30000");
-    EXPECT_EQ(shell.clockTime, 29900);
-    EXPECT_EQ(shell.moveTimeMs, 12450);
+    EXPECT_EQ(timeman.clockMs, 29900 * 10);
+    EXPECT_EQ(timeman.budgetMs, 12450);
     Line("time 60");
-    EXPECT_EQ(shell.clockTime, 0);
-    EXPECT_EQ(shell.moveTimeMs, 0);
+    EXPECT_EQ(timeman.clockMs, 0 * 10);
+    EXPECT_EQ(timeman.budgetMs, 0);
     settings.moveOverheadMs = 0;
 }
 
@@ -397,11 +394,11 @@ TEST(LoopCommands, HardLimitFollowsTheReportedClock) {
     EXPECT_EQ(HardLimitMs(), 0);  // no clock reported: no limit at the console
     settings.timeAdjust = 76;
     Line("time 1500");  // 15 s: budget 620 ms, limit an eighth of the clock
-    EXPECT_EQ(shell.moveTimeMs, 620);
+    EXPECT_EQ(timeman.budgetMs, 620);
     EXPECT_EQ(HardLimitMs(), 1875);
     Line("level 0 0:03 5");
     Line("time 300");  // 3 s with a 5 s increment: budget a third, the limit not below it
-    EXPECT_EQ(shell.moveTimeMs, 1000);
+    EXPECT_EQ(timeman.budgetMs, 1000);
     EXPECT_EQ(HardLimitMs(), 1000);
     Line("time 0");
     EXPECT_EQ(HardLimitMs(), 1);
@@ -439,8 +436,8 @@ TEST(LoopCommands, ExitFromAnalysisGivesBackTheGamesLimits) {
         EXPECT_EQ(shell.maxDepth, 96);
         Line("exit");
         EXPECT_EQ(shell.maxDepth, c.depth);
-        const int32_t budget = c.budget >= 0 ? c.budget : TimeBudget(shell.clockTime);
-        EXPECT_EQ(shell.moveTimeMs, budget);
+        const int32_t budget = c.budget >= 0 ? c.budget : TimeBudgetMs(timeman, timeman.clockMs);
+        EXPECT_EQ(timeman.budgetMs, budget);
         EXPECT_EQ(HardLimitMs(), c.hardLimit);
     }
     // A depth given during the analysis is the game's after it.
@@ -460,13 +457,13 @@ TEST(LoopCommands, ProtocolModeAlwaysHasAClock) {
     Line("new");
     // No clock command at all: the default time per move, as budget and as limit.
     PrepareEngineSearch();
-    EXPECT_EQ(shell.moveTimeMs, kDefaultMoveMs);
+    EXPECT_EQ(timeman.budgetMs, kDefaultMoveMs);
     EXPECT_EQ(HardLimitMs(), kDefaultMoveMs);
     // "level" without "time": the base time stands for the clock.
     settings.timeAdjust = 76;
     Line("level 40 5 0");
     PrepareEngineSearch();
-    EXPECT_EQ(shell.moveTimeMs, TimeBudget(30000));
+    EXPECT_EQ(timeman.budgetMs, TimeBudgetMs(timeman, 30000 * 10));
     EXPECT_EQ(HardLimitMs(), 30000 * 10 / kHardClockShare);
     // "sd" alone limits the depth only.
     Line("new");
@@ -474,7 +471,7 @@ TEST(LoopCommands, ProtocolModeAlwaysHasAClock) {
     PrepareEngineSearch();
     EXPECT_EQ(shell.maxDepth, 4);
     EXPECT_EQ(HardLimitMs(), 0);
-    EXPECT_GT(shell.moveTimeMs, 1000000);
+    EXPECT_GT(timeman.budgetMs, 1000000);
     // "sd" and "st" are separate limits, in either order.
     Line("st 2");
     PrepareEngineSearch();
@@ -483,18 +480,18 @@ TEST(LoopCommands, ProtocolModeAlwaysHasAClock) {
     Line("sd 6");
     PrepareEngineSearch();
     EXPECT_EQ(shell.maxDepth, 6);
-    EXPECT_EQ(shell.moveTimeMs, 1900);
+    EXPECT_EQ(timeman.budgetMs, 1900);
     EXPECT_EQ(HardLimitMs(), 1900);
     // "level" after "st" replaces it, and "st" after "level" replaces that.
     Line("level 0 1 0");
     Line("time 6000");
     PrepareEngineSearch();
-    EXPECT_EQ(shell.fixedMoveMs, 0);
-    EXPECT_EQ(shell.moveTimeMs, TimeBudget(6000));
+    EXPECT_EQ(timeman.fixedMoveMs, 0);
+    EXPECT_EQ(timeman.budgetMs, TimeBudgetMs(timeman, 6000 * 10));
     Line("st 3");
     Line("time 6000");
     PrepareEngineSearch();
-    EXPECT_EQ(shell.moveTimeMs, 2850);
+    EXPECT_EQ(timeman.budgetMs, 2850);
 }
 
 TEST(LoopCommands, SdClampsTheDepthAndEchoesTheNumber) {
@@ -512,18 +509,18 @@ TEST(LoopCommands, SdClampsTheDepthAndEchoesTheNumber) {
         FreshLoop();
         EXPECT_EQ(ConsoleLine(c.line), c.reply);
         EXPECT_EQ(shell.maxDepth, c.depth) << c.line;
-        EXPECT_EQ(shell.moveTimeMs, 33554432) << c.line;  // the console's depth ends the time limit
+        EXPECT_EQ(timeman.budgetMs, 33554432) << c.line;  // the console's depth ends the time limit
         FreshLoop();
-        shell.moveTimeMs = 77;
+        timeman.budgetMs = 77;
         EXPECT_EQ(Line(c.line), c.reply);
         EXPECT_EQ(shell.maxDepth, c.depth) << c.line;
-        EXPECT_EQ(shell.moveTimeMs, 77) << c.line;  // in protocol mode it leaves the clock
+        EXPECT_EQ(timeman.budgetMs, 77) << c.line;  // in protocol mode it leaves the clock
     }
     FreshLoop();
-    shell.moveTimeMs = 77;
+    timeman.budgetMs = 77;
     EXPECT_EQ(Line("sd"), "");
     EXPECT_EQ(shell.maxDepth, 96);
-    EXPECT_EQ(shell.moveTimeMs, 77);
+    EXPECT_EQ(timeman.budgetMs, 77);
 }
 
 TEST(LoopCommands, MemoryChoosesTheLargestTableThatFits) {
@@ -827,8 +824,8 @@ TEST(LoopCommands, NumbersBeyond32BitsSaturate) {
     FreshLoop();
     settings.timeAdjust = 76;
     Line("time 4294967295");
-    EXPECT_EQ(shell.clockTime, INT32_MAX);
-    EXPECT_GT(shell.moveTimeMs, 1000000);
+    EXPECT_EQ(timeman.clockMs, INT32_MAX * 10LL);
+    EXPECT_GT(timeman.budgetMs, 1000000);
     EXPECT_EQ(Line("ping 99999999999"), "pong 2147483647\n");
     EXPECT_EQ(Line("ping -99999999999"), "pong -2147483648\n");
     EXPECT_EQ(Line("ping 12abc"), "pong 12\n");
@@ -873,15 +870,14 @@ TEST(LoopSessionBudget, SpendsTheSessionByItsEnd) {
         settings.sessionBudget = sessionBudget;
         long long clockMs = 60000;
         for (int made = 0; made < 40; ++made) {
-            const int32_t cs = static_cast<int32_t>(clockMs / 10);
-            SearchLimits limits;
-            limits.moveTimeMs = TimeBudget(cs);
-            limits.hardLimitMs = limits.moveTimeMs;
-            ApplySessionBudget(cs, 40 - made, &limits);
-            ASSERT_GT(limits.moveTimeMs, 0) << made;
-            ASSERT_LE(limits.moveTimeMs, clockMs / 3 + 10) << made;
-            ASSERT_GE(limits.hardLimitMs, limits.moveTimeMs) << made;
-            clockMs -= limits.moveTimeMs;
+            MoveTime limits;
+            limits.budgetMs = TimeBudgetMs(timeman, clockMs);
+            limits.hardLimitMs = limits.budgetMs;
+            TimeSessionBudget(timeman, clockMs, 40 - made, &limits);
+            ASSERT_GT(limits.budgetMs, 0) << made;
+            ASSERT_LE(limits.budgetMs, clockMs / 3 + 10) << made;
+            ASSERT_GE(limits.hardLimitMs, limits.budgetMs) << made;
+            clockMs -= limits.budgetMs;
         }
         if (sessionBudget) {
             EXPECT_LT(clockMs, 60000 / 20);
