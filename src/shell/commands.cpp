@@ -344,8 +344,8 @@ void CmdTime(char* line, char*) {
 }
 
 // "level MPS BASE INC": BASE is minutes or minutes:seconds, INC seconds with an optional
-// fraction (0.1), kept as whole seconds plus the fraction in milliseconds. Reading stops at the
-// first value that is missing or no number, leaving the rest as they were.
+// fraction (0.1), kept in milliseconds. Reading stops at the first value that is missing or no
+// number, leaving the rest as they were.
 void CmdLevel(char* line, char*) {
     char mps[kLineSize], base[kLineSize], inc[kLineSize];
     const int words = sscanf(line, "%*s %255s %255s %255s", mps, base, inc);
