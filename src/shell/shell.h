@@ -104,6 +104,9 @@ struct UciState {
     // leaves further lines waiting in the input.
     char pending[kUciPendingLines][kUciLineSize];
     int firstPending = 0, pendingCount = 0;
+    // Of the queued lines, those that later lines must wait behind: all but setoption, which
+    // is applied after the move and holds back no "stop" or "isready" sent after it.
+    int holdingCount = 0;
     bool searching = false;  // a search runs
     bool infinite = false;   // "go infinite" (or "go" with no limit): the move waits for stop
     bool pondering = false;  // "go ponder" before "ponderhit"

@@ -279,10 +279,16 @@ void PonderHit() {
 
 // Queues a line for after the search; one that comes while the engine ponders or searches
 // without a limit ends that search (the interface should have sent "stop" first).
+bool IsSetoption(const char* line) {
+    char word[16] = "";
+    return sscanf(line, "%15s", word) == 1 && !strcmp(word, "setoption");
+}
+
 bool KeepForLater(const char* line) {
     char* slot = uci.pending[(uci.firstPending + uci.pendingCount) % kUciPendingLines];
     CopyLine(slot, line);
     ++uci.pendingCount;
+    if (!IsSetoption(line)) ++uci.holdingCount;
     if (uci.infinite || uci.pondering) return uci.stopRequested = true;
     return false;
 }
@@ -296,8 +302,10 @@ bool LineDuringSearch(const char* line) {
     if (sscanf(line, "%31s", word) != 1) return false;
     if (!strcmp(word, "quit")) return uci.quitRequested = true;
     // Behind a command that waits, every line waits too, so that the lines keep their order (a
-    // "stop" or "isready" belongs to what comes before it).
-    if (uci.pendingCount > 0) return KeepForLater(line);
+    // "stop" or "isready" belongs to what comes before it). A setoption sent during the search
+    // (which UCI's GUIs must not do) waits for the move but holds nothing back: "stop" and
+    // "isready" after it still belong to this search.
+    if (uci.holdingCount > 0) return KeepForLater(line);
     if (!strcmp(word, "isready")) {
         Emit("readyok\n");
         return false;
@@ -552,7 +560,7 @@ void HandleUciLine(const char* line) {
 void ResetUciState() {
     UciState& u = uci;
     u.line[0] = '\0';
-    u.firstPending = u.pendingCount = 0;
+    u.firstPending = u.pendingCount = u.holdingCount = 0;
     u.searching = u.infinite = u.pondering = false;
     u.stopRequested = u.quitRequested = u.inputEnded = false;
     u.ponder = false;
@@ -577,6 +585,7 @@ void UciLoop() {
             CopyLine(uci.line, uci.pending[uci.firstPending]);
             uci.firstPending = (uci.firstPending + 1) % kUciPendingLines;
             --uci.pendingCount;
+            if (!IsSetoption(uci.line)) --uci.holdingCount;
             HandleUciLine(uci.line);
             continue;
         }

@@ -386,6 +386,39 @@ TEST(Uci, StopIsreadyAndQuitDuringASearch) {
     EXPECT_LT(run.lines.back().seconds - run.sent[8], 0.5);
 }
 
+TEST(Uci, ASetoptionDuringASearchHoldsBackNeitherIsreadyNorStop) {
+    // GUIs must not send setoption during a search; one that does gets its option after the move
+    // (UCI_Chess960 here: the move itself is still written as before), while isready and stop
+    // sent after it are still answered at once.
+    const auto run =
+        RunEngineTimed({{0, "uci"},
+                        {100, "position fen rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w KQkq - 0 1"},
+                        {0, "go depth 60"},
+                        {300, "setoption name UCI_Chess960 value true"},
+                        {0, "isready"},
+                        {300, "stop"},
+                        {300, "position fen rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w HAha - 0 1"},
+                        {0, "go perft 1"},
+                        {500, "quit"}},
+                       5000);
+    auto firstAfter = [&](double t, const std::string& prefix) {
+        for (const auto& l : run.lines)
+            if (l.seconds >= t && l.text.rfind(prefix, 0) == 0) return l.seconds;
+        return -1.0;
+    };
+    const double ready = firstAfter(run.sent[4], "readyok");
+    ASSERT_GE(ready, 0);
+    EXPECT_LT(ready - run.sent[4], 0.5);
+    const double best = firstAfter(run.sent[2], "bestmove");
+    ASSERT_GE(best, run.sent[5]);
+    EXPECT_LT(best - run.sent[5], 0.5);
+    // The option took effect after the move: castling is written as the king taking its rook.
+    bool castles = false;
+    for (const auto& l : run.lines) castles = castles || l.text == "b1a1: 1";
+    EXPECT_TRUE(castles);
+    EXPECT_EQ(run.exitStatus, 0);
+}
+
 TEST(Uci, PonderhitContinuesOnTheClock) {
     const auto run = RunEngineTimed({{0, "uci"},
                                      {100, "position startpos moves e2e4 e7e5"},
