@@ -49,14 +49,6 @@ void SetOrthodoxCastling() {
     castlingLayout = kOrthodoxLayout;
 }
 
-bool CastlingIsUnorthodox() {
-    for (int i = 0; i < 4; ++i) {
-        const Castling &a = castlingLayout.castlings[i], &b = kOrthodoxLayout.castlings[i];
-        if (a.kingFrom != b.kingFrom || a.rookFrom != b.rookFrom) return true;
-    }
-    return false;
-}
-
 void StartHistory() {
     hist.storedPlies = 0;
     hist.ply = 0;

@@ -197,8 +197,6 @@ extern CastlingLayout castlingLayout;
 void SetCastlingLayout(const int kingFile[2], const int rookFile[2][2]);
 // The orthodox layout: kings on e, rooks in the corners.
 void SetOrthodoxCastling();
-// True when the layout is not the orthodox one.
-bool CastlingIsUnorthodox();
 inline const Castling& CastlingOf(int colour, bool isShort) {
     return castlingLayout.castlings[(colour == kWhite ? 0 : 2) + (isShort ? 0 : 1)];
 }

@@ -287,7 +287,7 @@ void ReadEntries(SettingsInput in, const char* fileName) {
 
 }  // namespace
 
-bool LoadSettings(const char* fileName) {
+void LoadSettings(const char* fileName) {
     FILE* f = fopen(fileName, "r");
     // Only a regular file counts: a directory of that name opens but holds no entries.
     if (f != nullptr && !IsRegularFile(f)) {
@@ -295,9 +295,7 @@ bool LoadSettings(const char* fileName) {
         f = nullptr;
     }
     ReadSettings(f, fileName);
-    if (f == nullptr) return false;
-    fclose(f);
-    return true;
+    if (f != nullptr) fclose(f);
 }
 
 void ReadSettings(FILE* f, const char* fileName) {

@@ -90,9 +90,9 @@ extern Settings settings;
 constexpr int kKeyWordMax = 119;
 constexpr int kValueWordMax = 3999;
 
-// Reads the file and applies every entry, then handles the keys it did not contain. True when
-// the file was found and read.
-bool LoadSettings(const char* fileName);
+// Reads the file and applies every entry, then handles the keys it did not contain
+// (settings.fileFound tells whether the file was found).
+void LoadSettings(const char* fileName);
 // The same from an open stream (nullptr: no file); fileName is only shown in the messages.
 void ReadSettings(FILE* f, const char* fileName);
 // The same from a text in memory, read exactly as a file of that content.
