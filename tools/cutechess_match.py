@@ -63,6 +63,11 @@ OPPONENTS = {
     "glaurung": ("Glaurung", "/usr/games/glaurung", [], "uci"),
 }
 
+# Opponents that ignore the en-passant field of a set-up's FEN: Phalanx, given a position whose
+# last move was a double pawn step, answers the en-passant capture with "Illegal move" and
+# forfeits. They get only openings with no en-passant square.
+IGNORE_EN_PASSANT_FIELD = {"phalanx"}
+
 FINISHED = re.compile(r"^Finished game (\d+) \((.+) vs (.+)\): (1-0|0-1|1/2-1/2|\*) \{(.*)\}\s*$")
 
 # Endings that are a game's normal end, by cutechess's wording of the result.
@@ -145,14 +150,17 @@ def side_to_move(tags, plies):
     return "Black" if first == "White" else "White"
 
 
-def pick_openings(path, count, seed):
+def pick_openings(path, count, seed, without_en_passant=False):
     """count positions from an EPD file, at random but half of them (rounded down) with Black to
-    move, White and Black to move in turn."""
+    move, White and Black to move in turn; with without_en_passant, only positions whose
+    en-passant field is "-"."""
     with open(path) as f:
         lines = [l.strip() for l in f if l.strip() and not l.startswith("#")]
     by_side = {"w": [], "b": []}
     for line in lines:
         fields = line.split()
+        if without_en_passant and len(fields) > 3 and fields[3] != "-":
+            continue
         if len(fields) > 1 and fields[1] in by_side:
             by_side[fields[1]].append(line)
     rng = random.Random(seed)
@@ -268,7 +276,8 @@ def play_match(args, cutechess, echo=print):
         opening_args = ["-variant", "fischerandom"]
     else:
         try:
-            openings = pick_openings(args.openings, args.games // 2, seed)
+            openings = pick_openings(args.openings, args.games // 2, seed,
+                                     args.opponent in IGNORE_EN_PASSANT_FIELD)
         except (OSError, ValueError) as error:
             return fail(str(error))
         openings_path = os.path.join(out, "openings.epd")

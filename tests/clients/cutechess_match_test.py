@@ -117,6 +117,24 @@ class Endings(unittest.TestCase):
                 self.assertEqual(len(set(chosen)), count)
                 self.assertEqual([c.split()[1] for c in chosen], ["wb"[i % 2] for i in range(count)])
 
+    def test_openings_without_an_en_passant_square(self):
+        # Three positions after a double step, one without: asked for two positions with no
+        # en-passant square, only the plain White one and a Black one can come.
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "openings.epd")
+            with open(path, "w") as f:
+                f.write("rnbqkbnr/pppp1ppp/8/3Pp3/8/8/PPP1PPPP/RNBQKBNR w KQkq e6 0 1\n"
+                        "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2\n"
+                        "rnbqkbnr/pppppppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n"
+                        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n")
+            for seed in range(8):
+                chosen = cutechess_match.pick_openings(path, 2, seed, without_en_passant=True)
+                self.assertEqual([c.split()[3] for c in chosen], ["-", "-"])
+            with_squares = set()
+            for seed in range(32):
+                with_squares.update(c.split()[3] for c in cutechess_match.pick_openings(path, 2, seed))
+            self.assertEqual(with_squares, {"-", "e6", "e3"})
+
 
 class Match(unittest.TestCase):
     """Whole runs of the tool against the stand-in: the exit status and what it prints."""
