@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     uint64_t total = 0;
     double seconds = 0;
     for (size_t i = 0; i < fens.size(); ++i) {
-        const BenchResult r = BenchSearch(fens[i], depth, threads, nullptr);
+        const BenchResult r = BenchSearch(fens[i], depth, threads, false);
         printf("Position %2zu: %12llu nodes %8.3f s\n", i + 1,
                static_cast<unsigned long long>(r.nodes), r.seconds);
         total += r.nodes;

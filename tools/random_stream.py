@@ -183,7 +183,7 @@ NAME_WORDS = ["hello", "xyzzy", "GO", "Isready", "bestmove", "info", "quit2", "s
               "position_startpos", "uciok", "readyok", "\u00e9t\u00e9", "pong", "feature",
               "tellics", "1-0", "resign", "offer", "*", "#", "c", "..", "-", "+", "0", "-1"]
 
-UCI_CHECKS = ["null_move", "late_move_reductions", "razoring", "futility_pruning",
+UCI_CHECKS = ["played_engine", "Strong Engine", "null_move", "late_move_reductions", "razoring", "futility_pruning",
               "check_extensions", "delta_pruning", "quiesce_captures_only", "killer_moves",
               "see_pruning", "lazy_eval", "eval_cache", "tapered_eval", "mobility", "king_safety",
               "threats", "counter_moves", "continuation_history", "history_order",

@@ -4,11 +4,12 @@ games between a candidate configuration and a base one, to keep a change only wh
 gain.
 
 Each side runs in a folder of its own whose vexaron.ini is the recommended settings file with the
-side's extra entries after it ("null_move 1" becomes "* null_move 1"). Openings come from the
-shared balanced positions, each played with both colours.
+side's extra entries after it ("time_adjust 80" becomes "* time_adjust 80"). Openings come from
+the shared balanced positions, each played with both colours. A change to the engine itself is
+tried as two builds: --engine the candidate's, --base-engine the base's, with no entries.
 
 Usage:
-  tools/selfplay.py --candidate "null_move 1" [--base ""] [--tc 10+0.1] [--games 400]
+  tools/selfplay.py --candidate "time_adjust 80" [--base ""] [--tc 10+0.1] [--games 400]
       [--sprt] [--concurrency N] [--engine build/vexaron] [--out DIR] [--cutechess PATH]
 
 Prints cutechess's running score and, with --sprt, its SPRT verdict (elo0=0 elo1=5 alpha=0.05

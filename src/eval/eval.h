@@ -51,50 +51,49 @@ int CastlingAward(bool isShort);
 // The table of the piece's kind, or nullptr (with an error line) for a code without a type bit.
 EvalTable* GetEvalTable(PieceCode code);
 
-// The full evaluation: terms beyond material and piece-square sums, each switched by its own
-// settings key (tapered_eval, mobility, pawn_structure, king_safety, piece_terms, known_draws,
-// threats, king_attackers, outposts;
-// all off by default, which keeps the designed evaluation). The weights are pairs of a
-// middlegame and an endgame value, blended by the game phase; tools/tune fits them to the
-// results of games (see weights.cpp).
+// The full evaluation, the played engine's: material and piece-square values by game phase,
+// mobility, pawn structure, king safety, piece terms, threats, king attackers, outposts, and
+// scores scaled down in endings that are hard to win. The weights are pairs of a middlegame and
+// an endgame value, blended by the game phase; tools/tune fits them to the results of games (see
+// weights.cpp).
 struct EvalPair {
     int16_t mg, eg;
 };
 struct EvalWeights {
-    EvalPair material[5];  // pawn, knight, bishop, rook, queen (tapered_eval)
+    EvalPair material[5];  // pawn, knight, bishop, rook, queen
     // Piece-square values from White's point of view, [kind][a1 = 0 .. h8 = 63], kinds pawn to
-    // king; a black piece reads the square mirrored across the middle (tapered_eval).
+    // king; a black piece reads the square mirrored across the middle.
     EvalPair squares[6][64];
-    EvalPair tempo;  // for the side to move (tapered_eval)
+    EvalPair tempo;  // for the side to move
     // By the number of squares a piece reaches that neither hold a piece of its own side nor are
-    // attacked by an enemy pawn (mobility).
+    // attacked by an enemy pawn.
     EvalPair knightMobility[9], bishopMobility[14], rookMobility[15], queenMobility[28];
-    // Pawns (pawn_structure), ranks counted from the pawn's own side (0 = first rank).
+    // Pawns, ranks counted from the pawn's own side (0 = first rank).
     EvalPair passedPawn[8];
     EvalPair passedBlocked[8];  // a passed pawn whose next square holds a piece
     // Per step that the enemy king is farther than the own king from the passed pawn's next square.
     EvalPair passedKingDistance[8];
     EvalPair connectedPawn[8];  // defended by a pawn or beside one
     EvalPair isolatedPawn, doubledPawn, backwardPawn;
-    // The king (king_safety): own pawns in front of a king on its first two ranks, one and two
+    // The king: own pawns in front of a king on its first two ranks, one and two
     // ranks ahead on its own and the neighbouring files; no own pawn on the king's file; and per
     // square next to the king (or the king's own) that an enemy knight, bishop, rook or queen
     // attacks.
     EvalPair pawnShield[2];
     EvalPair kingOpenFile;
     EvalPair kingZoneAttack[4];
-    // Pieces (piece_terms).
+    // Pieces.
     EvalPair bishopPair, rookOpenFile, rookHalfOpenFile, rookSeventh;
-    // Threats (threats): per enemy knight, bishop, rook and queen attacked by an own pawn; per
+    // Threats: per enemy knight, bishop, rook and queen attacked by an own pawn; per
     // enemy rook and queen attacked by an own knight or bishop; per enemy queen attacked by an
     // own rook; per enemy piece (no pawn, no king) attacked and not defended.
     EvalPair pawnThreat[4];
     EvalPair minorThreat[2];
     EvalPair rookThreat, hangingPiece;
-    // King attackers (king_attackers): by the number of own knights, bishops, rooks and queens
+    // King attackers: by the number of own knights, bishops, rooks and queens
     // that attack the enemy king's square or a square next to it (1, 2, 3, 4 or more).
     EvalPair kingAttackers[4];
-    // Outposts (outposts): a knight or bishop on the fourth to sixth rank (counted from its
+    // Outposts: a knight or bishop on the fourth to sixth rank (counted from its
     // side), defended by an own pawn, where no enemy pawn on a neighbouring file can attack it.
     EvalPair knightOutpost, bishopOutpost;
 };
@@ -114,17 +113,11 @@ struct EvalTrace {
     int phase;
     int scale;
 };
-// The full evaluation of the position from the side to move's point of view, with the terms
-// that the settings switch on (tapered_eval off: the designed material and table sums as base).
-int16_t EvaluateTerms();
-// EvaluateTerms, except that when the score without mobility, king safety and threats lies at
-// least the margin outside the window (alpha, beta) that score is returned: the search's lazy
-// evaluation.
-int16_t EvaluateTermsWithin(int alpha, int beta, int margin);
-// The same evaluation with every term on, from White's point of view, recording what went into
-// it (the tuner's view; no pawn table involved).
+// The full evaluation (the played engine's): every term, from the side to move's point of
+// view.
+int16_t EvaluateFull();
+// The same evaluation from White's point of view, recording what went into it (the tuner's
+// view; no pawn table involved).
 int TraceEvaluation(EvalTrace* trace);
-// True when any of the evaluation's switches is on.
-bool EvalTermsOn();
 // Empties the pawn table (its entries depend on the weights).
 void ClearPawnTable();

@@ -8,7 +8,6 @@
 
 #include "eval/eval.h"
 #include "platform/per_thread.h"
-#include "settings/settings.h"
 
 namespace {
 
@@ -18,11 +17,6 @@ constexpr int kPhaseTotal = 24;  // 4 minor pieces, 4 rooks (2 each), 2 queens (
 constexpr int kFullScale = 64;
 // A bound well inside the mate scores, which the evaluation must never reach.
 constexpr int kEvalLimit = 5000;
-
-// The terms in force for one evaluation.
-struct Terms {
-    bool tapered, mobility, pawns, king, pieces, draws, threats, attackers, outposts;
-};
 
 constexpr uint64_t FileMask(int file) {
     return kFileA << file;
@@ -217,7 +211,7 @@ int DrawScale(int whiteView) {
 
 // Everything but the designed base, summed into the sink from White's point of view.
 template <typename Sink>
-void SumTerms(Sink& sink, const Terms& on) {
+void SumTerms(Sink& sink) {
     const Position& p = pos;
     const EvalWeights& w = evalWeights;
     const uint64_t occupied = p.occupied[0] | p.occupied[1];
@@ -227,126 +221,106 @@ void SumTerms(Sink& sink, const Terms& on) {
     // What each side's knights, bishops, rooks and queens attack (for the threats).
     uint64_t attacked[2][4] = {};
     uint64_t passed[2] = {0, 0};
-    if (on.pawns) {
-        if constexpr (std::is_same_v<Sink, ScoreSink>) {
-            const PawnEntry& e = ProbePawns(pawns[kWhite], pawns[kBlack]);
-            sink.mg += e.mg;
-            sink.eg += e.eg;
-            passed[0] = e.passed[0];
-            passed[1] = e.passed[1];
-        } else {
-            passed[kWhite] = PawnStructure(sink, kWhite, pawns[kWhite], pawns[kBlack]);
-            passed[kBlack] = PawnStructure(sink, kBlack, pawns[kBlack], pawns[kWhite]);
-        }
+    if constexpr (std::is_same_v<Sink, ScoreSink>) {
+        const PawnEntry& e = ProbePawns(pawns[kWhite], pawns[kBlack]);
+        sink.mg += e.mg;
+        sink.eg += e.eg;
+        passed[0] = e.passed[0];
+        passed[1] = e.passed[1];
+    } else {
+        passed[kWhite] = PawnStructure(sink, kWhite, pawns[kWhite], pawns[kBlack]);
+        passed[kBlack] = PawnStructure(sink, kBlack, pawns[kBlack], pawns[kWhite]);
     }
 
     for (int c = 0; c < 2; ++c) {
         const int sign = c == kWhite ? 1 : -1;
         const int mirror = c == kWhite ? 0 : 56;
         const int ownKing = BitIndex(p.kingSquare[c]), enemyKing = BitIndex(p.kingSquare[1 - c]);
-        if (on.tapered) {
-            for (int kind = 1; kind <= 6; ++kind) {
-                const uint64_t set = p.kinds[c][kind];
-                if (kind <= 5) sink.Add(w.material[kind - 1], sign * Count(set));
-                for (uint64_t b = set; b != 0; b &= b - 1)
-                    sink.Add(w.squares[kind - 1][__builtin_ctzll(b) ^ mirror], sign);
-            }
+        for (int kind = 1; kind <= 6; ++kind) {
+            const uint64_t set = p.kinds[c][kind];
+            if (kind <= 5) sink.Add(w.material[kind - 1], sign * Count(set));
+            for (uint64_t b = set; b != 0; b &= b - 1)
+                sink.Add(w.squares[kind - 1][__builtin_ctzll(b) ^ mirror], sign);
         }
-        if (on.pawns) {
-            for (uint64_t b = passed[c]; b != 0; b &= b - 1) {
+        for (uint64_t b = passed[c]; b != 0; b &= b - 1) {
+            const int sq = __builtin_ctzll(b);
+            const int rank = RelativeRank(c, sq);
+            const int stop = c == kWhite ? sq + 8 : sq - 8;
+            if (occupied & (uint64_t{1} << stop)) sink.Add(w.passedBlocked[rank], sign);
+            const int lead = geo.bits.distance[enemyKing][stop] - geo.bits.distance[ownKing][stop];
+            sink.Add(w.passedKingDistance[rank], sign * lead);
+        }
+        const uint64_t reachable = ~p.occupied[c] & ~pawnAttacks[1 - c];
+        const uint64_t zone = geo.bits.kingSteps[enemyKing] | uint64_t{1} << enemyKing;
+        int zoneAttackers = 0;
+        auto piece = [&](uint64_t attacks, const EvalPair* mobility, int zoneIndex) {
+            attacked[c][zoneIndex] |= attacks;
+            if (attacks & zone) ++zoneAttackers;
+            sink.Add(mobility[Count(attacks & reachable)], sign);
+            const int hits = Count(attacks & zone);
+            if (hits) sink.Add(w.kingZoneAttack[zoneIndex], sign * hits);
+        };
+        for (uint64_t b = p.kinds[c][2]; b != 0; b &= b - 1)
+            piece(geo.bits.knightSteps[__builtin_ctzll(b)], w.knightMobility, 0);
+        for (uint64_t b = p.kinds[c][3]; b != 0; b &= b - 1)
+            piece(DiagonalAttacks(__builtin_ctzll(b), occupied), w.bishopMobility, 1);
+        for (uint64_t b = p.kinds[c][4]; b != 0; b &= b - 1)
+            piece(StraightAttacks(__builtin_ctzll(b), occupied), w.rookMobility, 2);
+        for (uint64_t b = p.kinds[c][5]; b != 0; b &= b - 1) {
+            const int sq = __builtin_ctzll(b);
+            piece(DiagonalAttacks(sq, occupied) | StraightAttacks(sq, occupied), w.queenMobility,
+                  3);
+        }
+        if (zoneAttackers > 0)
+            sink.Add(w.kingAttackers[zoneAttackers < 4 ? zoneAttackers - 1 : 3], sign);
+        const uint64_t holes = pawnAttacks[c] & OutpostRanks(c);
+        for (int kind = 2; kind <= 3; ++kind)
+            for (uint64_t b = p.kinds[c][kind] & holes; b != 0; b &= b - 1) {
                 const int sq = __builtin_ctzll(b);
-                const int rank = RelativeRank(c, sq);
-                const int stop = c == kWhite ? sq + 8 : sq - 8;
-                if (occupied & (uint64_t{1} << stop)) sink.Add(w.passedBlocked[rank], sign);
-                const int lead =
-                    geo.bits.distance[enemyKing][stop] - geo.bits.distance[ownKing][stop];
-                sink.Add(w.passedKingDistance[rank], sign * lead);
+                if (kPawnMasks.passed[c][sq] & kPawnMasks.adjacent[sq] & pawns[1 - c]) continue;
+                sink.Add(kind == 2 ? w.knightOutpost : w.bishopOutpost, sign);
             }
-        }
-        if (on.mobility || on.king || on.threats || on.attackers) {
-            const uint64_t reachable = ~p.occupied[c] & ~pawnAttacks[1 - c];
-            const uint64_t zone = geo.bits.kingSteps[enemyKing] | uint64_t{1} << enemyKing;
-            int zoneAttackers = 0;
-            auto piece = [&](uint64_t attacks, const EvalPair* mobility, int zoneIndex) {
-                attacked[c][zoneIndex] |= attacks;
-                if (attacks & zone) ++zoneAttackers;
-                if (on.mobility) sink.Add(mobility[Count(attacks & reachable)], sign);
-                if (on.king) {
-                    const int hits = Count(attacks & zone);
-                    if (hits) sink.Add(w.kingZoneAttack[zoneIndex], sign * hits);
-                }
-            };
-            for (uint64_t b = p.kinds[c][2]; b != 0; b &= b - 1)
-                piece(geo.bits.knightSteps[__builtin_ctzll(b)], w.knightMobility, 0);
-            for (uint64_t b = p.kinds[c][3]; b != 0; b &= b - 1)
-                piece(DiagonalAttacks(__builtin_ctzll(b), occupied), w.bishopMobility, 1);
-            for (uint64_t b = p.kinds[c][4]; b != 0; b &= b - 1)
-                piece(StraightAttacks(__builtin_ctzll(b), occupied), w.rookMobility, 2);
-            for (uint64_t b = p.kinds[c][5]; b != 0; b &= b - 1) {
-                const int sq = __builtin_ctzll(b);
-                piece(DiagonalAttacks(sq, occupied) | StraightAttacks(sq, occupied),
-                      w.queenMobility, 3);
+        const int rank = RelativeRank(c, ownKing), file = ownKing & 7;
+        if (rank <= 1) {
+            const int step = c == kWhite ? 8 : -8;
+            int near = 0, far = 0;
+            for (int f = file - 1; f <= file + 1; ++f) {
+                if (f < 0 || f > 7) continue;
+                const int one = ownKing - file + f + step, two = one + step;
+                if (pawns[c] >> one & 1) ++near;
+                if (pawns[c] >> two & 1) ++far;
             }
-            if (on.attackers && zoneAttackers > 0)
-                sink.Add(w.kingAttackers[zoneAttackers < 4 ? zoneAttackers - 1 : 3], sign);
+            sink.Add(w.pawnShield[0], sign * near);
+            sink.Add(w.pawnShield[1], sign * far);
         }
-        if (on.outposts) {
-            const uint64_t holes = pawnAttacks[c] & OutpostRanks(c);
-            for (int kind = 2; kind <= 3; ++kind)
-                for (uint64_t b = p.kinds[c][kind] & holes; b != 0; b &= b - 1) {
-                    const int sq = __builtin_ctzll(b);
-                    if (kPawnMasks.passed[c][sq] & kPawnMasks.adjacent[sq] & pawns[1 - c]) continue;
-                    sink.Add(kind == 2 ? w.knightOutpost : w.bishopOutpost, sign);
-                }
-        }
-        if (on.king) {
-            const int rank = RelativeRank(c, ownKing), file = ownKing & 7;
-            if (rank <= 1) {
-                const int step = c == kWhite ? 8 : -8;
-                int near = 0, far = 0;
-                for (int f = file - 1; f <= file + 1; ++f) {
-                    if (f < 0 || f > 7) continue;
-                    const int one = ownKing - file + f + step, two = one + step;
-                    if (pawns[c] >> one & 1) ++near;
-                    if (pawns[c] >> two & 1) ++far;
-                }
-                sink.Add(w.pawnShield[0], sign * near);
-                sink.Add(w.pawnShield[1], sign * far);
-            }
-            if ((pawns[c] & FileMask(file)) == 0) sink.Add(w.kingOpenFile, sign);
-        }
-        if (on.pieces) {
-            if (Count(p.kinds[c][3]) >= 2) sink.Add(w.bishopPair, sign);
-            for (uint64_t b = p.kinds[c][4]; b != 0; b &= b - 1) {
-                const int sq = __builtin_ctzll(b);
-                const uint64_t file = FileMask(sq & 7);
-                if ((file & pawns[c]) == 0)
-                    sink.Add((file & pawns[1 - c]) ? w.rookHalfOpenFile : w.rookOpenFile, sign);
-                if (RelativeRank(c, sq) == 6) sink.Add(w.rookSeventh, sign);
-            }
+        if ((pawns[c] & FileMask(file)) == 0) sink.Add(w.kingOpenFile, sign);
+        if (Count(p.kinds[c][3]) >= 2) sink.Add(w.bishopPair, sign);
+        for (uint64_t b = p.kinds[c][4]; b != 0; b &= b - 1) {
+            const int sq = __builtin_ctzll(b);
+            const uint64_t file = FileMask(sq & 7);
+            if ((file & pawns[c]) == 0)
+                sink.Add((file & pawns[1 - c]) ? w.rookHalfOpenFile : w.rookOpenFile, sign);
+            if (RelativeRank(c, sq) == 6) sink.Add(w.rookSeventh, sign);
         }
     }
-    if (on.threats) {
-        uint64_t all[2];
-        for (int c = 0; c < 2; ++c)
-            all[c] = pawnAttacks[c] | attacked[c][0] | attacked[c][1] | attacked[c][2] |
-                     attacked[c][3] | geo.bits.kingSteps[BitIndex(p.kingSquare[c])];
-        for (int c = 0; c < 2; ++c) {
-            const int sign = c == kWhite ? 1 : -1;
-            const uint64_t* enemy = p.kinds[1 - c];
-            for (int kind = 2; kind <= 5; ++kind)
-                if (const int n = Count(pawnAttacks[c] & enemy[kind]))
-                    sink.Add(w.pawnThreat[kind - 2], sign * n);
-            const uint64_t minors = attacked[c][0] | attacked[c][1];
-            if (const int n = Count(minors & enemy[4])) sink.Add(w.minorThreat[0], sign * n);
-            if (const int n = Count(minors & enemy[5])) sink.Add(w.minorThreat[1], sign * n);
-            if (const int n = Count(attacked[c][2] & enemy[5])) sink.Add(w.rookThreat, sign * n);
-            const uint64_t pieces = enemy[2] | enemy[3] | enemy[4] | enemy[5];
-            if (const int n = Count(all[c] & ~all[1 - c] & pieces))
-                sink.Add(w.hangingPiece, sign * n);
-        }
+    uint64_t all[2];
+    for (int c = 0; c < 2; ++c)
+        all[c] = pawnAttacks[c] | attacked[c][0] | attacked[c][1] | attacked[c][2] |
+                 attacked[c][3] | geo.bits.kingSteps[BitIndex(p.kingSquare[c])];
+    for (int c = 0; c < 2; ++c) {
+        const int sign = c == kWhite ? 1 : -1;
+        const uint64_t* enemy = p.kinds[1 - c];
+        for (int kind = 2; kind <= 5; ++kind)
+            if (const int n = Count(pawnAttacks[c] & enemy[kind]))
+                sink.Add(w.pawnThreat[kind - 2], sign * n);
+        const uint64_t minors = attacked[c][0] | attacked[c][1];
+        if (const int n = Count(minors & enemy[4])) sink.Add(w.minorThreat[0], sign * n);
+        if (const int n = Count(minors & enemy[5])) sink.Add(w.minorThreat[1], sign * n);
+        if (const int n = Count(attacked[c][2] & enemy[5])) sink.Add(w.rookThreat, sign * n);
+        const uint64_t pieces = enemy[2] | enemy[3] | enemy[4] | enemy[5];
+        if (const int n = Count(all[c] & ~all[1 - c] & pieces)) sink.Add(w.hangingPiece, sign * n);
     }
-    if (on.tapered) sink.Add(w.tempo, p.sideToMove == kWhite ? 1 : -1);
+    sink.Add(w.tempo, p.sideToMove == kWhite ? 1 : -1);
 }
 
 int Phase() {
@@ -370,76 +344,25 @@ inline int Limit(int v) {
 
 EvalWeights evalWeights = kTunedWeights;
 
-bool EvalTermsOn() {
-    const Settings& s = settings;
-    return (s.taperedEval | s.mobility | s.pawnStructure | s.kingSafety | s.pieceTerms |
-            s.knownDraws | s.threats | s.kingAttackers | s.outposts) != 0;
-}
-
 void ClearPawnTable() {
     memset(pawnTable, 0, sizeof pawnTable);
 }
 
-namespace {
-Terms TermsOn() {
-    const Settings& s = settings;
-    return Terms{s.taperedEval != 0, s.mobility != 0,      s.pawnStructure != 0,
-                 s.kingSafety != 0,  s.pieceTerms != 0,    s.knownDraws != 0,
-                 s.threats != 0,     s.kingAttackers != 0, s.outposts != 0};
-}
-
-// The score of the sums, from the side to move's point of view.
-int16_t Finish(const ScoreSink& sink, const Terms& on, int phase) {
+int16_t EvaluateFull() {
+    ScoreSink sink;
+    SumTerms(sink);
+    const int score = Blend(sink.mg, sink.eg, Phase());
     const int white = pos.sideToMove == kWhite ? 1 : -1;
-    int score = Blend(sink.mg, sink.eg, phase);
-    if (!on.tapered) {
-        // The designed base: material and table sums, from the side to move's point of view.
-        const int side = pos.sideToMove, other = 1 - side;
-        const int16_t base = static_cast<int16_t>((pos.material[side] - pos.material[other]) +
-                                                  (pos.tableSum[side] - pos.tableSum[other]));
-        score += white * base;
-    }
-    if (on.draws) score = score * DrawScale(score) / kFullScale;
-    return static_cast<int16_t>(white * Limit(score));
-}
-}  // namespace
-
-int16_t EvaluateTerms() {
-    const Terms on = TermsOn();
-    ScoreSink sink;
-    SumTerms(sink, on);
-    return Finish(sink, on, Phase());
-}
-
-int16_t EvaluateTermsWithin(int alpha, int beta, int margin) {
-    const Terms on = TermsOn();
-    // Every term adds on its own, so the sums of two passes over complementary terms are the
-    // sums of one pass over all of them.
-    Terms cheap = on, rest{};
-    cheap.mobility = cheap.king = cheap.threats = cheap.attackers = false;
-    rest.mobility = on.mobility;
-    rest.king = on.king;
-    rest.threats = on.threats;
-    rest.attackers = on.attackers;
-    ScoreSink sink;
-    SumTerms(sink, cheap);
-    const int phase = Phase();
-    if (rest.mobility || rest.king || rest.threats || rest.attackers) {
-        const int partial = Finish(sink, on, phase);
-        if (partial - margin >= beta || partial + margin <= alpha)
-            return static_cast<int16_t>(partial);
-        SumTerms(sink, rest);
-    }
-    return Finish(sink, on, phase);
+    return static_cast<int16_t>(white * Limit(score * DrawScale(score) / kFullScale));
 }
 
 int TraceEvaluation(EvalTrace* trace) {
     memset(trace->count, 0, sizeof trace->count);
     TraceSink sink{trace};
-    SumTerms(sink, Terms{true, true, true, true, true, true, true, true, true});
+    SumTerms(sink);
     trace->phase = Phase();
     ScoreSink sums;
-    SumTerms(sums, Terms{true, true, true, true, true, true, true, true, true});
+    SumTerms(sums);
     const int score = Blend(sums.mg, sums.eg, trace->phase);
     trace->scale = DrawScale(score);
     return Limit(score * trace->scale / kFullScale);

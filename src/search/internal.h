@@ -1,8 +1,10 @@
 // Within the search: what its files share (the tree search, the root, the clock).
 #pragma once
 
+#include "hash/hash.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
+#include "settings/settings.h"
 
 // The time since the running search began, from one reading of the clock: in milliseconds
 // from its start in milliseconds, and in centiseconds from its start in seconds.
@@ -33,6 +35,63 @@ inline void CountLeaf() {
 inline void ReleasePath(PathMove* path) {
     if (path != nullptr) FreePath(path);
 }
+
+// True when the node at ply is drawn by the fifty-move count or by a repetition since the last
+// irreversible move; with the settings that claim those draws, the search notes which it saw.
+inline bool IsSearchDraw(int ply) {
+    SearchState& st = search;
+    if (ReversiblePlies(ply) >= 100) {
+        if (settings.useFiftyMoveRule) st.fiftyMoveSeen = 1;
+        return true;
+    }
+    for (int i = ply - 2; i >= hist.lastIrreversiblePly[ply]; i -= 2) {
+        if (SameKey(hist.hashKeys[i], hist.hashKeys[ply])) {
+            if (settings.useThreeFoldRep) st.threeFoldSeen = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A leaf's static score with the table's bound or value where the probe has one (and, with the
+// BigAll keep method, the stored subtree's nodes credited).
+inline int16_t BoundByTable(const TtResult& probe, int score) {
+    if (tt.ttValue && probe.depth != -1) {
+        if (tt.keepMethod == kKeepBigAll) {
+            search.creditedNodes += probe.nodes;
+            search.nodeCount += probe.nodes;
+        }
+        if (probe.flag == kBoundUpper && probe.value < score)
+            score = probe.value;
+        else if (probe.flag == kBoundLower && probe.value > score)
+            score = probe.value;
+        else if (probe.flag == kBoundExact)
+            score = probe.value;
+    }
+    return static_cast<int16_t>(score);
+}
+
+// Promotions in one quiescence line: where both sides have many pawns on the last step, every
+// node can promote several ways and the lines of promotions and recaptures grow exponentially
+// (eight pawns a side on their seventh ranks took 32.7 million nodes to depth 3). Out of check,
+// a line that already holds this many promotions tries no more; the stand-pat and the captures
+// of the pieces promoted still score it. No line of the bench positions reaches the bound.
+constexpr int kMaxQuiescePromotions = 3;
+
+// The promotions made since the quiescence search began below the horizon.
+inline int LinePromotions() {
+    int n = 0;
+    for (int p = search.quiesceRootPly; p < hist.ply; ++p)
+        n += (hist.moveHistory[p].kind & Promotion) != 0;
+    return n;
+}
+
+// The played search (played.cpp): its tree search, quiescence search, leaf and static score,
+// the counterparts of AlphaBeta, Quiesce, EvaluateLeaf and StaticScore.
+int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot);
+int16_t PlayedQuiesce(int alpha, int beta, PathMove** slot, TtResult probe);
+int16_t PlayedLeaf(TtResult& probe);
+int16_t PlayedStaticScore();
 
 // Helper threads (threads.cpp). StartHelpers copies the root (position, history, evaluation
 // tables, table settings) and starts count helpers that search with the limits; StopHelpers

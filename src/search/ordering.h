@@ -112,12 +112,11 @@ inline void StartKeyed(KeyedPicker& picker, const Move* list, int n) {
     picker.left = n;
 }
 
-// The keyed order of the history order (a switch): captures and promotions as in OrderKey,
-// before every quiet move; the quiet moves by their history-order score. With exchange (another
-// switch), a capture that loses material by the static exchange evaluation comes after the
-// quiet moves, the captures among themselves still in OrderKey's order.
-// With cont (a row of the continuation history, or nullptr), a quiet move's score is the sum of
-// both.
+// The keyed order of the history order (the played search's): captures and promotions as in
+// OrderKey, before every quiet move; the quiet moves by their history-order score. With exchange
+// (as the played search has it), a capture that loses material by the static exchange evaluation
+// comes after the quiet moves, the captures among themselves still in OrderKey's order. With cont
+// (a row of the continuation history, or nullptr), a quiet move's score is the sum of both.
 constexpr uint64_t kQuietKeyBase = uint64_t{1} << 20;  // below every OrderKey of a capture
 inline void StartHistoryKeyed(KeyedPicker& picker, const Move* list, int n, bool exchange,
                               const int16_t* cont = nullptr) {

@@ -143,46 +143,6 @@ void AdjustBudget(BudgetState& b, int d, const Move& bestMove, int score) {
     b.lastSet = st.moveTimeMs;
 }
 
-namespace {
-// The growing aspiration windows (a switch): the first window lies kAspirationStep either side of
-// the last iteration's score; a score on or beyond a bound widens that side by a step that
-// doubles each time, until the window holds the score or a step reaches kAspirationOpen, when
-// that side opens fully.
-constexpr int kAspirationStep = 25;
-constexpr int kAspirationOpen = 800;
-
-// The first root move's search of the iteration d in the growing windows; returns its score
-// (previous when the search was interrupted).
-int16_t AspirationSearch(int d, int previous, int slot) {
-    SearchState& st = search;
-    PathMove** path = &st.rootPaths[slot]->next;
-    if (d <= 1) {
-        const int s = -AlphaBeta(d - 1, -kInfinity, kInfinity, path);
-        if (!st.aborted) ReportThinkingLine(d, s, slot);
-        return static_cast<int16_t>(s);
-    }
-    int step = kAspirationStep;
-    int alpha = previous - step, beta = previous + step;
-    for (;;) {
-        if (alpha < -kInfinity) alpha = -kInfinity;
-        if (beta > kInfinity) beta = kInfinity;
-        const int s = -AlphaBeta(d - 1, -beta, -alpha, path);
-        if (st.aborted) return static_cast<int16_t>(previous);
-        if ((s > alpha && s < beta) || (alpha == -kInfinity && beta == kInfinity)) {
-            ReportThinkingLine(d, s, slot);
-            return static_cast<int16_t>(s);
-        }
-        const bool low = s <= alpha;
-        ReportThinkingLine(d, s, slot, low ? -1 : 1);
-        step *= 2;
-        if (low)
-            alpha = step >= kAspirationOpen ? -kInfinity : s - step;
-        else
-            beta = step >= kAspirationOpen ? kInfinity : s + step;
-    }
-}
-}  // namespace
-
 void Think(const SearchLimits& requested, SearchResult* out) {
     SearchState& st = search;
     // The search reads its limits from its own state, where an interface may change them while
@@ -191,7 +151,10 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     const SearchLimits& limits = st.limits;
     st.moveTimeMs = limits.moveTimeMs;
     st.hardLimitMs = limits.hardLimitMs;
-    st.fullEvaluation = EvalTermsOn();
+    // The settings choose the engine: its own search, or the played one.
+    st.played = settings.playedEngine != 0;
+    int16_t (*const searchChild)(int, int, int, PathMove**) =
+        st.played ? PlayedAlphaBeta : AlphaBeta;
     *out = SearchResult{};
     out->score = limits.previousScore;
     const int depthLimit = limits.depth;
@@ -221,7 +184,10 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     if (depthLimit == 0) {
         PrepareEvalTables();
         st.quiesceRootPly = hist.ply;
-        Quiesce(-kInfinity, kInfinity, &st.rootPaths[0], NotProbed());
+        if (st.played)
+            PlayedQuiesce(-kInfinity, kInfinity, &st.rootPaths[0], NotProbed());
+        else
+            Quiesce(-kInfinity, kInfinity, &st.rootPaths[0], NotProbed());
         EmptySlot(&st.rootPaths[0]);
         return;
     }
@@ -235,11 +201,13 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     if (tt.transpo && report && !st.gameOver && limits.reporter.note != nullptr)
         ReportNote(SearchNote::TableFill, CountFilledSlots());
     ClearHistoryTable();
-    if (settings.killerMoves) ClearKillerMoves();
-    if (settings.counterMoves) ClearCounterMoves();
-    if (settings.evalCache) ClearEvalCache();
+    if (st.played) {
+        ClearKillerMoves();
+        ClearCounterMoves();
+        ClearEvalCache();
+        AgeQuietHistory();
+    }
     st.staticAt[0] = kNoStaticScore;  // the root is scored by no interior node
-    if (settings.historyOrder) AgeQuietHistory();
     PrepareEvalTables();
     Move* list = nullptr;
     uint8_t n = 0;
@@ -327,13 +295,7 @@ void Think(const SearchLimits& requested, SearchResult* out) {
                 ReportCurrentMove(d, list[i], i + 1);
                 MakeMove(list[i]);
                 bool newBest = false;  // a later root move beat the best: it goes to the front
-                if (i == slot && settings.growingAspiration) {
-                    const bool stoppedBefore = st.stopSearch != 0;
-                    const int16_t before = slotBest;
-                    slotBest = AspirationSearch(d, slotBest, slot);
-                    if (st.aborted) slotBest = before;
-                    if (stoppedBefore) slotBest = 0;
-                } else if (i == slot) {
+                if (i == slot) {
                     int alpha = -kInfinity, beta = kInfinity;
                     if (d > 1) {
                         alpha = static_cast<int16_t>(slotBest - pawn);
@@ -342,7 +304,7 @@ void Think(const SearchLimits& requested, SearchResult* out) {
                     const bool stoppedBefore = st.stopSearch != 0;
                     PathMove** path = &st.rootPaths[slot]->next;
                     const int16_t before = slotBest;
-                    const int s = -AlphaBeta(d - 1, -beta, -alpha, path);
+                    const int s = -searchChild(d - 1, -beta, -alpha, path);
                     if (st.aborted) {
                         // An interrupted search has no score: the last complete result stands.
                     } else if (s > alpha && s < beta) {
@@ -350,19 +312,19 @@ void Think(const SearchLimits& requested, SearchResult* out) {
                         ReportThinkingLine(d, s, slot);
                     } else if (s <= alpha) {
                         ReportThinkingLine(d, s, slot, -1);
-                        slotBest = static_cast<int16_t>(-AlphaBeta(d - 1, -s, kInfinity, path));
+                        slotBest = static_cast<int16_t>(-searchChild(d - 1, -s, kInfinity, path));
                     } else {
                         ReportThinkingLine(d, s, slot, 1);
-                        slotBest = static_cast<int16_t>(-AlphaBeta(d - 1, -kInfinity, -s, path));
+                        slotBest = static_cast<int16_t>(-searchChild(d - 1, -kInfinity, -s, path));
                     }
                     if (st.aborted) slotBest = before;
                     if (stoppedBefore) slotBest = 0;
                 } else {
                     PathMove** path = &st.rootPaths[i]->next;
-                    const int s = -AlphaBeta(d - 1, -slotBest - 1, -slotBest, path);
+                    const int s = -searchChild(d - 1, -slotBest - 1, -slotBest, path);
                     if (s > slotBest && !st.stopSearch && !st.aborted) {
                         const int16_t before = slotBest;
-                        slotBest = static_cast<int16_t>(-AlphaBeta(d - 1, -kInfinity, -s, path));
+                        slotBest = static_cast<int16_t>(-searchChild(d - 1, -kInfinity, -s, path));
                         if (st.aborted) {
                             slotBest = before;
                         } else {
@@ -404,12 +366,12 @@ void Think(const SearchLimits& requested, SearchResult* out) {
             st.stopSearch = 1;
             break;
         }
-        if (settings.timeExtension) AdjustBudget(budget, d, list[0], best);
+        if (st.played) AdjustBudget(budget, d, list[0], best);
         if (DeadlineReached()) st.stopSearch = 1;
-        // Soft time stop (a switch): an iteration takes several times the last one, so none is
-        // begun after half the budget; it would be cut off at the deadline unfinished. A fixed
-        // time per move is spent in full: the interface waits for it whatever the move is.
-        if (settings.softTimeStop && !limits.analysis && !limits.fixedTime &&
+        // The played engine's soft time stop: an iteration takes several times the last one, so
+        // none is begun after half the budget; it would be cut off at the deadline unfinished. A
+        // fixed time per move is spent in full: the interface waits for it whatever the move is.
+        if (st.played && !limits.analysis && !limits.fixedTime &&
             static_cast<int64_t>(NowMs() - st.startMs) * 2 >= st.moveTimeMs)
             st.stopSearch = 1;
         if (st.stopSearch) break;

@@ -173,12 +173,12 @@ struct SearchState {
     SearchLimits limits;          // what the running search was asked for
     int deepestPly = 0;           // the deepest ply a node of the running search stood at
     uint32_t lastCurrMoveMs = 0;  // when the last progress report was made
-    // Whether the leaves take the full evaluation (any of its switches on when the search began).
-    bool fullEvaluation = false;
+    // Whether the running search is the played one (the settings' played_engine when it began).
+    bool played = false;
     // 0 in the thread that runs the search (it reports, reads the clock and the input, and
     // decides the move); 1 and up in its helper threads (see threads.cpp).
     int helper = 0;
-    // With the improving reductions (a switch): the static score of the interior node on the
+    // The played search's static score of the interior node on the
     // current line at each ply below the root (kNoStaticScore in check or not known).
     int staticAt[kMaxSearchPly + 1] = {};
 };
@@ -227,10 +227,10 @@ inline bool SearchInterrupted() {
 extern VEXARON_PER_THREAD constinit uint16_t historyTable[2][kSquares][kSquares];
 void ClearHistoryTable();
 
-// The history order (a switch): a score per colour and quiet move, [from][to], that rises for a
-// move that cut off and falls for the quiet moves tried before it at the node, by depth squared,
-// drawn back towards 0 the further it is from it (it stays within +-kHistoryLimit). The quiet
-// moves are tried in the order of these scores instead of by the moving piece. Halved at the
+// The history order (the played search): a score per colour and quiet move, [from][to], that rises
+// for a move that cut off and falls for the quiet moves tried before it at the node, by depth
+// squared, drawn back towards 0 the further it is from it (it stays within +-kHistoryLimit). The
+// quiet moves are tried in the order of these scores instead of by the moving piece. Halved at the
 // start of every search.
 constexpr int kHistoryLimit = 16384;
 extern VEXARON_PER_THREAD constinit int16_t quietHistory[2][kSquares][kSquares];
@@ -244,7 +244,7 @@ void ClearQuietHistory();
 // among them or not; at most n of them are read).
 void UpdateQuietHistory(int side, const Move& best, const Move* tried, int n, int depth);
 
-// The continuation history (a switch, with the history order): a score like the history
+// The continuation history (the played search): a score like the history
 // order's per colour, per the piece and target square of the move that led to the node, and per
 // the piece and target square of the quiet reply; added to the history order's score of each
 // quiet move. A slot is (kind - 1) * 64 + the target's bit index. Halved at the start of every
@@ -268,7 +268,7 @@ inline int PreviousContSlot() {
 void UpdateContinuationHistory(int side, int prev, const Move& best, const Move* tried, int n,
                                int depth);
 
-// The evaluation cache (a switch, with the full evaluation): the full evaluation of the last
+// The evaluation cache (the played search): the full evaluation of the last
 // position seen in each of kEvalCacheSize slots, so that a position scored again (a research, a
 // transposition) is not evaluated again. The score depends on the position alone (its key
 // covers the side to move, castling and en passant), within one search: cleared at the start of
@@ -282,15 +282,15 @@ struct EvalCacheEntry {
 extern VEXARON_PER_THREAD constinit EvalCacheEntry evalCache[kEvalCacheSize];
 void ClearEvalCache();
 
-// Killer moves (a switch): per ply below the root, the last two quiet moves that cut off there,
-// the newer first (from = 0: none). Cleared at the start of every search.
+// Killer moves (the played search): per ply below the root, the last two quiet moves that cut off
+// there, the newer first (from = 0: none). Cleared at the start of every search.
 constexpr int kKillerPlies = kMaxSearchPly;
 extern VEXARON_PER_THREAD constinit Move killerMoves[kKillerPlies][2];
 void ClearKillerMoves();
 // Records a quiet move that cut off at the ply (plies below the root).
 void RecordKiller(int ply, const Move& m);
 
-// Counter moves (a switch, with the killer moves): per move [from][to] of the side that moved
+// Counter moves (the played search): per move [from][to] of the side that moved
 // last, the quiet move that last cut off in reply to it (from = 0: none). Tried after the
 // killers. Cleared at the start of every search.
 extern VEXARON_PER_THREAD constinit Move counterMoves[kSquares][kSquares];
@@ -345,12 +345,8 @@ TtResult NotProbed();
 // The quiescence search's static score of the node (mate, stalemate or -kInfinity in check
 // aside), with the table's bound or value where it has one.
 int16_t EvaluateLeaf(TtResult& probe);
-// The same with the lazy evaluation (a switch, with the full evaluation): mobility and king
-// safety are left out when the other terms' score lies kLazyMargin or more outside the window.
-constexpr int kLazyMargin = 200;
-int16_t EvaluateLeafWithin(TtResult& probe, int alpha, int beta);
 int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe);
-// The quiescence list with the captures-only switch: the capture generator's list (with its
+// The played quiescence search's list: the capture generator's list (with its
 // check analysis of the position) less the king's moves that take nothing, unless in check,
 // and less repeated king moves; the rest keeps its order. Returns the new count.
 int KeepCapturesOnly(Move* list, int n);
@@ -363,18 +359,13 @@ int16_t StaticScore();
 // Deepest quiescence line, counted from the horizon node where the quiescence search began.
 constexpr int kMaxQuiescePly = 16;
 int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot);
-// The plies by which a late quiet move is searched less at first, at a node of the depth where
-// `searched` moves came before it: one; with the growing reductions a ply more from the sixth
-// move at depth 6 and another from the twelfth at depth 10, which leaves at least three plies
-// of the full depth's four or more.
-int LateMoveReduction(int depth, int searched, bool growing);
 // The logarithmic late-move reduction: 0.75 + ln(depth) ln(searched) / 2.25 plies, one less for
 // a killer move and one less in an open window, never below 0 nor leaving less than one ply.
 int LogReduction(int depth, int searched, bool killer, bool openWindow);
 // The deeper null move's reduction at a node of the depth: 3 plies and a quarter of the depth.
 int NullMoveReduction(int depth);
-// The time extension (a switch): after each iteration from the fourth on, the running search's
-// budget is the interface's one times a factor: 1.6 when the best move changed in the
+// The time extension (the played search): after each iteration from the fourth on, the running
+// search's budget is the interface's one times a factor: 1.6 when the best move changed in the
 // iteration, 0.75 once it has stayed the same for three iterations, 1 otherwise, and 0.4 more
 // when the score fell by more than kScoreDrop. Only in a game with a clock (a hard limit above
 // the budget: not for a fixed time per move), never beyond the hard limit; a budget the interface

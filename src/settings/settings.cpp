@@ -84,6 +84,7 @@ void ApplyFileValue(const SettingKey& k, int32_t v) {
         case SettingKind::Switch:
             // Stored (a later load may turn it off), echoed when on.
             s.*k.field = v != 0 ? 1 : 0;
+            if (k.field == &Settings::playedEngine) s.playedEngineNamed = 1;
             if (v != 0) Print("%s", k.echo);
             return;
         case SettingKind::Quiet:
@@ -149,6 +150,7 @@ void ApplyOption(const SettingKey& k, int32_t v) {
     if (IsCheckKind(k.kind)) {
         // Unlike the file's, a check box also clears its flag.
         if (k.kind == SettingKind::UseResign) s.lastUseResign = v;
+        if (k.field == &Settings::playedEngine) s.playedEngineNamed = 1;
         s.*k.field = v;
     } else if (k.kind == SettingKind::ResignScore) {
         s.concedeScore = 10 * v;  // no use_resign needed before it
@@ -177,7 +179,7 @@ bool SameLetters(const char* a, const char* b) {
 }
 
 // The key's words with capitals, "value" shown as "points": pawn_value is "Pawn Points",
-// null_move "Null Move". The option names of earlier versions, still accepted.
+// played_engine "Played Engine". The option names of earlier versions, still accepted.
 void WordsOfKey(const char* key, char* out, size_t size) {
     size_t n = 0;
     out[0] = '\0';

@@ -1,6 +1,6 @@
 // The bench: a fixed list of positions searched to a fixed depth from a clean state, whose node
 // total is a search's signature. vexaron-bench runs it for the designed engine; "vexaron bench"
-// for the played one, with the recommended settings built into the binary.
+// for the played one.
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -65,15 +65,15 @@ const char* BenchPosition(int i) {
     return kPositions[i];
 }
 
-BenchResult BenchSearch(const char* fen, int depth, int threads, const char* settingsText) {
+BenchResult BenchSearch(const char* fen, int depth, int threads, bool played) {
     std::string sink;
     output::capture = &sink;
     ResetProcessState();
     interruptCheck = [] { return false; };  // the bench reads no input
     fixedSeedEnabled = true;
     fixedSeed = 20261214;
-    // The settings first: the table's size and the piece values are read from them.
-    if (settingsText != nullptr) ReadSettingsText(settingsText, "vexaron.ini");
+    // The built-in settings, with the engine chosen.
+    settings.playedEngine = played ? 1 : 0;
     InitTransTable();
     BenchResult r;
     if (!LoadFen(fen)) {
@@ -114,7 +114,7 @@ int RunPlayedBench(int argc, char** argv) {
     uint64_t total = 0;
     double seconds = 0;
     for (int i = 0; i < BenchPositionCount(); ++i) {
-        const BenchResult r = BenchSearch(kPositions[i], depth, 1, kEmbeddedRecommendedSettings);
+        const BenchResult r = BenchSearch(kPositions[i], depth, 1, true);
         if (!r.ok) return 1;
         printf("Position %2d: %12llu nodes %8.3f s\n", i + 1,
                static_cast<unsigned long long>(r.nodes), r.seconds);

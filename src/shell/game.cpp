@@ -81,14 +81,10 @@ void PrepareEngineSearch() {
 }
 
 SearchLimits ShellSearchLimits() {
-    return GameSearchLimits(hist.ply);
-}
-
-SearchLimits GameSearchLimits(int ply) {
     const ShellState& s = shell;
     SearchLimits limits;
     limits.depth = s.maxDepth;
-    const MoveTime time = TimeForGameMove(timeman, s.xboardMode != 0, s.analyzeMode != 0, ply);
+    const MoveTime time = TimeForGameMove(timeman, s.xboardMode != 0, s.analyzeMode != 0);
     limits.moveTimeMs = time.budgetMs;
     limits.hardLimitMs = time.hardLimitMs;
     limits.fixedTime = time.fixedTime;

@@ -47,7 +47,7 @@ void TakeOverSearch() {
     s.declaredSide = -1;
     s.awaitingGo = 0;
     SetProtocolClock();
-    const SearchLimits limits = GameSearchLimits(ponder.rootPly);
+    const SearchLimits limits = ShellSearchLimits();
     SearchState& st = search;
     st.limits.analysis = false;
     st.moveTimeMs = limits.moveTimeMs;

@@ -179,10 +179,8 @@ void RemoveCastlingRights();
 void PrepareEngineSearch();
 // The limits of a search for the shell's game and mode: depth, clock, analysis, exclusions,
 // the previous score and the front end's reporter of the thinking.
+// (A ponder hit takes the clock's limits from them while its search runs deeper in its tree.)
 SearchLimits ShellSearchLimits();
-// The same for the game's search of the position at the ply (the root of a search that runs,
-// whose board stands deeper in its tree).
-SearchLimits GameSearchLimits(int ply);
 // Searches the current position for the side to move, as the engine's colour, and keeps the
 // result (bestMove, searchScore, lastSearch), which it returns.
 const SearchResult& SearchPosition(const SearchLimits& limits);
@@ -298,8 +296,8 @@ bool LoadFen(const char* fen, bool fischerRandom = false);
 void ResetProcessState();
 
 // The bench (bench.cpp): its positions, and one of them searched to the depth on the threads
-// from a clean state with a fixed key seed and a fresh table, the settings read from the text
-// first (nullptr: the built-in values, the designed engine). ok is false for an unreadable FEN.
+// from a clean state with a fixed key seed and a fresh table, the built-in settings, by the
+// played engine or the engine's own search. ok is false for an unreadable FEN.
 struct BenchResult {
     uint64_t nodes = 0;
     double seconds = 0;
@@ -307,7 +305,7 @@ struct BenchResult {
 };
 int BenchPositionCount();
 const char* BenchPosition(int i);
-BenchResult BenchSearch(const char* fen, int depth, int threads, const char* settingsText);
-// "vexaron bench [depth]": every position with the recommended settings built into the engine,
-// on one thread; the last line is "N nodes M nps". Returns the exit status.
+BenchResult BenchSearch(const char* fen, int depth, int threads, bool played);
+// "vexaron bench [depth]": every position searched by the played engine on one thread; the last
+// line is "N nodes M nps". Returns the exit status.
 int RunPlayedBench(int argc, char** argv);

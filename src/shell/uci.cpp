@@ -577,6 +577,8 @@ void UciLoop() {
     ResetUciState();
     // Everything but UCI's own lines (Emit) is muted from here on.
     output::muted = true;
+    // UCI plays the played engine unless a settings file or an option chose before.
+    if (!settings.playedEngineNamed) settings.playedEngine = 1;
     StartUciGame();
     CmdUciHello();
     while (!uci.quitRequested) {

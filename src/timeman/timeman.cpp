@@ -180,30 +180,11 @@ int32_t TimeHardLimitMs(const TimeManager& tm, bool protocolMode, bool analysis)
     return Saturate(limit);
 }
 
-void TimeSessionBudget(const TimeManager& tm, int64_t clockMs, int movesToGo, MoveTime* t) {
-    const int32_t n = Centiseconds(clockMs);
-    if (!settings.sessionBudget || movesToGo <= 0 || n <= 0) return;
-    // The designed share of the clock spends most at a session's start and little at its end,
-    // where the clock has shrunk: a 40-move session of a minute ended with a fifth of it unused.
-    const long long increment = tm.incrementMs;
-    long long ms = static_cast<long long>(n) * 10 / (movesToGo + 2) + increment;
-    const long long cap = static_cast<long long>(n) * 10 / kBudgetClockShare;
-    if (ms > cap) ms = cap;
-    if (ms <= t->budgetMs) return;
-    t->budgetMs = Saturate(ms);
-    if (t->hardLimitMs > 0 && t->hardLimitMs < t->budgetMs) t->hardLimitMs = t->budgetMs;
-}
-
-MoveTime TimeForGameMove(const TimeManager& tm, bool protocolMode, bool analysis, int ply) {
+MoveTime TimeForGameMove(const TimeManager& tm, bool protocolMode, bool analysis) {
     MoveTime t;
     t.budgetMs = tm.budgetMs;
     t.hardLimitMs = TimeHardLimitMs(tm, protocolMode, analysis);
     t.fixedTime = tm.fixedMoveMs > 0 && !analysis;
-    // A session's moves are counted from the game's start: the engine, on move, has made half
-    // the plies since then.
-    if (protocolMode && !analysis && tm.clockReported && tm.fixedMoveMs == 0 &&
-        tm.movesPerSession > 0)
-        TimeSessionBudget(tm, tm.clockMs, tm.movesPerSession - (ply / 2) % tm.movesPerSession, &t);
     return t;
 }
 
@@ -225,7 +206,6 @@ MoveTime TimeUciClock(TimeManager* tm, long long timeMs, long long incMs, long l
     MoveTime t;
     t.budgetMs = tm->budgetMs;
     t.hardLimitMs = TimeHardLimitMs(*tm, false, false);
-    TimeSessionBudget(*tm, tm->clockMs, tm->movesPerSession, &t);
     return t;
 }
 

@@ -80,12 +80,8 @@ void TimeProtocolDefault(TimeManager* tm, bool protocolMode, bool analysis);
 int32_t TimeBudgetMs(const TimeManager& tm, int64_t clockMs);
 // The hard limit of the next move (0: none).
 int32_t TimeHardLimitMs(const TimeManager& tm, bool protocolMode, bool analysis);
-// The session budget (a switch): where the clock refills after a number of moves, a move gets at
-// least an even share of the clock over the movesToGo left in the session and two more, plus
-// the increment, within a third of the clock; the hard limit grows to the budget.
-void TimeSessionBudget(const TimeManager& tm, int64_t clockMs, int movesToGo, MoveTime* t);
-// The limits of a game's move at the ply (the session's moves count from the game's start).
-MoveTime TimeForGameMove(const TimeManager& tm, bool protocolMode, bool analysis, int ply);
+// The limits of a game's move.
+MoveTime TimeForGameMove(const TimeManager& tm, bool protocolMode, bool analysis);
 // UCI's "go" with the engine's clock: time left, increment, moves to go, all in ms.
 MoveTime TimeUciClock(TimeManager* tm, long long timeMs, long long incMs, long long movesToGo,
                       int32_t overheadMs);

@@ -77,7 +77,7 @@ class Gauntlet(unittest.TestCase):
             f.write(EPD)
         self.ini = os.path.join(self.folder, "chosen.ini")
         with open(self.ini, "w") as f:
-            f.write("* null_move 1\n")
+            f.write("* played_engine 1\n")
 
     def run_gauntlet(self, results, extra=()):
         for word, lines in results.items():
@@ -116,7 +116,7 @@ class Gauntlet(unittest.TestCase):
             match_out = words[words.index("--out") + 1]
             with open(os.path.join(match_out, "seen.txt")) as f:
                 first_seen = f.read()
-            self.assertTrue(first_seen.startswith("* null_move 1\n"), first_seen)
+            self.assertTrue(first_seen.startswith("* played_engine 1\n"), first_seen)
             replay = os.path.join(self.folder, "replay-" + word)
             words[words.index("--out") + 1] = replay
             with contextlib.redirect_stdout(io.StringIO()):

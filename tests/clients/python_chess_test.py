@@ -356,8 +356,9 @@ class Options(XboardTestCase):
                  ("Knight-Points", "spin"), ("Knight-Points-Endgame", "spin"),
                  ("Castling-Bonus", "spin"), ("Offer-Draws", "check"),
                  ("Claim-Insufficient-Material", "check"), ("Claim-Threefold-Repetition", "check"),
-                 ("Claim-Fifty-Move-Rule", "check"), ("Move-Overhead", "spin"), ("Threads", "spin")]
-    # The search's and evaluation's switches are not offered (the settings file sets them).
+                 ("Claim-Fifty-Move-Rule", "check"), ("Strong-Engine", "check"),
+                 ("Move-Overhead", "spin"), ("Threads", "spin")]
+    # Raw keys, retired switches and the table's internals are not offered.
     NOT_ANNOUNCED = ["null_move", "Null-Move-Pruning", "tapered_eval", "Tapered-Evaluation",
                      "use_resign", "pawn_value", "Use_Big1"]
 
@@ -378,6 +379,7 @@ class Options(XboardTestCase):
         # The recommended file's values are the defaults shown.
         self.assertEqual(engine.options["Move-Overhead"].default, 300)
         self.assertEqual(engine.options["Claim-Threefold-Repetition"].default, 1)
+        self.assertEqual(engine.options["Strong-Engine"].default, 1)
         buttons = [line for way, line in self.lines(engine) if way == ">>" and "Clear Hash -button" in line]
         self.assertEqual(len(buttons), 1, buttons)
 
@@ -401,15 +403,15 @@ class Options(XboardTestCase):
     def test_knight_value_changes_the_score(self):
         """White is a knight up: raising the knight's value (Knight-Points and, for the endgame,
         Knight-Points-Endgame; each time in a new engine, so no table holds the old scores) must
-        raise White's score. The designed evaluation reads those values: the recommended settings'
-        tapered evaluation, which has weights of its own and is no option, is switched off in the
+        raise White's score. The engine's own evaluation reads those values: the recommended
+        settings' played engine, whose evaluation has weights of its own, is switched off in the
         folder's settings file for it."""
         path = os.path.join(self.folder, "vexaron.ini")
         with open(path) as f:
             text = f.read()
-        self.assertIn("* tapered_eval 1\n", text)
+        self.assertIn("* played_engine 1\n", text)
         with open(path, "w") as f:
-            f.write(text.replace("* tapered_eval 1\n", "* tapered_eval 0\n"))
+            f.write(text.replace("* played_engine 1\n", "* played_engine 0\n"))
         board = chess.Board("4k3/pppp4/8/8/8/8/PPPP4/1N2K3 w - - 0 1")
         scores = []
         for raise_by in (0, 150):

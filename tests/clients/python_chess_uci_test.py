@@ -101,8 +101,9 @@ class Handshake(UciTestCase):
         for name in ("Hash", "Clear Hash", "Ponder", "MultiPV", "Move Overhead", "Pawn Points",
                      "Resign Lost Games", "Time Adjust", "Claim Threefold Repetition", "Threads"):
             self.assertIn(name, engine.options)
-        # The search's switches are set by the settings file or by name, not listed.
-        for name in ("Null Move", "Null Move Pruning", "null_move", "Tapered Evaluation"):
+        # The played engine is the default; raw keys and the table's internals are not listed.
+        self.assertTrue(engine.options["Strong Engine"].default)
+        for name in ("played_engine", "Null Move", "Use_Big1", "Table Keeps Big1"):
             self.assertNotIn(name, engine.options)
         self.assertEqual(engine.options["Queen Points"].max, 2000)
         self.assertEqual(engine.options["Hash"].type, "spin")

@@ -151,6 +151,7 @@ TEST(ProtocolCommands, ProtoverAnnouncesWhatClientsRequire) {
                                                "Claim-Insufficient-Material -check 0",
                                                "Claim-Threefold-Repetition -check 0",
                                                "Claim-Fifty-Move-Rule -check 0",
+                                               "Strong-Engine -check 0",
                                                "Move-Overhead -spin 0 0 5000",
                                                "Threads -spin 1 1 256",
                                                "Clear Hash -button"};
@@ -164,15 +165,16 @@ TEST(ProtocolCommands, OptionsTakeEffectAndOutlastANewGame) {
     const auto run = RunEngineBinary(
         "xboard\noption time_adjust=50\noption use_three_fold_rep=1\noption pawn_value=0\noption "
         "nosuch=3\noption Castling Bonus=55\noption Queen-Points=2001\noption "
-        "Rook-Points=450\noption null_move=1\n"
-        "option Null Move Pruning=1\noption castling bonus=5\n"
+        "Rook-Points=450\noption Use_Deep=1\n"
+        "option Strong Engine=1\noption castling bonus=5\n"
         "option Clear Hash\nnew\nprotover 2\n");
     EXPECT_NE(run.output.find("Error (bad option): pawn_value\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Error (bad option): nosuch\n"), std::string::npos);
     EXPECT_NE(run.output.find("Error (bad option): Queen-Points\n"), std::string::npos);
     EXPECT_NE(run.output.find("Error (bad option): castling bonus\n"), std::string::npos);
-    EXPECT_EQ(run.output.find("Error (bad option): null_move"), std::string::npos);
-    EXPECT_EQ(run.output.find("Error (bad option): Null Move Pruning"), std::string::npos);
+    EXPECT_EQ(run.output.find("Error (bad option): Use_Deep"), std::string::npos);
+    EXPECT_EQ(run.output.find("Error (bad option): Strong Engine"), std::string::npos);
+    EXPECT_NE(run.output.find("feature option=\"Strong-Engine -check 1\"\n"), std::string::npos);
     EXPECT_NE(run.output.find("feature option=\"Time-Adjust -spin 50 0 99\"\n"), std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("feature option=\"Claim-Threefold-Repetition -check 1\"\n"),
@@ -185,7 +187,7 @@ TEST(ProtocolCommands, OptionsTakeEffectAndOutlastANewGame) {
               std::string::npos);
     EXPECT_NE(run.output.find("feature option=\"Rook-Points -spin 450 1 1500\"\n"),
               std::string::npos);
-    EXPECT_EQ(run.output.find("feature option=\"Null"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("feature option=\"Table"), std::string::npos) << run.output;
     // A check box clears its flag too, which the settings file never does.
     const auto cleared = RunEngineBinary("xboard\noption use_three_fold_rep=0\nnew\nprotover 2\n",
                                          {{"vexaron.ini", "* use_three_fold_rep 1\n"}});

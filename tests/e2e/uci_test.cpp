@@ -111,19 +111,16 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptionsAndPrintsOnlyUciAfterwards) {
           "option name Claim Threefold Repetition type check default false",
           "option name Threads type spin default 1 min 1 max 256"})
         EXPECT_TRUE(HasLine(run.output, option)) << option;
-    // The settings keys a user would change are listed, the search's switches are not; no
-    // listed name is a raw key.
+    // The settings keys a user would change are listed; no listed name is a raw key.
     int optionLines = 0;
     for (const auto& l : Lines(run.output)) {
         if (l.rfind("option name ", 0) != 0) continue;
         if (l.find("UCI_Chess960") == std::string::npos) {
             EXPECT_EQ(l.find('_'), std::string::npos) << l;
         }
-        EXPECT_EQ(l.find("Null Move"), std::string::npos) << l;
-        EXPECT_EQ(l.find("Tapered"), std::string::npos) << l;
         ++optionLines;
     }
-    EXPECT_EQ(optionLines, 5 + 23);  // Hash, Clear Hash, Ponder, UCI_Chess960, MultiPV
+    EXPECT_EQ(optionLines, 5 + 24);  // Hash, Clear Hash, Ponder, UCI_Chess960, MultiPV
     const auto after = AfterUciok(run.output);
     ASSERT_FALSE(after.empty());
     static const std::regex uciLine(
@@ -704,10 +701,10 @@ TEST(Uci, GoPerftListsEachMoveAndThePublishedTotal) {
     EXPECT_EQ(after.back(), "readyok");
 }
 
-// The search's switches are not listed but are set by their key, the name earlier versions
-// listed or the table's name, in any letter case: each way searches as the others do, and
-// differently from the search without the switch. Out-of-range values are refused.
-TEST(Uci, UnlistedSwitchesAreSetByAnyOfTheirNames) {
+// UCI plays the played engine without a settings file; the option turns it off by its key, its
+// label or the key's words, in any letter case, and each way searches as the others do. A
+// settings file that names the key decides instead. Out-of-range values are refused.
+TEST(Uci, ThePlayedEngineIsTheDefaultAndTheOptionOrTheFileChooses) {
     auto lastNodes = [](const std::string& output) {
         std::string nodes;
         for (const auto& l : Lines(output)) {
@@ -718,25 +715,31 @@ TEST(Uci, UnlistedSwitchesAreSetByAnyOfTheirNames) {
         return nodes;
     };
     const std::string search = "position startpos moves e2e4 e7e5 g1f3\ngo depth 6\n";
-    const auto plain = RunEngineBinary("uci\n" + search);
-    std::string withSwitch;
-    for (const char* name : {"null_move", "Null Move", "null move pruning", "NULL_MOVE"}) {
+    const auto played = RunEngineBinary("uci\n" + search);
+    EXPECT_TRUE(HasLine(played.output, "option name Strong Engine type check default true"))
+        << played.output;
+    std::string own;
+    for (const char* name : {"played_engine", "Strong Engine", "Played Engine", "PLAYED_ENGINE"}) {
         const auto run =
-            RunEngineBinary(std::string("uci\nsetoption name ") + name + " value true\n" + search);
+            RunEngineBinary(std::string("uci\nsetoption name ") + name + " value false\n" + search);
         SCOPED_TRACE(name);
         EXPECT_EQ(run.output.find("info string"), std::string::npos) << run.output;
         ASSERT_FALSE(lastNodes(run.output).empty()) << run.output;
-        if (withSwitch.empty()) withSwitch = lastNodes(run.output);
-        EXPECT_EQ(lastNodes(run.output), withSwitch);
+        if (own.empty()) own = lastNodes(run.output);
+        EXPECT_EQ(lastNodes(run.output), own);
     }
-    EXPECT_NE(lastNodes(plain.output), withSwitch);
+    EXPECT_NE(lastNodes(played.output), own);
+    const auto fromFile =
+        RunEngineBinary("uci\n" + search, {{"vexaron.ini", "* played_engine 0\n"}});
+    EXPECT_EQ(lastNodes(fromFile.output), own) << fromFile.output;
+    EXPECT_TRUE(HasLine(fromFile.output, "option name Strong Engine type check default false"));
     const auto refused = RunEngineBinary(
         "uci\nsetoption name Queen Points value 2001\nsetoption name pawn_value value 0\n"
-        "setoption name Null Move value maybe\nuci\n");
+        "setoption name Strong Engine value maybe\nuci\n");
     EXPECT_TRUE(HasLine(refused.output, "info string Queen Points takes 1 to 2000, not \"2001\""));
     EXPECT_TRUE(HasLine(refused.output, "info string pawn_value takes 1 to 1000, not \"0\""));
     EXPECT_TRUE(
-        HasLine(refused.output, "info string Null Move takes true or false, not \"maybe\""));
+        HasLine(refused.output, "info string Strong Engine takes true or false, not \"maybe\""));
     EXPECT_TRUE(
         HasLine(refused.output, "option name Queen Points type spin default 900 min 1 max 2000"));
 }

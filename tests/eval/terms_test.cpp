@@ -18,12 +18,6 @@ int IndexOf(const EvalPair& w) {
     return static_cast<int>(&w - reinterpret_cast<const EvalPair*>(&evalWeights));
 }
 
-void AllTermsOn(bool on) {
-    Settings& s = settings;
-    s.taperedEval = s.mobility = s.pawnStructure = s.kingSafety = s.pieceTerms = s.knownDraws =
-        s.threats = s.kingAttackers = s.outposts = on ? 1 : 0;
-}
-
 // Random weights, so that every term shows in the score.
 void RandomWeights(unsigned seed) {
     std::mt19937 rng(seed);
@@ -183,8 +177,7 @@ TEST_F(Terms, TraceGivesTheSearchScore) {
     const EvalPair* p = reinterpret_cast<const EvalPair*>(&evalWeights);
     int checked = 0;
     for (const std::string& fen : RandomGamePositions()) {
-        testing_support::SetUpFen(fen);  // resets the settings: the switches come after it
-        AllTermsOn(true);
+        testing_support::SetUpFen(fen);
         EvalTrace trace;
         TraceEvaluation(&trace);
         long mg = 0, eg = 0;
@@ -196,44 +189,35 @@ TEST_F(Terms, TraceGivesTheSearchScore) {
         if (white > 5000) white = 5000;
         if (white < -5000) white = -5000;
         const int side = pos.sideToMove == kWhite ? 1 : -1;
-        EXPECT_EQ(EvaluateTerms(), side * white) << fen;
-        EXPECT_EQ(EvaluateTerms(), side * white) << fen << " (pawn table hit)";
+        EXPECT_EQ(EvaluateFull(), side * white) << fen;
+        EXPECT_EQ(EvaluateFull(), side * white) << fen << " (pawn table hit)";
         ++checked;
     }
     EXPECT_GT(checked, 100);
 }
 
 // Mirroring the board and swapping the colours (and the side to move) keeps the score of the
-// side to move, for every term at once and for each term alone.
+// side to move, under random weights, so that every term counts.
 TEST_F(Terms, ColourSymmetry) {
-    RandomWeights(11);
-    int32_t Settings::*const keys[] = {
-        &Settings::taperedEval, &Settings::mobility,      &Settings::pawnStructure,
-        &Settings::kingSafety,  &Settings::pieceTerms,    &Settings::knownDraws,
-        &Settings::threats,     &Settings::kingAttackers, &Settings::outposts};
     int nonzero = 0, total = 0;
-    for (const std::string& fen : RandomGamePositions()) {
-        ++total;
-        for (int k = -1; k < 9; ++k) {
-            // The set-up resets the settings: the switches come after it. Without tapered_eval
-            // the base is the designed sums, whose tables are not mirrored: it stays on.
+    for (unsigned seed : {11u, 12u, 13u}) {
+        RandomWeights(seed);
+        for (const std::string& fen : RandomGamePositions()) {
+            ++total;
             auto evaluate = [&](const std::string& position) {
                 testing_support::SetUpFen(position);
-                AllTermsOn(k < 0);
-                if (k >= 0) settings.*keys[k] = 1;
-                settings.taperedEval = 1;
-                return EvaluateTerms();
+                return EvaluateFull();
             };
             const int score = evaluate(fen);
             nonzero += score != 0;
-            EXPECT_EQ(evaluate(Flip(fen)), score) << fen << " term " << k;
+            EXPECT_EQ(evaluate(Flip(fen)), score) << fen << " seed " << seed;
         }
     }
-    EXPECT_GT(nonzero, total * 10 * 9 / 10);  // the scores say something
+    EXPECT_GT(nonzero, total * 9 / 10);  // the scores say something
 }
 
-// Known draws: scores scaled by the ending's chances, against the same position without the
-// switch.
+// Known draws: scores scaled by the ending's chances. The unscaled score is the weights times
+// the trace's counts, as the tuner reads them.
 TEST_F(Terms, KnownDrawsScale) {
     struct Case {
         const char* fen;
@@ -251,70 +235,22 @@ TEST_F(Terms, KnownDrawsScale) {
         {"4k3/5p2/4b3/8/4P3/4B2P/8/4K3 w - -", 32},  // bishops of opposite colours
         {"4k3/5p2/3b4/8/4P3/4B2P/8/4K3 w - -", 64},  // bishops of the same colour
     };
+    const EvalPair* p = reinterpret_cast<const EvalPair*>(&evalWeights);
     for (const Case& c : cases) {
         testing_support::SetUpFen(c.fen);
-        settings.taperedEval = 1;
-        settings.knownDraws = 0;
-        const int plain = EvaluateTerms();
-        EXPECT_NE(plain, 0) << c.fen;
-        settings.knownDraws = 1;
-        EXPECT_EQ(EvaluateTerms(), plain * c.scale / 64) << c.fen;
-        if (c.scale == 64) continue;
         EvalTrace trace;
         TraceEvaluation(&trace);
         EXPECT_EQ(trace.scale, c.scale) << c.fen;
-    }
-}
-
-// Every switch off: the evaluation is the designed one (the bench signature checks the search
-// with it); any switch on takes the full evaluation.
-TEST_F(Terms, SwitchesChooseTheEvaluation) {
-    EXPECT_FALSE(EvalTermsOn());
-    int32_t Settings::*const keys[] = {
-        &Settings::taperedEval, &Settings::mobility,      &Settings::pawnStructure,
-        &Settings::kingSafety,  &Settings::pieceTerms,    &Settings::knownDraws,
-        &Settings::threats,     &Settings::kingAttackers, &Settings::outposts};
-    for (auto key : keys) {
-        settings.*key = 1;
-        EXPECT_TRUE(EvalTermsOn());
-        settings.*key = 0;
+        long mg = 0, eg = 0;
+        for (int i = 0; i < kEvalWeightCount; ++i) {
+            mg += long{p[i].mg} * trace.count[i];
+            eg += long{p[i].eg} * trace.count[i];
+        }
+        const long plain = (mg * trace.phase + eg * (24 - trace.phase)) / 24;
+        EXPECT_NE(plain, 0) << c.fen;
+        const int side = pos.sideToMove == kWhite ? 1 : -1;
+        EXPECT_EQ(EvaluateFull(), side * plain * c.scale / 64) << c.fen;
     }
 }
 
 }  // namespace
-
-// The lazy evaluation: inside the window (or close to it) it is the full score; at the margin
-// or further outside, it is the score of the other terms, which an evaluation with mobility and
-// king safety switched off gives.
-TEST_F(Terms, LazyScoreIsTheFullOneNearTheWindowAndTheRestFarFromIt) {
-    RandomWeights(5);
-    constexpr int kMargin = 150;
-    int lazy = 0, full = 0;
-    for (const std::string& fen : RandomGamePositions()) {
-        testing_support::SetUpFen(fen);
-        AllTermsOn(true);
-        const int all = EvaluateTerms();
-        settings.mobility = settings.kingSafety = settings.threats = settings.kingAttackers = 0;
-        const int rest = EvaluateTerms();
-        settings.mobility = settings.kingSafety = settings.threats = settings.kingAttackers = 1;
-        // Windows around the rest's score: at the margin and beyond it is lazy, inside not.
-        struct Window {
-            int alpha, beta;
-            bool isLazy;
-        };
-        const Window windows[] = {
-            {rest - 10, rest + 10, false},
-            {rest + kMargin - 1, rest + kMargin + 50, false},
-            {rest + kMargin, rest + kMargin + 50, true},  // far above: rest + margin <= alpha
-            {rest - kMargin - 50, rest - kMargin, true},  // far below: rest - margin >= beta
-            {rest - kMargin - 50, rest - kMargin + 1, false},
-        };
-        for (const Window& w : windows) {
-            const int got = EvaluateTermsWithin(w.alpha, w.beta, kMargin);
-            EXPECT_EQ(got, w.isLazy ? rest : all) << fen << " window " << w.alpha << " " << w.beta;
-            (w.isLazy ? lazy : full) += 1;
-        }
-    }
-    EXPECT_GT(lazy, 200);
-    EXPECT_GT(full, 300);
-}

@@ -230,20 +230,20 @@ TEST(SettingsText, TheEmbeddedFileIsTheRecommendedOneAndReadsAsTheFile) {
         EXPECT_EQ(fromText[i].value, fromFile[i].value) << fromFile[i].name;
         if (fromFile[i].value != builtIn[i].value) ++differing;
     }
-    EXPECT_GT(differing, 10);  // the file changes keys: the comparison is not of two defaults
+    EXPECT_GE(differing, 5);  // the file changes keys: the comparison is not of two defaults
     // Entries in a text: the same words, values, cut words and end as in a file.
     const struct {
         const char* text;
-        int32_t moveOverhead, nullMove;
-    } cases[] = {{"* move_overhead 250 * null_move 1", 250, 1},
-                 {"notes * move_overhead\t75\n* null_move", 75, 0},
+        int32_t moveOverhead, playedEngine;
+    } cases[] = {{"* move_overhead 250 * played_engine 1", 250, 1},
+                 {"notes * move_overhead\t75\n* played_engine", 75, 0},
                  {"", 0, 0},
-                 {"* null_move 1 * move_overhead", 0, 1}};
+                 {"* played_engine 1 * move_overhead", 0, 1}};
     for (const auto& c : cases) {
         testing_support::ResetEngineState();
         CaptureOutput([&] { ReadSettingsText(c.text, "vexaron.ini"); });
         EXPECT_EQ(settings.moveOverheadMs, c.moveOverhead) << c.text;
-        EXPECT_EQ(settings.nullMove, c.nullMove) << c.text;
+        EXPECT_EQ(settings.playedEngine, c.playedEngine) << c.text;
         EXPECT_EQ(settings.timeAdjust, 0) << c.text;  // as for a file without the entry
     }
     testing_support::ResetEngineState();

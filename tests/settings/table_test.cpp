@@ -86,11 +86,11 @@ TEST(SettingsTable, OptionNamesAreReadableUniqueAndSafeForBothProtocols) {
         EXPECT_EQ(FindSettingOption(Lower(label).c_str(), true), i);
         EXPECT_EQ(FindSettingOption(Lower(k.key).c_str(), true), i);
     }
-    EXPECT_EQ(FindSettingOption("Null Move", true), FindSettingOption("null_move", false));
+    EXPECT_EQ(FindSettingOption("Played Engine", true), FindSettingOption("played_engine", false));
     EXPECT_EQ(FindSettingOption("Pawn Points", true), FindSettingOption("pawn_value", false));
     EXPECT_EQ(FindSettingOption("Use Resign", true), FindSettingOption("use_resign", false));
-    EXPECT_EQ(FindSettingOption("null move pruning", false), -1);  // protocol 2: exact letters
-    EXPECT_EQ(FindSettingOption("Null Move", false), -1);
+    EXPECT_EQ(FindSettingOption("strong engine", false), -1);  // protocol 2: exact letters
+    EXPECT_EQ(FindSettingOption("Played Engine", false), -1);
     EXPECT_EQ(FindSettingOption("nosuch", true), -1);
 }
 
@@ -98,16 +98,15 @@ TEST(SettingsTable, OnlyTheKeysAUserWouldChangeAreListed) {
     int listed = 0;
     for (const SettingKey& k : kSettingKeys) {
         listed += k.listed;
-        // The search's and the evaluation's switches are experiments: set by name only.
-        if (k.kind == SettingKind::Switch) {
-            EXPECT_FALSE(k.listed) << k.key;
-        }
     }
     for (const char* key :
          {"use_resign", "resign_score", "pawn_value", "queen_value_endgame", "castling_incentive",
-          "use_three_fold_rep", "move_overhead", "threads", "time_adjust"})
+          "use_three_fold_rep", "move_overhead", "threads", "time_adjust", "played_engine"})
         EXPECT_TRUE(kSettingKeys[FindSettingOption(key, false)].listed) << key;
-    EXPECT_EQ(listed, 23);
+    // The table keep methods are the engine's internals: set by name only.
+    for (const char* key : {"Use_New", "Use_Big1", "Use_BigAll", "Use_Deep", "Use_Old"})
+        EXPECT_FALSE(kSettingKeys[FindSettingOption(key, false)].listed) << key;
+    EXPECT_EQ(listed, 24);
 }
 
 TEST(SettingsTable, OptionsTakeTheirRangeAndNothingOutside) {
@@ -199,7 +198,7 @@ TEST(SettingsTable, FileValuesAtTheEndsLoadAsBefore) {
         {"* use_hashsize 200",  // unsupported sizes keep their own answer
          "\n[vexaron] using hashsize 200mb selected\n[vexaron] hash size selected not supported\n"
          "[vexaron] using default 32mb hash size\n"},
-        {"* null_move 7", "\n[vexaron] null move pruning on\n"},
+        {"* played_engine 7", "\n[vexaron] played engine on\n"},
     };
     for (const Case& c : cases) {
         testing_support::ResetEngineState();
@@ -235,6 +234,8 @@ TEST(SettingsTable, TheCheckedInDocumentsAreTheTablesOwn) {
     settings.fileFound = builtIn.fileFound;
     settings.castlingIncentiveWrites = builtIn.castlingIncentiveWrites;
     settings.lastUseResign = builtIn.lastUseResign;
+    EXPECT_EQ(settings.playedEngineNamed, 1);  // the file names it: UCI keeps its 0
+    settings.playedEngineNamed = builtIn.playedEngineNamed;
     EXPECT_EQ(memcmp(&settings, &builtIn, sizeof settings), 0);
     testing_support::ResetEngineState();
 }

@@ -124,12 +124,12 @@ TEST(PlayedBench, NodeCountMatchesTheSignature) {
 }
 
 TEST(PlayedBench, ReadsNoSettingsFileAndDiffersFromTheDesignedEngine) {
-    // The same count with a vexaron.ini in the working folder that switches the improvements
-    // off, and twice in a row: the bench uses only the built-in recommended settings.
+    // The same count with a vexaron.ini in the working folder that turns the played engine off,
+    // and twice in a row: the bench searches with the played engine and the built-in settings.
     const PlayedBench clean = RunPlayedBench({"5"});
     ASSERT_TRUE(clean.lastLineForm) << clean.out;
     const PlayedBench withFile = RunPlayedBench(
-        {"5"}, {{"vexaron.ini", "* null_move 0\n* tapered_eval 0\n* move_count_pruning 0\n"}});
+        {"5"}, {{"vexaron.ini", "* played_engine 0\n* pawn_value 100\n* threads 4\n"}});
     EXPECT_EQ(withFile.nodes, clean.nodes);
     EXPECT_EQ(RunPlayedBench({"5"}).nodes, clean.nodes);
     // The designed engine at the same depth searches another tree: the settings were applied.

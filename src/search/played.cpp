@@ -1,0 +1,531 @@
+// The played search: the engine's alpha-beta with the table, the previous iteration's line and
+// the move order of the pickers, and with everything that games between builds kept:
+// null-move and reverse futility pruning, futility and move-count pruning of quiet moves near
+// the horizon, logarithmic late-move reductions (less for a good history score, more where the
+// static score fell), internal iterative reduction, killers and counter moves, the history and
+// continuation history order, and below the horizon a quiescence search of captures that
+// prunes by delta and by static exchange, over the full evaluation kept in a cache.
+#include <cmath>
+
+#include "eval/eval.h"
+#include "platform/platform.h"
+#include "search/internal.h"
+#include "search/node_loop.h"
+#include "search/ordering.h"
+#include "search/search.h"
+
+using namespace node_loop;
+
+namespace {
+// Centipawns per ply of remaining depth by which a static score must clear beta.
+constexpr int kFutilityMargin = 120;
+// Centipawns by which a quiet move's static score must miss alpha, per ply of remaining depth
+// above a base, for the futility pruning to skip it.
+constexpr int kMoveFutilityBase = 80;
+constexpr int kMoveFutilityStep = 100;
+// The deepest remaining depth at which quiet moves are pruned by futility or by their number.
+constexpr int kPruningDepth = 3;
+// The history-order score per ply of the history reductions.
+constexpr int kHistoryReductionStep = 6000;
+// The shallowest depth at which the internal iterative reduction applies.
+constexpr int kInternalReductionDepth = 4;
+// Quiet moves searched at a node of the depth before the move-count pruning skips the rest.
+constexpr int MoveCountLimit(int depth) {
+    return 3 + depth * depth;
+}
+// What a capture may gain beyond the piece it takes (positional terms) for delta pruning.
+constexpr int kDeltaMargin = 200;
+
+// The logarithmic reductions by depth and move number, both cut to 63: 0.75 + ln d ln n / 2.25
+// plies, rounded down.
+struct LogReductionTable {
+    int8_t plies[64][64];
+};
+LogReductionTable MakeLogReductions() {
+    LogReductionTable t{};
+    for (int d = 1; d < 64; ++d)
+        for (int n = 1; n < 64; ++n)
+            t.plies[d][n] = static_cast<int8_t>(0.75 + std::log(d) * std::log(n) / 2.25);
+    return t;
+}
+const LogReductionTable kLogReductions = MakeLogReductions();
+
+// True when the side has a piece besides its pawns and king.
+bool HasPieces(int side) {
+    const Position& p = pos;
+    const uint64_t pawnsAndKing = p.kinds[side][KindIndex(kPawn)] | p.kinds[side][KindIndex(kKing)];
+    return (p.occupied[side] & ~pawnsAndKing) != 0;
+}
+
+// The move loop of a node in the history order: the keys are taken once, when the loop starts
+// (the killers and the counter move first among the quiet moves). Its own frame keeps the keyed
+// heap off the stack of deeper nodes.
+template <typename SearchMove>
+[[gnu::noinline]] bool SearchInHistoryOrder(const Move* list, int n, const Move* skip1,
+                                            const Move* skip2, SearchMove& searchMove) {
+    KeyedPicker picker;
+    const int prev = PreviousContSlot();
+    StartHistoryKeyed(picker, list, n, true,
+                      prev >= 0 ? contHistory[pos.sideToMove][prev] : nullptr);
+    return SearchPicked<true>(picker, skip1, skip2, searchMove, list, n);
+}
+
+// The full evaluation through the cache: a slot chosen by the key's index word holds the last
+// position seen there, checked by both words of its key.
+int16_t CachedEvaluation() {
+    const HashKey& key = hist.hashKeys[hist.ply];
+    EvalCacheEntry& e = evalCache[key.indexWord & (kEvalCacheSize - 1)];
+    if (e.filled && e.key.indexWord == key.indexWord && e.key.lockWord == key.lockWord)
+        return e.score;
+    const int16_t score = EvaluateFull();
+    e.key = key;
+    e.score = score;
+    e.filled = 1;
+    return score;
+}
+}  // namespace
+
+VEXARON_PER_THREAD constinit EvalCacheEntry evalCache[kEvalCacheSize]{};
+
+void ClearEvalCache() {
+    for (EvalCacheEntry& e : evalCache) e = EvalCacheEntry{};
+}
+
+int KeepCapturesOnly(Move* list, int n) {
+    const Square king = pos.kingSquare[pos.sideToMove];
+    const bool inCheck = chk.checkCount != 0;
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const Move m = list[i];
+        if (m.from == king) {
+            if (!inCheck && !(m.kind & Capture)) continue;
+            // The second listing repeats the king's captures (and, in check, its evasions).
+            bool repeated = false;
+            for (int j = 0; j < kept && !repeated; ++j) repeated = SameMove(list[j], m);
+            if (repeated) continue;
+        }
+        list[kept++] = m;
+    }
+    return kept;
+}
+
+int NullMoveReduction(int depth) {
+    return 3 + depth / 4;
+}
+
+int LogReduction(int depth, int searched, bool killer, bool openWindow) {
+    const int d = depth < 63 ? depth : 63;
+    const int n = searched < 63 ? searched : 63;
+    int r = d >= 1 && n >= 1 ? kLogReductions.plies[d][n] : 0;
+    if (killer) --r;
+    if (openWindow) --r;
+    if (r > depth - 2) r = depth - 2;
+    return r > 0 ? r : 0;
+}
+
+int16_t PlayedStaticScore() {
+    return CachedEvaluation();
+}
+
+int16_t PlayedLeaf(TtResult& probe) {
+    // The legal-move test comes before the probe although the probe is needed either way: the
+    // move that led here started loading the slots, and the test's work gives them time to arrive.
+    const bool hasMove = HasLegalMove();
+    if (probe.depth == -2)
+        probe = tt.transpo ? ProbeTransTable(hist.hashKeys[hist.ply], hist.ply, search.startPly)
+                           : TtResult{};
+    if (!hasMove) return chk.checkCount ? MatedScore() : 0;
+    if (chk.checkCount) return -kInfinity;
+    return BoundByTable(probe, PlayedStaticScore());
+}
+
+int16_t PlayedQuiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
+    if (SearchInterrupted()) return 0;
+    int stand = PlayedLeaf(probe);
+    // The depth bound of the engine's quiescence search (Quiesce): a line stops kMaxQuiescePly
+    // plies below the horizon, scored by the static score also in check.
+    const int quiesceLimit = searchCaps.quiesceCap > 0 ? searchCaps.quiesceCap : kMaxQuiescePly;
+    const bool stopped = hist.ply - search.quiesceRootPly >= quiesceLimit ||
+                         hist.ply - search.rootPly >= kMaxSearchPly;
+    if (stopped && stand == -kInfinity && stand < beta) stand = PlayedStaticScore();
+    if (stand >= beta || stopped) {
+        CountLeaf();
+        EmptySlot(slot);
+        return static_cast<int16_t>(stand);
+    }
+    int best = stand;
+    if (stand > alpha) alpha = stand;
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateCaptures(&list, &n);
+    // Before the endgame the capture list ends with the king's moves a second time; those that
+    // take nothing are left out (in check every evasion stays), and so are the repeats.
+    if (n != 0 && !evalState.endgameReached) {
+        n = static_cast<uint8_t>(KeepCapturesOnly(list, n));
+        if (n == 0) FreeMoveList(list);
+    }
+    if (n == 0) {
+        CountLeaf();
+        EmptySlot(slot);
+        return static_cast<int16_t>(stand);
+    }
+    // The slots of every child start loading as soon as the list exists (see Quiesce).
+    if (tt.transpo)
+        for (int i = 0; i < n; ++i) PrefetchChild(list[i]);
+    ++search.interiorNodes;
+    ++search.quiesNodes;
+    ++search.nodeCount;
+
+    Move r;
+    bool haveR = false;
+    if (tt.ref && *slot) {
+        PathMove* p = *slot;
+        r = p->move;
+        haveR = true;
+        MakeMove(r);
+        const int score = -PlayedQuiesce(-beta, -alpha, &p->next, NotProbed());
+        UnmakeMove();
+        if (search.aborted) {
+            FreeMoveList(list);
+            return 0;
+        }
+        if (score > best) {
+            best = score;
+            if (score >= beta) {
+                FreeMoveList(list);
+                return static_cast<int16_t>(score);
+            }
+            if (score > alpha) alpha = score;
+        } else {
+            EmptySlot(slot);
+        }
+    } else {
+        EmptySlot(slot);
+    }
+
+    KeyedPicker picker;
+    StartKeyed(picker, list, n);
+    Move x;
+    // Out of check, a capture (no promotion) is left out when even the piece it takes and a
+    // margin cannot bring the score up to alpha (delta pruning), or when it loses material as
+    // the other side takes back (a capture of a piece worth at least the capturer's cannot, and
+    // needs no exchange evaluation).
+    const bool inCheck = stand == -kInfinity;
+    const uint16_t* value = evalState.pieceValue;
+    while (NextKeyed(picker, &x)) {
+        if (haveR && SameMove(x, r)) continue;
+        if ((x.kind & Promotion) && !inCheck && LinePromotions() >= kMaxQuiescePromotions) continue;
+        if (!inCheck && (x.kind & Capture) && !(x.kind & Promotion)) {
+            if (stand + value[x.captured & 127] + kDeltaMargin <= alpha) continue;
+            if (value[pos.board[x.from]] > value[x.captured & 127] && StaticExchange(x) < 0)
+                continue;
+        }
+        MakeMove(x);
+        PathMove* child = nullptr;
+        const int score = -PlayedQuiesce(-beta, -alpha, &child, NotProbed());
+        UnmakeMove();
+        if (search.aborted) {
+            ReleasePath(child);
+            FreeMoveList(list);
+            return 0;
+        }
+        if (score > best) {
+            EmptySlot(slot);
+            PathMove* node = NewPathMove();
+            node->move = x;
+            node->context = CurrentMoveContext(pos.board[x.from]);
+            node->next = child;
+            *slot = node;
+            best = score;
+            if (score >= beta) {
+                FreeMoveList(list);
+                return static_cast<int16_t>(best);
+            }
+            if (score > alpha) alpha = score;
+        } else {
+            ReleasePath(child);
+        }
+    }
+    FreeMoveList(list);
+    return static_cast<int16_t>(best);
+}
+
+int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
+    if (SearchInterrupted()) return 0;
+    SearchState& st = search;
+    const int alpha0 = alpha;
+    uint32_t nodeStart = st.nodeCount;
+    const int ply = hist.ply;
+
+    // Draws by the fifty-move count and by repetition since the last irreversible move.
+    if (IsSearchDraw(ply)) {
+        st.nodeCount = nodeStart + 1;
+        ++st.leafNodes;
+        return 0;
+    }
+    st.threeFoldSeen = st.fiftyMoveSeen = 0;
+
+    // The table: probe, with the plausibility test of the stored move.
+    TtResult probe;
+    if (tt.transpo) {
+        probe = ProbeTransTable(hist.hashKeys[ply], ply, st.startPly);
+        if (probe.depth >= 0 && !CheckTtMove(probe.move)) {
+            ReportTableMove(SearchNote::TreeTableMove, probe.move);
+            ++tt.ttIllegalMoves;
+            probe = TtResult{};
+        }
+    }
+
+    // A stored value deep enough ends the node or narrows its window.
+    if (tt.ttValue && probe.depth >= depth) {
+        if (tt.keepMethod == kKeepBigAll) {
+            st.creditedNodes += probe.nodes;
+            nodeStart += probe.nodes;
+            st.nodeCount = nodeStart;
+        }
+        if (probe.flag == kBoundExact) {
+            st.nodeCount = nodeStart + 1;
+            ++st.leafNodes;
+            SetSingleNode(slot, probe.move);
+            return probe.value;
+        }
+        if (probe.flag == kBoundLower && probe.value > alpha) alpha = probe.value;
+        if (probe.flag == kBoundUpper && probe.value < beta) beta = probe.value;
+        if (alpha >= beta) {
+            st.nodeCount = nodeStart + 1;
+            ++st.leafNodes;
+            SetSingleNode(slot, probe.move);
+            return probe.value;
+        }
+    }
+
+    // At the horizon the quiescence search takes over.
+    if (depth <= 0) {
+        st.quiesceRootPly = hist.ply;
+        const int16_t score = PlayedQuiesce(alpha, beta, slot, probe);
+        MarkQuiescence(*slot);
+        return score;
+    }
+    const bool inCheck = IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove);
+
+    // An interior node.
+    ++st.interiorNodes;
+    st.nodeCount = nodeStart + 1;
+
+    // The node's static score, computed once when a pruning needs it.
+    int staticScore = kNoStaticScore;
+    auto nodeStaticScore = [&]() -> int {
+        if (staticScore == kNoStaticScore) staticScore = PlayedStaticScore();
+        return staticScore;
+    };
+
+    // Whether the side to move is better off by the static score than two plies before, on this
+    // line (taken as true when either score is unknown).
+    bool improving = true;
+    {
+        const int i = ply - st.rootPly;
+        const int here = inCheck ? kNoStaticScore : nodeStaticScore();
+        if (i >= 0 && i <= kMaxSearchPly) st.staticAt[i] = here;
+        if (here != kNoStaticScore && i >= 2 && i <= kMaxSearchPly &&
+            st.staticAt[i - 2] != kNoStaticScore)
+            improving = here > st.staticAt[i - 2];
+    }
+
+    // Reverse futility pruning: near the horizon, a static score above beta by a margin per ply
+    // is taken to hold.
+    if (depth <= 3 && !inCheck && beta > -kMateBound && beta < kMateBound) {
+        const int margin = kFutilityMargin * depth;
+        const int stand = nodeStaticScore();
+        if (stand - margin >= beta) return static_cast<int16_t>(stand - margin);
+    }
+
+    // Null-move pruning: when passing still leaves the side to move at or above beta in a search
+    // three plies and a quarter of the depth shallower, a move would too. Not in check, not
+    // after a pass, not in a mate window, and only with a piece besides pawns and king (in pawn
+    // endings passing is often better than any move: zugzwang).
+    if (depth >= 3 && !inCheck && beta < kMateBound && beta > -kMateBound && ply > 0 &&
+        hist.moveHistory[ply - 1].from != 0 && HasPieces(pos.sideToMove) &&
+        nodeStaticScore() >= beta) {
+        const int reduction = NullMoveReduction(depth);
+        MakeNullMove();
+        PathMove* child = nullptr;
+        const int score = -PlayedAlphaBeta(depth - 1 - reduction, -beta, -beta + 1, &child);
+        UnmakeNullMove();
+        ReleasePath(child);
+        if (st.aborted) return 0;
+        if (score >= beta) return static_cast<int16_t>(score >= kMateBound ? beta : score);
+    }
+
+    // Internal iterative reduction: a node that has neither a move of the previous iteration's
+    // line nor a stored one is likely new to the search, and its order is poor; it is searched a
+    // ply less, and a later iteration searches it again with a move to start from.
+    if (depth >= kInternalReductionDepth && !(tt.ref && *slot) && probe.depth < 0) --depth;
+
+    int best = -kInfinity;
+    Move bestMove;
+    bool first = true;
+    Move* list = nullptr;
+    int searched = 0;  // moves searched at this node, for the late-move reductions
+
+    // Pruning of quiet moves near the horizon: not in check and not in a mate window.
+    const bool quietPruning =
+        depth <= kPruningDepth && !inCheck && alpha > -kMateBound && alpha < kMateBound;
+    const int futileBelow = quietPruning
+                                ? nodeStaticScore() + kMoveFutilityBase + kMoveFutilityStep * depth
+                                : -kInfinity;
+    const int countLimit = MoveCountLimit(depth);
+    // The quiet moves searched at the node, for the history order's scores.
+    constexpr int kTrackedQuiets = 64;
+    Move quietsTried[kTrackedQuiets];
+    int quietCount = 0;
+
+    // Searches one move at this node; returns true on a cut-off.
+    auto searchMove = [&](const Move& x) -> bool {
+        MakeMove(x);
+        bool newBest = false;
+        const bool quiet = !(x.kind & (Capture | Promotion));
+        // Whether the move gives check, found when first asked (the pruning and the reductions
+        // both ask).
+        int check = -1;
+        auto givesCheck = [&]() {
+            if (check < 0)
+                check = IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove);
+            return check != 0;
+        };
+        // A late quiet move that gives no check is skipped when it comes after the count, or
+        // when the static score with the margin stays at or below alpha.
+        if (!first && quietPruning && quiet && best > -kMateBound &&
+            (searched >= countLimit || futileBelow <= alpha) && !givesCheck()) {
+            UnmakeMove();
+            ++searched;
+            return false;
+        }
+        if (first) {
+            PathMove* node = NewPathMove();
+            *slot = node;
+            best = -PlayedAlphaBeta(depth - 1, -beta, -alpha, &node->next);
+            newBest = true;
+            first = false;
+        } else {
+            PathMove* child = nullptr;
+            int score;
+            // Late-move reductions: a quiet move late in the order that neither escapes nor gives
+            // check is first searched LogReduction plies less (a ply more where the static score
+            // has not risen since the side's last move; a ply less per kHistoryReductionStep of
+            // its history-order score, a ply more per step below zero; within 0 and the depth
+            // less two). Only if it beats alpha there is it searched to the full depth.
+            int reduction = 0;
+            if (depth >= 3 && searched >= 3 && !inCheck && quiet && !givesCheck()) {
+                reduction = LogReduction(depth, searched, IsKiller(ply - st.rootPly, x),
+                                         beta - alpha > 1);
+                if (!improving && reduction < depth - 2) ++reduction;
+                reduction -= quietHistory[1 - pos.sideToMove][x.from][x.to] / kHistoryReductionStep;
+                if (reduction > depth - 2) reduction = depth - 2;
+                if (reduction < 0) reduction = 0;
+            }
+            if (reduction > 0) {
+                score = -PlayedAlphaBeta(depth - 1 - reduction, -alpha - 1, -alpha, &child);
+                if (score > alpha && !st.aborted) {
+                    ReleasePath(child);
+                    child = nullptr;
+                    score = -PlayedAlphaBeta(depth - 1, -alpha - 1, -alpha, &child);
+                }
+            } else {
+                score = -PlayedAlphaBeta(depth - 1, -alpha - 1, -alpha, &child);
+            }
+            if (score > best) {
+                FreePath((*slot)->next);
+                (*slot)->next = child;
+                // The open-window search again, only for a move that beat alpha, in the node's
+                // window.
+                if (score > alpha && score < beta)
+                    best = -PlayedAlphaBeta(depth - 1, -beta, -alpha, &(*slot)->next);
+                else
+                    best = score;
+                newBest = true;
+            } else {
+                ReleasePath(child);
+            }
+        }
+        UnmakeMove();
+        ++searched;
+        if (quiet && quietCount < kTrackedQuiets) quietsTried[quietCount++] = x;
+        if (newBest) {
+            (*slot)->move = x;
+            (*slot)->context = CurrentMoveContext(pos.board[x.from]);
+            (*slot)->mark = 0;
+            bestMove = x;
+        }
+        if (st.aborted) return true;  // ends the move loop like a cut-off
+        if (newBest) {
+            if (best >= beta) return true;
+            if (best > alpha) alpha = best;
+        }
+        return false;
+    };
+
+    // First the move of the previous iteration's line.
+    Move r;
+    bool haveR = false;
+    bool cut = false;
+    if (tt.ref && *slot) {
+        PathMove* p = *slot;
+        // The line is followed deeper: its quiescence mark comes off again.
+        if (p->mark == kQuiescenceStart) p->mark = kQuiescenceEnded;
+        r = p->move;
+        haveR = true;
+        MakeMove(r);
+        best = -PlayedAlphaBeta(depth - 1, -beta, -alpha, &p->next);
+        UnmakeMove();
+        if (st.aborted) return 0;
+        bestMove = r;
+        first = false;
+        ++searched;
+        if (best >= beta)
+            cut = true;
+        else if (best > alpha)
+            alpha = best;
+    } else {
+        EmptySlot(slot);
+    }
+
+    // Then the table's move.
+    Move t;
+    bool haveT = false;
+    if (!cut && tt.ttMove && probe.depth >= 0 && !(haveR && SameMove(probe.move, r))) {
+        t = probe.move;
+        haveT = true;
+        cut = searchMove(t);
+    }
+
+    // Then the generated moves, in the history order.
+    uint8_t n = 0;
+    if (!cut) {
+        GenerateMoves(&list, &n);
+        if (n == 0) {
+            ++st.leafNodes;
+            --st.interiorNodes;
+            return inCheck ? MatedScore() : 0;
+        }
+        cut = SearchInHistoryOrder(list, n, haveR ? &r : nullptr, haveT ? &t : nullptr,
+                                   searchMove);
+    }
+
+    // Release the list, learn the best move, store the result.
+    if (n != 0) FreeMoveList(list);
+    if (st.aborted) return 0;  // an unfinished result is neither learnt nor stored
+    AddHistory(bestMove, depth);
+    if (best >= beta && !(bestMove.kind & (Capture | Promotion))) {
+        RecordKiller(ply - st.rootPly, bestMove);
+        if (ply > 0) RecordCounterMove(hist.moveHistory[ply - 1], bestMove);
+        UpdateQuietHistory(pos.sideToMove, bestMove, quietsTried, quietCount, depth);
+        UpdateContinuationHistory(pos.sideToMove, PreviousContSlot(), bestMove, quietsTried,
+                                  quietCount, depth);
+    }
+    if (tt.transpo) {
+        const int flag = best <= alpha0 ? kBoundUpper : best >= beta ? kBoundLower : kBoundExact;
+        StoreTransTable(hist.hashKeys[ply], depth, flag, best, bestMove, st.nodeCount - nodeStart,
+                        ply, st.startPly);
+    }
+    return static_cast<int16_t>(best);
+}
