@@ -30,6 +30,37 @@ inline void MarkQuiescence(PathMove* p) {
     if (p != nullptr) p->mark = kQuiescenceStart;
 }
 
+// The table's part of the start of an interior node at the current ply: the probe (into probe),
+// with the plausibility test of the stored move; then a stored value deep enough either ends the
+// node (true: probe.value is its score, the slot holds the stored move) or narrows the window.
+// With the BigAll keep method the stored subtree's nodes are credited, which moves nodeStart.
+inline bool AnsweredByTable(int depth, int& alpha, int& beta, uint32_t& nodeStart, PathMove** slot,
+                            TtResult& probe) {
+    SearchState& st = search;
+    const int ply = hist.ply;
+    if (tt.transpo) {
+        probe = ProbeTransTable(hist.hashKeys[ply], ply, st.startPly);
+        if (probe.depth >= 0 && !CheckTtMove(probe.move)) {
+            ReportTableMove(SearchNote::TreeTableMove, probe.move);
+            ++tt.ttIllegalMoves;
+            probe = TtResult{};
+        }
+    }
+    if (!tt.ttValue || probe.depth < depth) return false;
+    if (tt.keepMethod == kKeepBigAll) {
+        st.creditedNodes += probe.nodes;
+        nodeStart += probe.nodes;
+        st.nodeCount = nodeStart;
+    }
+    if (probe.flag == kBoundLower && probe.value > alpha) alpha = probe.value;
+    if (probe.flag == kBoundUpper && probe.value < beta) beta = probe.value;
+    if (probe.flag != kBoundExact && alpha < beta) return false;
+    st.nodeCount = nodeStart + 1;
+    ++st.leafNodes;
+    SetSingleNode(slot, probe.move);
+    return true;
+}
+
 inline bool Pick(MovePicker& picker, Move* move) {
     return NextMove(picker, move);
 }

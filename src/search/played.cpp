@@ -3,8 +3,8 @@
 // null-move and reverse futility pruning, futility and move-count pruning of quiet moves near
 // the horizon, logarithmic late-move reductions (less for a good history score, more where the
 // static score fell), internal iterative reduction, killers and counter moves, the history and
-// continuation history order, and below the horizon a quiescence search of captures that
-// prunes by delta and by static exchange, over the full evaluation kept in a cache.
+// continuation history order, over the full evaluation kept in a cache (its quiescence search
+// is the engine's own with the played changes, in quiesce.cpp).
 #include <cmath>
 
 #include "eval/eval.h"
@@ -33,8 +33,6 @@ constexpr int kInternalReductionDepth = 4;
 constexpr int MoveCountLimit(int depth) {
     return 3 + depth * depth;
 }
-// What a capture may gain beyond the piece it takes (positional terms) for delta pruning.
-constexpr int kDeltaMargin = 200;
 
 // The logarithmic reductions by depth and move number, both cut to 63: 0.75 + ln d ln n / 2.25
 // plies, rounded down.
@@ -91,24 +89,6 @@ void ClearEvalCache() {
     for (EvalCacheEntry& e : evalCache) e = EvalCacheEntry{};
 }
 
-int KeepCapturesOnly(Move* list, int n) {
-    const Square king = pos.kingSquare[pos.sideToMove];
-    const bool inCheck = chk.checkCount != 0;
-    int kept = 0;
-    for (int i = 0; i < n; ++i) {
-        const Move m = list[i];
-        if (m.from == king) {
-            if (!inCheck && !(m.kind & Capture)) continue;
-            // The second listing repeats the king's captures (and, in check, its evasions).
-            bool repeated = false;
-            for (int j = 0; j < kept && !repeated; ++j) repeated = SameMove(list[j], m);
-            if (repeated) continue;
-        }
-        list[kept++] = m;
-    }
-    return kept;
-}
-
 int NullMoveReduction(int depth) {
     return 3 + depth / 4;
 }
@@ -127,129 +107,6 @@ int16_t PlayedStaticScore() {
     return CachedEvaluation();
 }
 
-int16_t PlayedLeaf(TtResult& probe) {
-    // The legal-move test comes before the probe although the probe is needed either way: the
-    // move that led here started loading the slots, and the test's work gives them time to arrive.
-    const bool hasMove = HasLegalMove();
-    if (probe.depth == -2)
-        probe = tt.transpo ? ProbeTransTable(hist.hashKeys[hist.ply], hist.ply, search.startPly)
-                           : TtResult{};
-    if (!hasMove) return chk.checkCount ? MatedScore() : 0;
-    if (chk.checkCount) return -kInfinity;
-    return BoundByTable(probe, PlayedStaticScore());
-}
-
-int16_t PlayedQuiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
-    if (SearchInterrupted()) return 0;
-    int stand = PlayedLeaf(probe);
-    // The depth bound of the engine's quiescence search (Quiesce): a line stops kMaxQuiescePly
-    // plies below the horizon, scored by the static score also in check.
-    const int quiesceLimit = searchCaps.quiesceCap > 0 ? searchCaps.quiesceCap : kMaxQuiescePly;
-    const bool stopped = hist.ply - search.quiesceRootPly >= quiesceLimit ||
-                         hist.ply - search.rootPly >= kMaxSearchPly;
-    if (stopped && stand == -kInfinity && stand < beta) stand = PlayedStaticScore();
-    if (stand >= beta || stopped) {
-        CountLeaf();
-        EmptySlot(slot);
-        return static_cast<int16_t>(stand);
-    }
-    int best = stand;
-    if (stand > alpha) alpha = stand;
-    Move* list = nullptr;
-    uint8_t n = 0;
-    GenerateCaptures(&list, &n);
-    // Before the endgame the capture list ends with the king's moves a second time; those that
-    // take nothing are left out (in check every evasion stays), and so are the repeats.
-    if (n != 0 && !evalState.endgameReached) {
-        n = static_cast<uint8_t>(KeepCapturesOnly(list, n));
-        if (n == 0) FreeMoveList(list);
-    }
-    if (n == 0) {
-        CountLeaf();
-        EmptySlot(slot);
-        return static_cast<int16_t>(stand);
-    }
-    // The slots of every child start loading as soon as the list exists (see Quiesce).
-    if (tt.transpo)
-        for (int i = 0; i < n; ++i) PrefetchChild(list[i]);
-    ++search.interiorNodes;
-    ++search.quiesNodes;
-    ++search.nodeCount;
-
-    Move r;
-    bool haveR = false;
-    if (tt.ref && *slot) {
-        PathMove* p = *slot;
-        r = p->move;
-        haveR = true;
-        MakeMove(r);
-        const int score = -PlayedQuiesce(-beta, -alpha, &p->next, NotProbed());
-        UnmakeMove();
-        if (search.aborted) {
-            FreeMoveList(list);
-            return 0;
-        }
-        if (score > best) {
-            best = score;
-            if (score >= beta) {
-                FreeMoveList(list);
-                return static_cast<int16_t>(score);
-            }
-            if (score > alpha) alpha = score;
-        } else {
-            EmptySlot(slot);
-        }
-    } else {
-        EmptySlot(slot);
-    }
-
-    KeyedPicker picker;
-    StartKeyed(picker, list, n);
-    Move x;
-    // Out of check, a capture (no promotion) is left out when even the piece it takes and a
-    // margin cannot bring the score up to alpha (delta pruning), or when it loses material as
-    // the other side takes back (a capture of a piece worth at least the capturer's cannot, and
-    // needs no exchange evaluation).
-    const bool inCheck = stand == -kInfinity;
-    const uint16_t* value = evalState.pieceValue;
-    while (NextKeyed(picker, &x)) {
-        if (haveR && SameMove(x, r)) continue;
-        if ((x.kind & Promotion) && !inCheck && LinePromotions() >= kMaxQuiescePromotions) continue;
-        if (!inCheck && (x.kind & Capture) && !(x.kind & Promotion)) {
-            if (stand + value[x.captured & 127] + kDeltaMargin <= alpha) continue;
-            if (value[pos.board[x.from]] > value[x.captured & 127] && StaticExchange(x) < 0)
-                continue;
-        }
-        MakeMove(x);
-        PathMove* child = nullptr;
-        const int score = -PlayedQuiesce(-beta, -alpha, &child, NotProbed());
-        UnmakeMove();
-        if (search.aborted) {
-            ReleasePath(child);
-            FreeMoveList(list);
-            return 0;
-        }
-        if (score > best) {
-            EmptySlot(slot);
-            PathMove* node = NewPathMove();
-            node->move = x;
-            node->context = CurrentMoveContext(pos.board[x.from]);
-            node->next = child;
-            *slot = node;
-            best = score;
-            if (score >= beta) {
-                FreeMoveList(list);
-                return static_cast<int16_t>(best);
-            }
-            if (score > alpha) alpha = score;
-        } else {
-            ReleasePath(child);
-        }
-    }
-    FreeMoveList(list);
-    return static_cast<int16_t>(best);
-}
-
 int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     if (SearchInterrupted()) return 0;
     SearchState& st = search;
@@ -265,39 +122,9 @@ int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     }
     st.threeFoldSeen = st.fiftyMoveSeen = 0;
 
-    // The table: probe, with the plausibility test of the stored move.
+    // The table: its stored move and, deep enough, its value.
     TtResult probe;
-    if (tt.transpo) {
-        probe = ProbeTransTable(hist.hashKeys[ply], ply, st.startPly);
-        if (probe.depth >= 0 && !CheckTtMove(probe.move)) {
-            ReportTableMove(SearchNote::TreeTableMove, probe.move);
-            ++tt.ttIllegalMoves;
-            probe = TtResult{};
-        }
-    }
-
-    // A stored value deep enough ends the node or narrows its window.
-    if (tt.ttValue && probe.depth >= depth) {
-        if (tt.keepMethod == kKeepBigAll) {
-            st.creditedNodes += probe.nodes;
-            nodeStart += probe.nodes;
-            st.nodeCount = nodeStart;
-        }
-        if (probe.flag == kBoundExact) {
-            st.nodeCount = nodeStart + 1;
-            ++st.leafNodes;
-            SetSingleNode(slot, probe.move);
-            return probe.value;
-        }
-        if (probe.flag == kBoundLower && probe.value > alpha) alpha = probe.value;
-        if (probe.flag == kBoundUpper && probe.value < beta) beta = probe.value;
-        if (alpha >= beta) {
-            st.nodeCount = nodeStart + 1;
-            ++st.leafNodes;
-            SetSingleNode(slot, probe.move);
-            return probe.value;
-        }
-    }
+    if (AnsweredByTable(depth, alpha, beta, nodeStart, slot, probe)) return probe.value;
 
     // At the horizon the quiescence search takes over.
     if (depth <= 0) {
@@ -416,8 +243,8 @@ int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
             // less two). Only if it beats alpha there is it searched to the full depth.
             int reduction = 0;
             if (depth >= 3 && searched >= 3 && !inCheck && quiet && !givesCheck()) {
-                reduction = LogReduction(depth, searched, IsKiller(ply - st.rootPly, x),
-                                         beta - alpha > 1);
+                reduction =
+                    LogReduction(depth, searched, IsKiller(ply - st.rootPly, x), beta - alpha > 1);
                 if (!improving && reduction < depth - 2) ++reduction;
                 reduction -= quietHistory[1 - pos.sideToMove][x.from][x.to] / kHistoryReductionStep;
                 if (reduction > depth - 2) reduction = depth - 2;
@@ -507,8 +334,7 @@ int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
             --st.interiorNodes;
             return inCheck ? MatedScore() : 0;
         }
-        cut = SearchInHistoryOrder(list, n, haveR ? &r : nullptr, haveT ? &t : nullptr,
-                                   searchMove);
+        cut = SearchInHistoryOrder(list, n, haveR ? &r : nullptr, haveT ? &t : nullptr, searchMove);
     }
 
     // Release the list, learn the best move, store the result.

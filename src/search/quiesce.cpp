@@ -18,7 +18,10 @@ int16_t StaticScore() {
                                 (pos.tableSum[s] - pos.tableSum[o]));
 }
 
-int16_t EvaluateLeaf(TtResult& probe) {
+namespace {
+// The leaf's score by the engine's own static score or, with kPlayed, the played search's.
+template <bool kPlayed>
+int16_t LeafScore(TtResult& probe) {
     // The legal-move test comes before the probe although the probe is needed either way: the
     // move that led here started loading the slots, and the test's work gives them time to arrive.
     const bool hasMove = HasLegalMove();
@@ -27,12 +30,50 @@ int16_t EvaluateLeaf(TtResult& probe) {
                            : TtResult{};
     if (!hasMove) return chk.checkCount ? MatedScore() : 0;
     if (chk.checkCount) return -kInfinity;
-    return BoundByTable(probe, StaticScore());
+    return BoundByTable(probe, kPlayed ? PlayedStaticScore() : StaticScore());
+}
+}  // namespace
+
+int16_t EvaluateLeaf(TtResult& probe) {
+    return LeafScore<false>(probe);
 }
 
-int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
+int16_t PlayedLeaf(TtResult& probe) {
+    return LeafScore<true>(probe);
+}
+
+int KeepCapturesOnly(Move* list, int n) {
+    const Square king = pos.kingSquare[pos.sideToMove];
+    const bool inCheck = chk.checkCount != 0;
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const Move m = list[i];
+        if (m.from == king) {
+            if (!inCheck && !(m.kind & Capture)) continue;
+            // The second listing repeats the king's captures (and, in check, its evasions).
+            bool repeated = false;
+            for (int j = 0; j < kept && !repeated; ++j) repeated = SameMove(list[j], m);
+            if (repeated) continue;
+        }
+        list[kept++] = m;
+    }
+    return kept;
+}
+
+namespace {
+// What a capture may gain beyond the piece it takes (positional terms), for the played search's
+// delta pruning.
+constexpr int kDeltaMargin = 200;
+}  // namespace
+
+namespace {
+// The quiescence search of either engine: the engine's own (material and table sums, every king
+// move before the endgame) or with kPlayed the played one (the full evaluation, captures only,
+// delta and exchange pruning).
+template <bool kPlayed>
+int16_t QuiesceNode(int alpha, int beta, PathMove** slot, TtResult probe) {
     if (SearchInterrupted()) return 0;
-    int stand = EvaluateLeaf(probe);
+    int stand = LeafScore<kPlayed>(probe);
     // Depth bound. Before the endgame every node also tries the king's quiet moves, and a side
     // in check tries every evasion, so a line of king moves and checks has no natural end; the
     // number of such lines grows exponentially with their length, and one root move could take
@@ -44,7 +85,8 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
     const int quiesceLimit = searchCaps.quiesceCap > 0 ? searchCaps.quiesceCap : kMaxQuiescePly;
     const bool stopped = hist.ply - search.quiesceRootPly >= quiesceLimit ||
                          hist.ply - search.rootPly >= kMaxSearchPly;
-    if (stopped && stand == -kInfinity && stand < beta) stand = StaticScore();
+    if (stopped && stand == -kInfinity && stand < beta)
+        stand = kPlayed ? PlayedStaticScore() : StaticScore();
     if (stand >= beta || stopped) {
         CountLeaf();
         EmptySlot(slot);
@@ -55,6 +97,13 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
     Move* list = nullptr;
     uint8_t n = 0;
     GenerateCaptures(&list, &n);
+    // The played search: before the endgame the capture list ends with the king's moves a second
+    // time; those that take nothing are left out (in check every evasion stays), and so are the
+    // repeats.
+    if (kPlayed && n != 0 && !evalState.endgameReached) {
+        n = static_cast<uint8_t>(KeepCapturesOnly(list, n));
+        if (n == 0) FreeMoveList(list);
+    }
     if (n == 0) {
         CountLeaf();
         EmptySlot(slot);
@@ -77,7 +126,7 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
         r = p->move;
         haveR = true;
         MakeMove(r);
-        const int score = -Quiesce(-beta, -alpha, &p->next, NotProbed());
+        const int score = -QuiesceNode<kPlayed>(-beta, -alpha, &p->next, NotProbed());
         UnmakeMove();
         if (search.aborted) {
             FreeMoveList(list);
@@ -101,12 +150,22 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
     StartKeyed(picker, list, n);
     Move x;
     const bool inCheck = stand == -kInfinity;
+    // The played search leaves out, out of check, a capture (no promotion) that cannot bring the
+    // score up to alpha even with the piece it takes and a margin (delta pruning), or that loses
+    // material as the other side takes back (a capture of a piece worth at least the capturer's
+    // cannot, and needs no exchange evaluation).
+    const uint16_t* value = evalState.pieceValue;
     while (NextKeyed(picker, &x)) {
         if (haveR && SameMove(x, r)) continue;
         if ((x.kind & Promotion) && !inCheck && LinePromotions() >= kMaxQuiescePromotions) continue;
+        if (kPlayed && !inCheck && (x.kind & Capture) && !(x.kind & Promotion)) {
+            if (stand + value[x.captured & 127] + kDeltaMargin <= alpha) continue;
+            if (value[pos.board[x.from]] > value[x.captured & 127] && StaticExchange(x) < 0)
+                continue;
+        }
         MakeMove(x);
         PathMove* child = nullptr;
-        const int score = -Quiesce(-beta, -alpha, &child, NotProbed());
+        const int score = -QuiesceNode<kPlayed>(-beta, -alpha, &child, NotProbed());
         UnmakeMove();
         if (search.aborted) {
             ReleasePath(child);
@@ -132,4 +191,13 @@ int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
     }
     FreeMoveList(list);
     return static_cast<int16_t>(best);
+}
+}  // namespace
+
+int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
+    return QuiesceNode<false>(alpha, beta, slot, probe);
+}
+
+int16_t PlayedQuiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
+    return QuiesceNode<true>(alpha, beta, slot, probe);
 }

@@ -43,39 +43,9 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     }
     st.threeFoldSeen = st.fiftyMoveSeen = 0;
 
-    // The table: probe, with the plausibility test of the stored move.
+    // The table: its stored move and, deep enough, its value.
     TtResult probe;
-    if (tt.transpo) {
-        probe = ProbeTransTable(hist.hashKeys[ply], ply, st.startPly);
-        if (probe.depth >= 0 && !CheckTtMove(probe.move)) {
-            ReportTableMove(SearchNote::TreeTableMove, probe.move);
-            ++tt.ttIllegalMoves;
-            probe = TtResult{};
-        }
-    }
-
-    // A stored value deep enough ends the node or narrows its window.
-    if (tt.ttValue && probe.depth >= depth) {
-        if (tt.keepMethod == kKeepBigAll) {
-            st.creditedNodes += probe.nodes;
-            nodeStart += probe.nodes;
-            st.nodeCount = nodeStart;
-        }
-        if (probe.flag == kBoundExact) {
-            st.nodeCount = nodeStart + 1;
-            ++st.leafNodes;
-            SetSingleNode(slot, probe.move);
-            return probe.value;
-        }
-        if (probe.flag == kBoundLower && probe.value > alpha) alpha = probe.value;
-        if (probe.flag == kBoundUpper && probe.value < beta) beta = probe.value;
-        if (alpha >= beta) {
-            st.nodeCount = nodeStart + 1;
-            ++st.leafNodes;
-            SetSingleNode(slot, probe.move);
-            return probe.value;
-        }
-    }
+    if (AnsweredByTable(depth, alpha, beta, nodeStart, slot, probe)) return probe.value;
 
     // At the horizon the quiescence search takes over.
     if (depth <= 0) {
