@@ -703,18 +703,20 @@ TEST(Uci, GoPerftListsEachMoveAndThePublishedTotal) {
 
 // UCI plays the played engine without a settings file; the option turns it off by its key, its
 // label or the key's words, in any letter case, and each way searches as the others do. A
-// settings file that names the key decides instead. Out-of-range values are refused.
+// settings file that names the key decides instead. Out-of-range values are refused. The engines
+// are told apart by their score at depth 3 (the evaluations differ; node counts would also
+// depend on the table's keys, which each process draws anew).
 TEST(Uci, ThePlayedEngineIsTheDefaultAndTheOptionOrTheFileChooses) {
-    auto lastNodes = [](const std::string& output) {
-        std::string nodes;
+    auto lastScore = [](const std::string& output) {
+        std::string score;
         for (const auto& l : Lines(output)) {
-            const size_t at = l.find(" nodes ");
+            const size_t at = l.find(" score ");
             if (l.rfind("info ", 0) == 0 && at != std::string::npos)
-                nodes = l.substr(at + 7, l.find(' ', at + 7) - at - 7);
+                score = l.substr(at + 7, l.find(' ', l.find(' ', at + 7) + 1) - at - 7);
         }
-        return nodes;
+        return score;
     };
-    const std::string search = "position startpos moves e2e4 e7e5 g1f3\ngo depth 6\n";
+    const std::string search = "position startpos moves e2e4 e7e5 g1f3\ngo depth 3\n";
     const auto played = RunEngineBinary("uci\n" + search);
     EXPECT_TRUE(HasLine(played.output, "option name Strong Engine type check default true"))
         << played.output;
@@ -724,14 +726,14 @@ TEST(Uci, ThePlayedEngineIsTheDefaultAndTheOptionOrTheFileChooses) {
             RunEngineBinary(std::string("uci\nsetoption name ") + name + " value false\n" + search);
         SCOPED_TRACE(name);
         EXPECT_EQ(run.output.find("info string"), std::string::npos) << run.output;
-        ASSERT_FALSE(lastNodes(run.output).empty()) << run.output;
-        if (own.empty()) own = lastNodes(run.output);
-        EXPECT_EQ(lastNodes(run.output), own);
+        ASSERT_FALSE(lastScore(run.output).empty()) << run.output;
+        if (own.empty()) own = lastScore(run.output);
+        EXPECT_EQ(lastScore(run.output), own);
     }
-    EXPECT_NE(lastNodes(played.output), own);
+    EXPECT_NE(lastScore(played.output), own);
     const auto fromFile =
         RunEngineBinary("uci\n" + search, {{"vexaron.ini", "* played_engine 0\n"}});
-    EXPECT_EQ(lastNodes(fromFile.output), own) << fromFile.output;
+    EXPECT_EQ(lastScore(fromFile.output), own) << fromFile.output;
     EXPECT_TRUE(HasLine(fromFile.output, "option name Strong Engine type check default false"));
     const auto refused = RunEngineBinary(
         "uci\nsetoption name Queen Points value 2001\nsetoption name pawn_value value 0\n"
