@@ -63,10 +63,11 @@ OPPONENTS = {
     "glaurung": ("Glaurung", "/usr/games/glaurung", [], "uci"),
 }
 
-# Opponents that ignore the en-passant field of a set-up's FEN: Phalanx, given a position whose
-# last move was a double pawn step, answers the en-passant capture with "Illegal move" and
-# forfeits. They get only openings with no en-passant square.
-IGNORE_EN_PASSANT_FIELD = {"phalanx"}
+# Opponents that lose the en-passant square of a set-up: Phalanx ignores the FEN's field, and
+# Fairy-Max, which has no setboard, is set up by "edit", which cannot give one. Either, given a
+# position whose last move was a double pawn step, answers the en-passant capture with "Illegal
+# move" and forfeits. They get only openings with no en-passant square.
+IGNORE_EN_PASSANT_FIELD = {"phalanx", "fairymax"}
 
 FINISHED = re.compile(r"^Finished game (\d+) \((.+) vs (.+)\): (1-0|0-1|1/2-1/2|\*) \{(.*)\}\s*$")
 
