@@ -211,13 +211,13 @@ int16_t PlayedQuiesce(int alpha, int beta, PathMove** slot, TtResult probe) {
     // the other side takes back (a capture of a piece worth at least the capturer's cannot, and
     // needs no exchange evaluation).
     const bool inCheck = stand == -kInfinity;
-    const uint16_t* value = evalState.pieceValue;
+    const uint16_t* value = search.pieceValue;
     while (NextKeyed(picker, &x)) {
         if (haveR && SameMove(x, r)) continue;
         if ((x.kind & Promotion) && !inCheck && LinePromotions() >= kMaxQuiescePromotions) continue;
         if (!inCheck && (x.kind & Capture) && !(x.kind & Promotion)) {
             if (stand + value[x.captured & 127] + kDeltaMargin <= alpha) continue;
-            if (value[pos.board[x.from]] > value[x.captured & 127] && StaticExchange(x) < 0)
+            if (value[pos.board[x.from]] > value[x.captured & 127] && StaticExchange(x, value) < 0)
                 continue;
         }
         MakeMove(x);
@@ -416,8 +416,8 @@ int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
             // less two). Only if it beats alpha there is it searched to the full depth.
             int reduction = 0;
             if (depth >= 3 && searched >= 3 && !inCheck && quiet && !givesCheck()) {
-                reduction = LogReduction(depth, searched, IsKiller(ply - st.rootPly, x),
-                                         beta - alpha > 1);
+                reduction =
+                    LogReduction(depth, searched, IsKiller(ply - st.rootPly, x), beta - alpha > 1);
                 if (!improving && reduction < depth - 2) ++reduction;
                 reduction -= quietHistory[1 - pos.sideToMove][x.from][x.to] / kHistoryReductionStep;
                 if (reduction > depth - 2) reduction = depth - 2;
@@ -507,8 +507,7 @@ int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
             --st.interiorNodes;
             return inCheck ? MatedScore() : 0;
         }
-        cut = SearchInHistoryOrder(list, n, haveR ? &r : nullptr, haveT ? &t : nullptr,
-                                   searchMove);
+        cut = SearchInHistoryOrder(list, n, haveR ? &r : nullptr, haveT ? &t : nullptr, searchMove);
     }
 
     // Release the list, learn the best move, store the result.

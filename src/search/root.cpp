@@ -153,6 +153,7 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     st.hardLimitMs = limits.hardLimitMs;
     // The settings choose the engine: its own search, or the played one.
     st.played = settings.playedEngine != 0;
+    if (st.played) FullPieceValues(st.pieceValue);
     int16_t (*const searchChild)(int, int, int, PathMove**) =
         st.played ? PlayedAlphaBeta : AlphaBeta;
     *out = SearchResult{};
@@ -269,7 +270,7 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     // Iterations. Each root move slot below lines holds one line: the best move of the moves
     // from the slot on goes to its front, so that with one line (the default) the best move is
     // found among all of them.
-    const int pawn = evalState.pieceValue[kWhitePawn];
+    const int pawn = (st.played ? st.pieceValue : evalState.pieceValue)[kWhitePawn];
     const int lines = limits.multiPv <= 1 ? 1 : (limits.multiPv < n ? limits.multiPv : n);
     int16_t lineScores[kRootSlots] = {};
     int16_t& best = out->score;
