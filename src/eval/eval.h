@@ -113,6 +113,11 @@ struct EvalTrace {
     int phase;
     int scale;
 };
+// The full evaluation's material values by piece code, blended by the game phase of the position
+// (0 for codes that are no piece; a king kFullKingValue, more than any exchange can win): the
+// played search's scale for its static exchanges and the captures it prunes.
+constexpr uint16_t kFullKingValue = 10000;
+void FullPieceValues(uint16_t* values);
 // The full evaluation (the played engine's): every term, from the side to move's point of
 // view.
 int16_t EvaluateFull();

@@ -348,6 +348,18 @@ void ClearPawnTable() {
     memset(pawnTable, 0, sizeof pawnTable);
 }
 
+void FullPieceValues(uint16_t* values) {
+    for (int i = 0; i < 128; ++i) values[i] = 0;
+    const int phase = Phase();
+    const PieceCode kinds[5] = {kPawn, kKnight, kBishop, kRook, kQueen};
+    for (int i = 0; i < 5; ++i) {
+        const EvalPair& m = evalWeights.material[i];
+        const int v = Blend(m.mg, m.eg, phase);
+        values[kinds[i]] = values[kinds[i] | 1] = static_cast<uint16_t>(v > 1 ? v : 1);
+    }
+    values[kKing] = values[kKing | 1] = kFullKingValue;
+}
+
 int16_t EvaluateFull() {
     ScoreSink sink;
     SumTerms(sink);

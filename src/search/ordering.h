@@ -123,14 +123,14 @@ inline void StartHistoryKeyed(KeyedPicker& picker, const Move* list, int n, bool
     const Square last = hist.lastMoveTo;
     const uint16_t(*history)[kSquares] = historyTable[pos.sideToMove];
     const int16_t(*scores)[kSquares] = quietHistory[pos.sideToMove];
-    const uint16_t* value = evalState.pieceValue;
+    const uint16_t* value = search.pieceValue;
     for (int i = 0; i < n; ++i) {
         const Move& m = list[i];
         uint64_t key;
         if ((m.kind & (Capture | Promotion)) || m.to == last) {
             key = OrderKey(m, last, history);
             if (exchange && (m.kind & Capture) && !(m.kind & Promotion) &&
-                value[pos.board[m.from]] > value[m.captured & 127] && StaticExchange(m) < 0)
+                value[pos.board[m.from]] > value[m.captured & 127] && StaticExchange(m, value) < 0)
                 key >>= 24;  // the OrderKey's own order, below kQuietKeyBase
         } else {
             key = kQuietKeyBase + static_cast<uint64_t>(scores[m.from][m.to] + kHistoryLimit);

@@ -154,13 +154,13 @@ int16_t QuiesceNode(int alpha, int beta, PathMove** slot, TtResult probe) {
     // score up to alpha even with the piece it takes and a margin (delta pruning), or that loses
     // material as the other side takes back (a capture of a piece worth at least the capturer's
     // cannot, and needs no exchange evaluation).
-    const uint16_t* value = evalState.pieceValue;
+    const uint16_t* value = search.pieceValue;
     while (NextKeyed(picker, &x)) {
         if (haveR && SameMove(x, r)) continue;
         if ((x.kind & Promotion) && !inCheck && LinePromotions() >= kMaxQuiescePromotions) continue;
         if (kPlayed && !inCheck && (x.kind & Capture) && !(x.kind & Promotion)) {
             if (stand + value[x.captured & 127] + kDeltaMargin <= alpha) continue;
-            if (value[pos.board[x.from]] > value[x.captured & 127] && StaticExchange(x) < 0)
+            if (value[pos.board[x.from]] > value[x.captured & 127] && StaticExchange(x, value) < 0)
                 continue;
         }
         MakeMove(x);

@@ -1,6 +1,8 @@
 // The root: iterative deepening over the root moves, the reports of its progress, and the
 // search's limits in and result out.
 
+#include <utility>
+
 #include "eval/eval.h"
 #include "hash/hash.h"
 #include "platform/platform.h"
@@ -120,6 +122,21 @@ void MoveToSlot(Move* list, int i, int first) {
     list[first] = m;
     search.rootPaths[first] = p;
 }
+// Sorts the first `lines` root slots (moves, paths, scores: slot 0's in best, the others' in
+// scores) by falling score, equal scores keeping their order; true when any slot moved.
+bool OrderLinesByScore(Move* list, int lines, int16_t& best, int16_t* scores) {
+    SearchState& st = search;
+    auto scoreOf = [&](int slot) -> int16_t& { return slot == 0 ? best : scores[slot]; };
+    bool moved = false;
+    for (int i = 1; i < lines; ++i)
+        for (int j = i; j > 0 && scoreOf(j) > scoreOf(j - 1); --j) {
+            std::swap(list[j], list[j - 1]);
+            std::swap(st.rootPaths[j], st.rootPaths[j - 1]);
+            std::swap(scoreOf(j), scoreOf(j - 1));
+            moved = true;
+        }
+    return moved;
+}
 }  // namespace
 
 void AdjustBudget(BudgetState& b, int d, const Move& bestMove, int score) {
@@ -153,6 +170,7 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     st.hardLimitMs = limits.hardLimitMs;
     // The settings choose the engine: its own search, or the played one.
     st.played = settings.playedEngine != 0;
+    if (st.played) FullPieceValues(st.pieceValue);
     int16_t (*const searchChild)(int, int, int, PathMove**) =
         st.played ? PlayedAlphaBeta : AlphaBeta;
     *out = SearchResult{};
@@ -269,7 +287,7 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     // Iterations. Each root move slot below lines holds one line: the best move of the moves
     // from the slot on goes to its front, so that with one line (the default) the best move is
     // found among all of them.
-    const int pawn = evalState.pieceValue[kWhitePawn];
+    const int pawn = (st.played ? st.pieceValue : evalState.pieceValue)[kWhitePawn];
     const int lines = limits.multiPv <= 1 ? 1 : (limits.multiPv < n ? limits.multiPv : n);
     int16_t lineScores[kRootSlots] = {};
     int16_t& best = out->score;
@@ -356,6 +374,13 @@ void Think(const SearchLimits& requested, SearchResult* out) {
         }
         st.lastIterationSeconds = NowSeconds() - st.startTime;
         if (st.aborted) break;
+        // The played search's lines, each searched in its own window with reductions and
+        // pruning, can score a later line above an earlier one: after a whole iteration the lines
+        // are put in the order of their scores (and shown again in it when that changed).
+        if (st.played && lines > 1 && !st.stopSearch &&
+            OrderLinesByScore(list, lines, best, lineScores))
+            for (int slot = 0; slot < lines; ++slot)
+                ReportThinkingLine(d, slot == 0 ? best : lineScores[slot], slot);
         if (!(list[0].kind & Capture)) {
             uint16_t& h = historyTable[pos.sideToMove][list[0].from][list[0].to];
             h = static_cast<uint16_t>(h + (d < 16 ? (1u << d) : 0u));

@@ -175,6 +175,8 @@ struct SearchState {
     uint32_t lastCurrMoveMs = 0;  // when the last progress report was made
     // Whether the running search is the played one (the settings' played_engine when it began).
     bool played = false;
+    // The played search's piece values (FullPieceValues at its root), indexed by piece code.
+    uint16_t pieceValue[128] = {};
     // 0 in the thread that runs the search (it reports, reads the clock and the input, and
     // decides the move); 1 and up in its helper threads (see threads.cpp).
     int helper = 0;
@@ -353,7 +355,7 @@ int KeepCapturesOnly(Move* list, int n);
 // Static exchange evaluation of a move of the side to move (a capture, a promotion): the
 // material it wins when both sides then take on its square with their least valuable piece
 // while taking pays, pins left aside. By the evaluation's piece values.
-int StaticExchange(const Move& m);
+int StaticExchange(const Move& m, const uint16_t* value);
 // Material and piece-square balance from the side to move's point of view.
 int16_t StaticScore();
 // Deepest quiescence line, counted from the horizon node where the quiescence search began.

@@ -34,9 +34,8 @@ uint64_t AttackersOf(int t, uint64_t occupied) {
 
 }  // namespace
 
-int StaticExchange(const Move& m) {
+int StaticExchange(const Move& m, const uint16_t* value) {
     const Position& p = pos;
-    const uint16_t* value = evalState.pieceValue;
     const int t = BitIndex(m.to);
     const int mover = p.sideToMove;
     uint64_t occupied = (p.occupied[0] | p.occupied[1]) & ~SquareBit(m.from);

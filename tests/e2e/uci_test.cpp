@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -309,6 +310,43 @@ TEST(Uci, MultiPvGivesDistinctFirstMovesAndOptionsAreReadWithoutCase) {
     for (const auto& l : after) told += l.rfind("info string ", 0) == 0;
     EXPECT_EQ(told, 4);
     EXPECT_EQ(BestMoves(after).size(), 2u);
+}
+
+// The played engine's lines come in the order of their scores: each completed depth's last lines
+// per rank, best first, in middlegames and endings (its reductions can score a later line higher
+// in its own search; the lines are then put in order).
+TEST(Uci, MultiPvLinesOfThePlayedEngineFallInScore) {
+    const char* const fens[] = {
+        "r1bqk1nr/pp1nppbp/3p2p1/2p5/3PP3/2P1BN2/PP1N1PPP/R2QKB1R b KQkq - 0 6",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/pp3ppp/2n5/3q4/8/2N5/PPP2nPP/R3K2R w KQkq - 0 1",
+    };
+    std::string input = "uci\nsetoption name MultiPV value 3\n";
+    for (const char* fen : fens) input += std::string("position fen ") + fen + "\ngo depth 7\n";
+    const auto run = RunEngineBinary(input);
+    const auto after = AfterUciok(run.output);
+    ASSERT_EQ(BestMoves(after).size(), 4u) << run.output;
+    // Split the info lines by search (a bestmove ends each) and check every depth's last lines.
+    int checked = 0;
+    std::vector<std::string> search;
+    for (const auto& l : after) {
+        if (l.rfind("bestmove ", 0) != 0) {
+            search.push_back(l);
+            continue;
+        }
+        std::map<int, std::map<int, long>> last;  // depth -> rank -> score
+        for (const Info& i : InfoLines(search))
+            if (!i.mate) last[i.depth][i.multipv] = i.score;
+        for (const auto& [depth, ranks] : last) {
+            if (ranks.size() < 3) continue;
+            EXPECT_GE(ranks.at(1), ranks.at(2)) << "depth " << depth << "\n" << run.output;
+            EXPECT_GE(ranks.at(2), ranks.at(3)) << "depth " << depth << "\n" << run.output;
+            ++checked;
+        }
+        search.clear();
+    }
+    EXPECT_GE(checked, 20);
 }
 
 TEST(Uci, HashIsTheTablesRealSizeAndSettingsKeysAreOptions) {

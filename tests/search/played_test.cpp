@@ -153,7 +153,8 @@ TEST(StaticExchange, TableOfExchangesWithKnownOutcomes) {
         const int expected = c.p * v[PieceOf(kPawn, kWhite)] + c.n * v[PieceOf(kKnight, kWhite)] +
                              c.b * v[PieceOf(kBishop, kWhite)] + c.r * v[PieceOf(kRook, kWhite)] +
                              c.q * v[PieceOf(kQueen, kWhite)];
-        EXPECT_EQ(StaticExchange(testing_support::FindMove(c.move)), expected) << c.what;
+        EXPECT_EQ(StaticExchange(testing_support::FindMove(c.move), evalState.pieceValue), expected)
+            << c.what;
     }
 }
 
@@ -218,6 +219,7 @@ TEST(HistoryOrder, CutOffsRaiseAndEarlierQuietMovesLowerWithinTheLimit) {
 TEST(HistoryOrder, CapturesFirstThenQuietMovesByScoreThenLosingCaptures) {
     // White's Qxd4 loses the queen for a pawn and a knight; Nxd4 trades knights.
     SetUpFen("r1bqkbnr/pppp1ppp/2n5/8/3pP3/5N2/PPP2PPP/RNBQKB1R w KQkq - 0 4");
+    FullPieceValues(search.pieceValue);  // the played search's scale, as its root sets it
     for (const bool exchange : {false, true}) {
         ClearQuietHistory();
         Move* list = nullptr;
@@ -243,7 +245,7 @@ TEST(HistoryOrder, CapturesFirstThenQuietMovesByScoreThenLosingCaptures) {
             const Move& x = list[i];
             if (!(x.kind & (Capture | Promotion)))
                 quiet.push_back(x);
-            else if (exchange && StaticExchange(x) < 0)
+            else if (exchange && StaticExchange(x, search.pieceValue) < 0)
                 losing.push_back(x);
             else
                 captures.push_back(x);
@@ -491,4 +493,3 @@ TEST(PlayedSearch, TheSettingChoosesTheEngine) {
     EXPECT_EQ(own.nodes, ownAgain.nodes);
     EXPECT_EQ(own.score, ownAgain.score);
 }
-
