@@ -315,7 +315,12 @@ void Think(const SearchLimits& requested, SearchResult* out) {
                 bool newBest = false;  // a later root move beat the best: it goes to the front
                 if (i == slot) {
                     int alpha = -kInfinity, beta = kInfinity;
-                    if (d > 1) {
+                    // A window a pawn either side of the last score; the played search opens
+                    // it fully around a mate score, where a window reaching past the mate bound
+                    // would let its null move and pruning, which keep out of mate windows, cut
+                    // the mating line off (a mate in two then stayed unseen at any depth).
+                    const bool mateScore = slotBest >= kMateBound || slotBest <= -kMateBound;
+                    if (d > 1 && !(st.played && mateScore)) {
                         alpha = static_cast<int16_t>(slotBest - pawn);
                         beta = static_cast<int16_t>(slotBest + pawn);
                     }

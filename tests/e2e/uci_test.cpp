@@ -349,6 +349,40 @@ TEST(Uci, MultiPvLinesOfThePlayedEngineFallInScore) {
     EXPECT_GE(checked, 20);
 }
 
+// An analysis goes on after a mate is found, each iteration starting in a window around the
+// last score. Around a mate score that window reached past the mate bound, where the played
+// search's null move and pruning, which keep out of mate windows, cut the mating line off: these
+// mates in two were found at depth 3, lost from depth 4 on and not found again by depth 20.
+TEST(Uci, AnAnalysisKeepsTheMateItFound) {
+    for (const char* fen :
+         {"kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", "r7/8/8/8/8/1p6/PP6/KBk5 b - - 0 1"}) {
+        const auto run = RunEngineTimed({{0, "uci"},
+                                         {0, std::string("position fen ") + fen},
+                                         {0, "go infinite"},
+                                         {700, "stop"},
+                                         {100, "quit"}});
+        std::vector<std::string> lines;
+        for (const auto& l : run.lines) lines.push_back(l.text);
+        const auto infos = InfoLines(lines);
+        ASSERT_FALSE(infos.empty()) << fen;
+        const Info& last = infos.back();
+        EXPECT_GE(last.depth, 8) << fen;
+        EXPECT_TRUE(last.mate) << fen << " depth " << last.depth << " score " << last.score;
+        EXPECT_EQ(last.score, 2) << fen;
+        // Every line from the one that first found the mate on scores it (bounds aside).
+        bool found = false;
+        for (const auto& l : lines) {
+            if (l.rfind("info depth", 0) != 0 || l.find("bound") != std::string::npos) continue;
+            const bool mate = l.find("score mate 2 ") != std::string::npos;
+            if (found) {
+                EXPECT_TRUE(mate) << fen << ": " << l;
+            }
+            found = found || mate;
+        }
+        EXPECT_TRUE(found) << fen;
+    }
+}
+
 TEST(Uci, HashIsTheTablesRealSizeAndSettingsKeysAreOptions) {
     const auto run = RunEngineBinary(
         "uci\nsetoption name Hash value 64\nsetoption name pawn points value 95\n"
