@@ -86,8 +86,9 @@ inline int LinePromotions() {
     return n;
 }
 
-// The played search (played.cpp): its tree search, quiescence search, leaf and static score,
-// the counterparts of AlphaBeta, Quiesce, EvaluateLeaf and StaticScore.
+// The played search: its tree search (played.cpp), quiescence search and leaf (quiesce.cpp)
+// and static score (played.cpp), the counterparts of AlphaBeta, Quiesce, EvaluateLeaf and
+// StaticScore.
 int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot);
 int16_t PlayedQuiesce(int alpha, int beta, PathMove** slot, TtResult probe);
 int16_t PlayedLeaf(TtResult& probe);

@@ -114,7 +114,7 @@ struct SearchLimits {
     bool post = true;
     // Where the search's reports go: the front end that started it installs its own.
     SearchReporter reporter;
-    // Settings beyond the designed search, all off by default.
+    // Limits the interfaces give beyond the game clock (all off by default).
     uint32_t nodes = 0;  // the search is stopped once it has counted this many nodes (0: never)
     // The only root moves searched (nullptr: all of them), whether a game or an analysis.
     const RootExclusions* only = nullptr;
