@@ -245,6 +245,8 @@ void SumTerms(Sink& sink) {
         for (uint64_t b = passed[c]; b != 0; b &= b - 1) {
             const int sq = __builtin_ctzll(b);
             const int rank = RelativeRank(c, sq);
+            // A pawn on its last rank (only an edited set-up leaves one there) has no next square.
+            if (rank == 7) continue;
             const int stop = c == kWhite ? sq + 8 : sq - 8;
             if (occupied & (uint64_t{1} << stop)) sink.Add(w.passedBlocked[rank], sign);
             const int lead = geo.bits.distance[enemyKing][stop] - geo.bits.distance[ownKing][stop];

@@ -508,3 +508,23 @@ TEST(ProtocolNewGame, ProtocolModeHasAGameAtOnceAndResultEndsTheSearch) {
     end = "pong 4\n" + std::string(kCleanExit);
     EXPECT_EQ(run.output.substr(run.output.size() - end.size()), end);
 }
+
+// "edit" may leave a pawn on its last rank, which no FEN is accepted with. The played engine's
+// evaluation scores passed pawns by their next square, which such a pawn has none of: it read
+// outside its tables there (the sanitizer build stops on it). Each side's pawn, either to move.
+TEST(ProtocolCommands, ThePlayedEngineSearchesAnEditedPawnOnItsLastRank) {
+    for (const char* side : {"white", "black"}) {
+        const auto run = RunEngineBinary(
+            std::string(
+                "xboard\nprotover 2\noption "
+                "Strong-Engine=1\nnew\nforce\nedit\n#\nPa8\nPb7\nKe1\nc\nPh1\nPg2\nKe8\n.\n") +
+            side + "\nsd 4\ngo\n");
+        SCOPED_TRACE(side);
+        EXPECT_EQ(run.output.find("runtime error"), std::string::npos) << run.output;
+        bool moved = false;
+        for (const auto& l : testing_support::Lines(run.output))
+            moved = moved || l.rfind("move ", 0) == 0;
+        EXPECT_TRUE(moved) << run.output;
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+    }
+}
