@@ -77,6 +77,8 @@ OVERLONG = {"uci": 32900, "xboard": 270}
 FINAL_PING = b"987654"
 
 COORD = re.compile(rb"^[a-h][1-8][a-h][1-8][qrbn]?$")
+# The engine's moves in protocol 2: coordinates, or in Fischer random chess O-O and O-O-O.
+ENGINE_MOVE = re.compile(rb"^([a-h][1-8][a-h][1-8][qrbn]?|O-O|O-O-O)$")
 BESTMOVE = re.compile(rb"^bestmove (\(none\)|[a-h][1-8][a-h][1-8][qrbn]?)"
                       rb"( ponder [a-h][1-8][a-h][1-8][qrbn]?)?$")
 UCI_OUTPUT = (b"id", b"uciok", b"readyok", b"bestmove", b"copyprotection", b"registration",
@@ -1049,7 +1051,7 @@ def check_output(output, exp, wrote_all):
             problems.append(("uciok", "no uciok"))
         return problems
     for ln in lines:
-        if ln.startswith(b"move ") and not COORD.match(ln[5:]):
+        if ln.startswith(b"move ") and not ENGINE_MOVE.match(ln[5:]):
             problems.append(("move", "malformed: %r" % ln))
             break
     pongs = set(ln[5:] for ln in lines if ln.startswith(b"pong "))
