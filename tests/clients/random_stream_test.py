@@ -62,7 +62,7 @@ STAND_IN = textwrap.dedent(r'''
                 else:
                     say(b"Illegal move: " + words[1])
             elif w == b"go":
-                say(b"move O-O" if fault == "bad-move" else b"move e2e4")
+                say(b"move e2e9" if fault == "bad-move" else b"move e2e4")
             elif w == b"quit":
                 break
         if w in (b"isready", b"ping"):
