@@ -53,8 +53,7 @@ echo "protocol 2: $listed plays with $recommended"
 
 # The recommended file's entries of listed keys as UCI option lines, under the option names of
 # the README's table of keys: "* use_three_fold_rep 1" is "option name Claim Threefold
-# Repetition type check default true", "* time_adjust 76" "... spin default 76 ...". The search's
-# switches are not listed.
+# Repetition type check default true", "* time_adjust 76" "... spin default 76 ...".
 uci_options() { (cd "$1" && shift && printf 'uci\nquit\n' | "$@"); }
 expected=$(sed -n 's/^\* \([a-z_0-9]*\) \([0-9]*\)$/\1 \2/p' "$recommended")
 [ -n "$expected" ] || { echo "no entries in $recommended"; exit 1; }
@@ -63,6 +62,8 @@ plain_options=$(uci_options "$work/plain" vexaron)
 listed_options=$(uci_options "$work/listed" $listed)
 checked=0
 while read -r key value; do
+    # UCI plays the played engine without a settings file too: that entry shows nothing here.
+    [ "$key" = played_engine ] && continue
     name=$(sed -n "s/^| \`$key\` | [^|]* | [^|]* | \([^|(]*[^|( ]\) | .*/\1/p" "$root/README.md")
     [ -n "$name" ] || continue
     checked=$((checked + 1))
