@@ -68,19 +68,6 @@ template <typename SearchMove>
     return SearchPicked<true>(picker, skip1, skip2, searchMove, list, n);
 }
 
-// The full evaluation through the cache: a slot chosen by the key's index word holds the last
-// position seen there, checked by both words of its key.
-int16_t CachedEvaluation() {
-    const HashKey& key = hist.hashKeys[hist.ply];
-    EvalCacheEntry& e = evalCache[key.indexWord & (kEvalCacheSize - 1)];
-    if (e.filled && e.key.indexWord == key.indexWord && e.key.lockWord == key.lockWord)
-        return e.score;
-    const int16_t score = EvaluateFull();
-    e.key = key;
-    e.score = score;
-    e.filled = 1;
-    return score;
-}
 }  // namespace
 
 VEXARON_PER_THREAD constinit EvalCacheEntry evalCache[kEvalCacheSize]{};
@@ -103,8 +90,18 @@ int LogReduction(int depth, int searched, bool killer, bool openWindow) {
     return r > 0 ? r : 0;
 }
 
+// The full evaluation through the cache: a slot chosen by the key's index word holds the last
+// position seen there, checked by both words of its key.
 int16_t PlayedStaticScore() {
-    return CachedEvaluation();
+    const HashKey& key = hist.hashKeys[hist.ply];
+    EvalCacheEntry& e = evalCache[key.indexWord & (kEvalCacheSize - 1)];
+    if (e.filled && e.key.indexWord == key.indexWord && e.key.lockWord == key.lockWord)
+        return e.score;
+    const int16_t score = EvaluateFull();
+    e.key = key;
+    e.score = score;
+    e.filled = 1;
+    return score;
 }
 
 int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
