@@ -80,11 +80,11 @@ double DrawRandom() {
 }
 
 uint32_t DrawKeyWord() {
-    uint32_t w;
+    uint32_t word;
     do {
-        w = static_cast<uint32_t>(DrawRandom() * 4294967295.0);
-    } while (w == 0);
-    return w;
+        word = static_cast<uint32_t>(DrawRandom() * 4294967295.0);
+    } while (word == 0);
+    return word;
 }
 
 namespace {

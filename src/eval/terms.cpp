@@ -91,16 +91,16 @@ inline uint64_t StraightAttacks(int bit, uint64_t occupied) {
 // The search's sink: the weighted sums.
 struct ScoreSink {
     int mg = 0, eg = 0;
-    void Add(const EvalPair& w, int n) {
-        mg += w.mg * n;
-        eg += w.eg * n;
+    void Add(const EvalPair& wt, int n) {
+        mg += wt.mg * n;
+        eg += wt.eg * n;
     }
 };
 // The tuner's sink: how often each weight pair entered.
 struct TraceSink {
     EvalTrace* trace;
-    void Add(const EvalPair& w, int n) {
-        const auto at = reinterpret_cast<uintptr_t>(&w);
+    void Add(const EvalPair& wt, int n) {
+        const auto at = reinterpret_cast<uintptr_t>(&wt);
         const auto base = reinterpret_cast<uintptr_t>(&evalWeights);
         trace->count[(at - base) / sizeof(EvalPair)] += static_cast<int16_t>(n);
     }
@@ -109,7 +109,7 @@ struct TraceSink {
 // The pawn structure of one colour, with its passed pawns.
 template <typename Sink>
 uint64_t PawnStructure(Sink& sink, int c, uint64_t own, uint64_t enemy) {
-    const EvalWeights& w = evalWeights;
+    const EvalWeights& wt = evalWeights;
     const int sign = c == kWhite ? 1 : -1;
     const uint64_t ownAttacks = PawnAttacks(c, own);
     const uint64_t enemyAttacks = PawnAttacks(1 - c, enemy);
@@ -121,15 +121,15 @@ uint64_t PawnStructure(Sink& sink, int c, uint64_t own, uint64_t enemy) {
         const uint64_t stop = c == kWhite ? bit << 8 : bit >> 8;
         if ((kPawnMasks.passed[c][sq] & enemy) == 0 && (kPawnMasks.front[c][sq] & own) == 0) {
             passed |= bit;
-            sink.Add(w.passedPawn[rank], sign);
+            sink.Add(wt.passedPawn[rank], sign);
         }
-        if (kPawnMasks.front[c][sq] & own) sink.Add(w.doubledPawn, sign);
+        if (kPawnMasks.front[c][sq] & own) sink.Add(wt.doubledPawn, sign);
         const uint64_t beside = (bit << 1 & ~kFileA) | (bit >> 1 & ~kFileH);
-        if ((ownAttacks & bit) || (own & beside)) sink.Add(w.connectedPawn[rank], sign);
+        if ((ownAttacks & bit) || (own & beside)) sink.Add(wt.connectedPawn[rank], sign);
         if ((kPawnMasks.adjacent[sq] & own) == 0) {
-            sink.Add(w.isolatedPawn, sign);
+            sink.Add(wt.isolatedPawn, sign);
         } else if ((kPawnMasks.behindSide[c][sq] & own) == 0 && (stop & enemyAttacks)) {
-            sink.Add(w.backwardPawn, sign);
+            sink.Add(wt.backwardPawn, sign);
         }
     }
     return passed;
@@ -213,7 +213,7 @@ int DrawScale(int whiteView) {
 template <typename Sink>
 void SumTerms(Sink& sink) {
     const Position& p = pos;
-    const EvalWeights& w = evalWeights;
+    const EvalWeights& wt = evalWeights;
     const uint64_t occupied = p.occupied[0] | p.occupied[1];
     const uint64_t pawns[2] = {p.kinds[0][1], p.kinds[1][1]};
     const uint64_t pawnAttacks[2] = {PawnAttacks(0, pawns[0]), PawnAttacks(1, pawns[1])};
@@ -238,9 +238,9 @@ void SumTerms(Sink& sink) {
         const int ownKing = BitIndex(p.kingSquare[c]), enemyKing = BitIndex(p.kingSquare[1 - c]);
         for (int kind = 1; kind <= 6; ++kind) {
             const uint64_t set = p.kinds[c][kind];
-            if (kind <= 5) sink.Add(w.material[kind - 1], sign * Count(set));
+            if (kind <= 5) sink.Add(wt.material[kind - 1], sign * Count(set));
             for (uint64_t b = set; b != 0; b &= b - 1)
-                sink.Add(w.squares[kind - 1][__builtin_ctzll(b) ^ mirror], sign);
+                sink.Add(wt.squares[kind - 1][__builtin_ctzll(b) ^ mirror], sign);
         }
         for (uint64_t b = passed[c]; b != 0; b &= b - 1) {
             const int sq = __builtin_ctzll(b);
@@ -248,9 +248,9 @@ void SumTerms(Sink& sink) {
             // A pawn on its last rank (only an edited set-up leaves one there) has no next square.
             if (rank == 7) continue;
             const int stop = c == kWhite ? sq + 8 : sq - 8;
-            if (occupied & (uint64_t{1} << stop)) sink.Add(w.passedBlocked[rank], sign);
+            if (occupied & (uint64_t{1} << stop)) sink.Add(wt.passedBlocked[rank], sign);
             const int lead = geo.bits.distance[enemyKing][stop] - geo.bits.distance[ownKing][stop];
-            sink.Add(w.passedKingDistance[rank], sign * lead);
+            sink.Add(wt.passedKingDistance[rank], sign * lead);
         }
         const uint64_t reachable = ~p.occupied[c] & ~pawnAttacks[1 - c];
         const uint64_t zone = geo.bits.kingSteps[enemyKing] | uint64_t{1} << enemyKing;
@@ -260,27 +260,27 @@ void SumTerms(Sink& sink) {
             if (attacks & zone) ++zoneAttackers;
             sink.Add(mobility[Count(attacks & reachable)], sign);
             const int hits = Count(attacks & zone);
-            if (hits) sink.Add(w.kingZoneAttack[zoneIndex], sign * hits);
+            if (hits) sink.Add(wt.kingZoneAttack[zoneIndex], sign * hits);
         };
         for (uint64_t b = p.kinds[c][2]; b != 0; b &= b - 1)
-            piece(geo.bits.knightSteps[__builtin_ctzll(b)], w.knightMobility, 0);
+            piece(geo.bits.knightSteps[__builtin_ctzll(b)], wt.knightMobility, 0);
         for (uint64_t b = p.kinds[c][3]; b != 0; b &= b - 1)
-            piece(DiagonalAttacks(__builtin_ctzll(b), occupied), w.bishopMobility, 1);
+            piece(DiagonalAttacks(__builtin_ctzll(b), occupied), wt.bishopMobility, 1);
         for (uint64_t b = p.kinds[c][4]; b != 0; b &= b - 1)
-            piece(StraightAttacks(__builtin_ctzll(b), occupied), w.rookMobility, 2);
+            piece(StraightAttacks(__builtin_ctzll(b), occupied), wt.rookMobility, 2);
         for (uint64_t b = p.kinds[c][5]; b != 0; b &= b - 1) {
             const int sq = __builtin_ctzll(b);
-            piece(DiagonalAttacks(sq, occupied) | StraightAttacks(sq, occupied), w.queenMobility,
+            piece(DiagonalAttacks(sq, occupied) | StraightAttacks(sq, occupied), wt.queenMobility,
                   3);
         }
         if (zoneAttackers > 0)
-            sink.Add(w.kingAttackers[zoneAttackers < 4 ? zoneAttackers - 1 : 3], sign);
+            sink.Add(wt.kingAttackers[zoneAttackers < 4 ? zoneAttackers - 1 : 3], sign);
         const uint64_t holes = pawnAttacks[c] & OutpostRanks(c);
         for (int kind = 2; kind <= 3; ++kind)
             for (uint64_t b = p.kinds[c][kind] & holes; b != 0; b &= b - 1) {
                 const int sq = __builtin_ctzll(b);
                 if (kPawnMasks.passed[c][sq] & kPawnMasks.adjacent[sq] & pawns[1 - c]) continue;
-                sink.Add(kind == 2 ? w.knightOutpost : w.bishopOutpost, sign);
+                sink.Add(kind == 2 ? wt.knightOutpost : wt.bishopOutpost, sign);
             }
         const int rank = RelativeRank(c, ownKing), file = ownKing & 7;
         if (rank <= 1) {
@@ -292,17 +292,17 @@ void SumTerms(Sink& sink) {
                 if (pawns[c] >> one & 1) ++near;
                 if (pawns[c] >> two & 1) ++far;
             }
-            sink.Add(w.pawnShield[0], sign * near);
-            sink.Add(w.pawnShield[1], sign * far);
+            sink.Add(wt.pawnShield[0], sign * near);
+            sink.Add(wt.pawnShield[1], sign * far);
         }
-        if ((pawns[c] & FileMask(file)) == 0) sink.Add(w.kingOpenFile, sign);
-        if (Count(p.kinds[c][3]) >= 2) sink.Add(w.bishopPair, sign);
+        if ((pawns[c] & FileMask(file)) == 0) sink.Add(wt.kingOpenFile, sign);
+        if (Count(p.kinds[c][3]) >= 2) sink.Add(wt.bishopPair, sign);
         for (uint64_t b = p.kinds[c][4]; b != 0; b &= b - 1) {
             const int sq = __builtin_ctzll(b);
             const uint64_t file = FileMask(sq & 7);
             if ((file & pawns[c]) == 0)
-                sink.Add((file & pawns[1 - c]) ? w.rookHalfOpenFile : w.rookOpenFile, sign);
-            if (RelativeRank(c, sq) == 6) sink.Add(w.rookSeventh, sign);
+                sink.Add((file & pawns[1 - c]) ? wt.rookHalfOpenFile : wt.rookOpenFile, sign);
+            if (RelativeRank(c, sq) == 6) sink.Add(wt.rookSeventh, sign);
         }
     }
     uint64_t all[2];
@@ -314,15 +314,15 @@ void SumTerms(Sink& sink) {
         const uint64_t* enemy = p.kinds[1 - c];
         for (int kind = 2; kind <= 5; ++kind)
             if (const int n = Count(pawnAttacks[c] & enemy[kind]))
-                sink.Add(w.pawnThreat[kind - 2], sign * n);
+                sink.Add(wt.pawnThreat[kind - 2], sign * n);
         const uint64_t minors = attacked[c][0] | attacked[c][1];
-        if (const int n = Count(minors & enemy[4])) sink.Add(w.minorThreat[0], sign * n);
-        if (const int n = Count(minors & enemy[5])) sink.Add(w.minorThreat[1], sign * n);
-        if (const int n = Count(attacked[c][2] & enemy[5])) sink.Add(w.rookThreat, sign * n);
+        if (const int n = Count(minors & enemy[4])) sink.Add(wt.minorThreat[0], sign * n);
+        if (const int n = Count(minors & enemy[5])) sink.Add(wt.minorThreat[1], sign * n);
+        if (const int n = Count(attacked[c][2] & enemy[5])) sink.Add(wt.rookThreat, sign * n);
         const uint64_t pieces = enemy[2] | enemy[3] | enemy[4] | enemy[5];
-        if (const int n = Count(all[c] & ~all[1 - c] & pieces)) sink.Add(w.hangingPiece, sign * n);
+        if (const int n = Count(all[c] & ~all[1 - c] & pieces)) sink.Add(wt.hangingPiece, sign * n);
     }
-    sink.Add(w.tempo, p.sideToMove == kWhite ? 1 : -1);
+    sink.Add(wt.tempo, p.sideToMove == kWhite ? 1 : -1);
 }
 
 int Phase() {

@@ -239,11 +239,11 @@ namespace {
 // written with a relaxed atomic access, and a slot's lock word is stored mixed with its other
 // words (see SlotLock). A slot read while another thread writes it may hold words of two
 // stores; its lock then fails the key test, and the slot counts as holding another position.
-inline uint32_t LoadWord(const uint32_t& w) {
-    return __atomic_load_n(&w, __ATOMIC_RELAXED);
+inline uint32_t LoadWord(const uint32_t& word) {
+    return __atomic_load_n(&word, __ATOMIC_RELAXED);
 }
-inline void StoreWord(uint32_t& w, uint32_t v) {
-    __atomic_store_n(&w, v, __ATOMIC_RELAXED);
+inline void StoreWord(uint32_t& word, uint32_t v) {
+    __atomic_store_n(&word, v, __ATOMIC_RELAXED);
 }
 inline TtEntry LoadSlot(const TtEntry& e) {
     return {LoadWord(e.header), LoadWord(e.lock), LoadWord(e.moveAndValue), LoadWord(e.nodes),

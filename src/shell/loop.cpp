@@ -58,8 +58,8 @@ bool ReadStreamLine(char* buf) {
 bool LeavesTheGame(const char* word) {
     static const char* const words[] = {"result", "force",  "new",      "edit",
                                         "undo",   "remove", "setboard", "exit"};
-    for (const char* w : words)
-        if (!strcmp(word, w)) return true;
+    for (const char* known : words)
+        if (!strcmp(word, known)) return true;
     return false;
 }
 

@@ -86,20 +86,20 @@ SideRights RightsOfSideToMove() {
 }
 }  // namespace
 
-int CastlingInputScore(const char* w) {
-    if (roles.forceMode || strchr(w, '-')) return 0;
+int CastlingInputScore(const char* word) {
+    if (roles.forceMode || strchr(word, '-')) return 0;
     const SideRights r = RightsOfSideToMove();
-    if ((r.shortRight && !strcmp(w, "e1g1")) || (r.longRight && !strcmp(w, "e1c1")))
+    if ((r.shortRight && !strcmp(word, "e1g1")) || (r.longRight && !strcmp(word, "e1c1")))
         return -CastlingIncentive();
     return 0;
 }
 
 namespace {
 // The promotion piece type named after the four square characters, or 0 when none is named.
-PieceCode PromotionNamed(const char* w) {
-    const size_t at = strchr(w, '-') ? 5 : 4;
-    if (strlen(w) <= at) return 0;
-    switch (tolower(static_cast<unsigned char>(w[at]))) {
+PieceCode PromotionNamed(const char* word) {
+    const size_t at = strchr(word, '-') ? 5 : 4;
+    if (strlen(word) <= at) return 0;
+    switch (tolower(static_cast<unsigned char>(word[at]))) {
         case 'q':
             return kQueen;
         case 'r':
@@ -114,9 +114,9 @@ PieceCode PromotionNamed(const char* w) {
 }
 }  // namespace
 
-void ParseMove(char* w) {
+void ParseMove(char* word) {
     ShellState& s = shell;
-    if (w[0] == '\0') {
+    if (word[0] == '\0') {
         if (s.skipEmptyMove)
             s.skipEmptyMove = 0;
         else
@@ -124,60 +124,60 @@ void ParseMove(char* w) {
         return;
     }
     if (hist.ply >= kMaxGamePly) {
-        Print("Illegal move (game too long): %s\n", w);
+        Print("Illegal move (game too long): %s\n", word);
         return;
     }
     // The text as the interface sent it, for the refusal.
     char given[kLineSize];
-    snprintf(given, sizeof given, "%s", w);
+    snprintf(given, sizeof given, "%s", word);
     // xboard names under-promotions (e7e8n); the named piece is the one played.
-    const PieceCode promotionType = PromotionNamed(w);
+    const PieceCode promotionType = PromotionNamed(word);
     char p = 0;
     bool translated = false;
     if (!roles.forceMode) {
-        if (strchr(w, '-')) {
-            p = strlen(w) >= 6 ? w[5] : 0;
+        if (strchr(word, '-')) {
+            p = strlen(word) >= 6 ? word[5] : 0;
             translated = true;
         } else {
-            s.searchScore = static_cast<int16_t>(s.searchScore + CastlingInputScore(w));
+            s.searchScore = static_cast<int16_t>(s.searchScore + CastlingInputScore(word));
             const SideRights r = RightsOfSideToMove();
-            if (r.shortRight && (!strcmp(w, "e1g1") || !strcmp(w, "e8g8"))) {
-                strcpy(w, "0-0");
+            if (r.shortRight && (!strcmp(word, "e1g1") || !strcmp(word, "e8g8"))) {
+                strcpy(word, "0-0");
                 translated = true;
-            } else if (r.longRight && (!strcmp(w, "e1c1") || !strcmp(w, "e8c8"))) {
-                strcpy(w, "0-0-0");
+            } else if (r.longRight && (!strcmp(word, "e1c1") || !strcmp(word, "e8c8"))) {
+                strcpy(word, "0-0-0");
                 translated = true;
             }
         }
     }
     if (!translated) {
         // Dash insertion: e2e4 becomes e2-e4, e7e8q becomes e7-e8, e2 becomes e2-.
-        const size_t len = strlen(w);
+        const size_t len = strlen(word);
         if (len >= 2) {
             char t[8];
             size_t k = 0;
-            t[k++] = w[0];
-            t[k++] = w[1];
+            t[k++] = word[0];
+            t[k++] = word[1];
             t[k++] = '-';
-            for (size_t i = 2; i < 4 && i < len; ++i) t[k++] = w[i];
+            for (size_t i = 2; i < 4 && i < len; ++i) t[k++] = word[i];
             t[k] = '\0';
-            strcpy(w, t);
+            strcpy(word, t);
         }
         p = 0;
     }
-    if (p && strchr("qQrRnNbB", p) && strlen(w) > 5) w[5] = '\0';
+    if (p && strchr("qQrRnNbB", p) && strlen(word) > 5) word[5] = '\0';
 
     Move* list = nullptr;
     uint8_t n = 0;
     GenerateMoves(&list, &n);
-    const size_t len = strlen(w);
+    const size_t len = strlen(word);
     bool played = false;
     for (int i = 0; i < n; ++i) {
         char text[kMoveTextSize];
         FormatMove(list[i], true, text);
         const char* t = text;
         while (*t == ' ') ++t;
-        if (strncmp(t, w, len) != 0) continue;
+        if (strncmp(t, word, len) != 0) continue;
         if (promotionType && list[i].promotion && (list[i].promotion & ~1) != promotionType)
             continue;
         PlayInterfaceMove(list[i]);

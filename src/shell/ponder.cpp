@@ -31,8 +31,8 @@ bool AnsweredWhilePondering(const char* word) {
         "time",     "otim",      "ping",        "hint",       "hard",       "post",   "nopost",
         "computer", "name",      "rating",      "accepted",   "rejected",   "random", ".",
         "?",        "whispered", "heardkibitz", "heardshout", "heardsshout"};
-    for (const char* w : words)
-        if (!strcmp(word, w)) return true;
+    for (const char* known : words)
+        if (!strcmp(word, known)) return true;
     return false;
 }
 

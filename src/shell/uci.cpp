@@ -28,14 +28,14 @@ struct Words {
 };
 Words words;
 
-void SplitWords(const char* line, Words* w) {
-    snprintf(w->text, sizeof w->text, "%s", line);
-    w->count = 0;
-    char* p = w->text;
-    while (*p && w->count < kMaxWords) {
+void SplitWords(const char* line, Words* args) {
+    snprintf(args->text, sizeof args->text, "%s", line);
+    args->count = 0;
+    char* p = args->text;
+    while (*p && args->count < kMaxWords) {
         while (*p && isspace(static_cast<unsigned char>(*p))) ++p;
         if (!*p) break;
-        w->word[w->count++] = p;
+        args->word[args->count++] = p;
         while (*p && !isspace(static_cast<unsigned char>(*p))) ++p;
         if (*p) *p++ = '\0';
     }
@@ -113,21 +113,21 @@ bool CheckValue(const char* text, bool* on) {
 
 // "setoption name NAME [value VALUE]": the name may hold blanks; both are compared without
 // regard to case.
-void CmdSetOption(const Words& w) {
+void CmdSetOption(const Words& args) {
     char name[128] = "", value[128] = "";
     bool inValue = false, sawName = false;
-    for (int i = 1; i < w.count; ++i) {
-        if (!inValue && !sawName && SameWord(w.word[i], "name")) {
+    for (int i = 1; i < args.count; ++i) {
+        if (!inValue && !sawName && SameWord(args.word[i], "name")) {
             sawName = true;
             continue;
         }
-        if (!inValue && sawName && SameWord(w.word[i], "value")) {
+        if (!inValue && sawName && SameWord(args.word[i], "value")) {
             inValue = true;
             continue;
         }
         char* into = inValue ? value : name;
         const size_t len = strlen(into);
-        snprintf(into + len, 128 - len, "%s%s", len ? " " : "", w.word[i]);
+        snprintf(into + len, 128 - len, "%s%s", len ? " " : "", args.word[i]);
     }
     if (!sawName || !name[0]) {
         Emit("info string setoption needs a name\n");
@@ -197,25 +197,25 @@ void StartUciGame() {
 
 // "position startpos|fen FEN [moves M...]": a position the FEN does not describe leaves the
 // last one as it was; the moves are played up to the first that is illegal.
-void CmdPosition(const Words& w) {
+void CmdPosition(const Words& args) {
     int i = 1;
     char fen[kLineSize] = "";
     bool fromFen = false;
-    if (i < w.count && SameWord(w.word[i], "startpos")) {
+    if (i < args.count && SameWord(args.word[i], "startpos")) {
         ++i;
-    } else if (i < w.count && SameWord(w.word[i], "fen")) {
+    } else if (i < args.count && SameWord(args.word[i], "fen")) {
         fromFen = true;
         ++i;
         size_t len = 0;
-        for (int f = 0; f < 6 && i < w.count && !SameWord(w.word[i], "moves"); ++f, ++i) {
-            const int n = snprintf(fen + len, sizeof fen - len, "%s%s", len ? " " : "", w.word[i]);
+        for (int f = 0; f < 6 && i < args.count && !SameWord(args.word[i], "moves"); ++f, ++i) {
+            const int n = snprintf(fen + len, sizeof fen - len, "%s%s", len ? " " : "", args.word[i]);
             if (n < 0 || len + static_cast<size_t>(n) >= sizeof fen) {
                 Emit("info string Illegal position: FEN too long\n");
                 return;
             }
             len += static_cast<size_t>(n);
         }
-        if (i < w.count && !SameWord(w.word[i], "moves")) {
+        if (i < args.count && !SameWord(args.word[i], "moves")) {
             Emit("info string Illegal position: more than six FEN fields\n");
             return;
         }
@@ -223,10 +223,10 @@ void CmdPosition(const Words& w) {
         Emit("info string position needs startpos or fen\n");
         return;
     }
-    int firstMove = w.count;
-    if (i < w.count) {
-        if (!SameWord(w.word[i], "moves")) {
-            Emit("info string Unexpected word in position: %s\n", w.word[i]);
+    int firstMove = args.count;
+    if (i < args.count) {
+        if (!SameWord(args.word[i], "moves")) {
+            Emit("info string Unexpected word in position: %s\n", args.word[i]);
             return;
         }
         firstMove = i + 1;
@@ -242,17 +242,17 @@ void CmdPosition(const Words& w) {
         SetUpInitialPositionInGame();
     }
     StartGameFromPosition(fromFen);
-    const int moves = w.count - firstMove;
+    const int moves = args.count - firstMove;
     roles.engineColour = (moves % 2 == 0) ? pos.sideToMove : 1 - pos.sideToMove;
     roles.forceMode = 1;
-    for (int k = firstMove; k < w.count; ++k) {
+    for (int k = firstMove; k < args.count; ++k) {
         if (hist.ply >= kMaxGamePly) {
-            Emit("info string Game too long: no room for %s and the moves after it\n", w.word[k]);
+            Emit("info string Game too long: no room for %s and the moves after it\n", args.word[k]);
             break;
         }
         Move m;
-        if (strlen(w.word[k]) > 5 || MatchMoveText(w.word[k], &m) != MoveTextMatch::Legal) {
-            Emit("info string Illegal move: %s (the position is the one before it)\n", w.word[k]);
+        if (strlen(args.word[k]) > 5 || MatchMoveText(args.word[k], &m) != MoveTextMatch::Legal) {
+            Emit("info string Illegal move: %s (the position is the one before it)\n", args.word[k]);
             break;
         }
         PlayInterfaceMove(m);
@@ -389,9 +389,9 @@ void GiveBestMove(const SearchResult& r) {
 // The count reads no input until it ends, so its depth is bounded (perft 7 of the start position
 // already takes some minutes).
 constexpr int kMaxPerftDepth = 10;
-void CmdPerft(const Words& w) {
+void CmdPerft(const Words& args) {
     long long depth = 0;
-    if (w.count < 3 || !ReadInteger(w.word[2], &depth) || depth < 1 || depth > kMaxPerftDepth) {
+    if (args.count < 3 || !ReadInteger(args.word[2], &depth) || depth < 1 || depth > kMaxPerftDepth) {
         Emit("info string go perft takes a depth of 1 to %d\n", kMaxPerftDepth);
         return;
     }
@@ -413,8 +413,8 @@ void CmdPerft(const Words& w) {
     Emit("\nNodes searched: %llu\n\n", static_cast<unsigned long long>(total));
 }
 
-void CmdGo(const Words& w) {
-    if (w.count >= 2 && !strcmp(w.word[1], "perft")) return CmdPerft(w);
+void CmdGo(const Words& args) {
+    if (args.count >= 2 && !strcmp(args.word[1], "perft")) return CmdPerft(args);
     long long wtime = 0, btime = 0, winc = 0, binc = 0, movesToGo = 0, moveTime = 0;
     long long depth = 0, nodes = 0, mate = 0;
     // Which limits the line gave: a limit of zero or below is still a limit (an interface may
@@ -428,14 +428,14 @@ void CmdGo(const Words& w) {
                                            "depth", "nodes", "mate", "movetime"};
     long long* const targets[] = {&wtime, &btime, &winc, &binc,    &movesToGo,
                                   &depth, &nodes, &mate, &moveTime};
-    for (int i = 1; i < w.count; ++i) {
-        const char* word = w.word[i];
+    for (int i = 1; i < args.count; ++i) {
+        const char* word = args.word[i];
         int k = 0;
         while (k < 9 && strcmp(word, numbered[k]) != 0) ++k;
         if (k < 9) {
             searchMoves = false;
             long long v;
-            if (i + 1 < w.count && ReadInteger(w.word[i + 1], &v)) {
+            if (i + 1 < args.count && ReadInteger(args.word[i + 1], &v)) {
                 *targets[k] = v;
                 given[k] = true;
                 ++i;

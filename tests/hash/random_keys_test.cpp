@@ -28,11 +28,11 @@ struct Reference {
         return std::ldexp(static_cast<double>(x), -48);
     }
     uint32_t Word() {
-        uint32_t w;
+        uint32_t word;
         do {
-            w = static_cast<uint32_t>(Next() * 4294967295.0);
-        } while (w == 0);
-        return w;
+            word = static_cast<uint32_t>(Next() * 4294967295.0);
+        } while (word == 0);
+        return word;
     }
     HashKey Key() {
         HashKey k;
@@ -122,10 +122,10 @@ TEST_F(RandomKeys, ZeroKeyWordIsDrawnAgain) {
     const uint64_t previous = ((5 - 0xB) * inverse) & kMask48;
     SeedRandomWith(0);
     SetGenerator(previous);
-    const uint32_t w = DrawKeyWord();
-    EXPECT_NE(w, 0u);
+    const uint32_t word = DrawKeyWord();
+    EXPECT_NE(word, 0u);
     const uint64_t next = (kMultiplier * 5 + 0xB) & kMask48;
-    EXPECT_EQ(w, static_cast<uint32_t>(std::ldexp(static_cast<double>(next), -48) * 4294967295.0));
+    EXPECT_EQ(word, static_cast<uint32_t>(std::ldexp(static_cast<double>(next), -48) * 4294967295.0));
     EXPECT_EQ(StateOfGenerator(), next);
 }
 

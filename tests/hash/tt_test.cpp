@@ -474,8 +474,8 @@ TEST(TransTableSharing, ASlotMadeOfTwoStoresHoldsNeitherKey) {
                                              &TtEntry::moveAndValue, &TtEntry::nodes,
                                              &TtEntry::stamp};
         TtEntry mixed = first;
-        for (int w = 0; w < 5; ++w)
-            if (mask & (1 << w)) mixed.*words[w] = second.*words[w];
+        for (int slot = 0; slot < 5; ++slot)
+            if (mask & (1 << slot)) mixed.*words[slot] = second.*words[slot];
         // Words equal in both stores make some mixes equal to one of them.
         const bool isFirst = !memcmp(&mixed, &first, sizeof mixed);
         const bool isSecond = !memcmp(&mixed, &second, sizeof mixed);

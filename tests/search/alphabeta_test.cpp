@@ -405,20 +405,20 @@ TEST(AlphaBetaOracle, GamePositionsAgreeWithMinimaxInFullAndAspirationWindows) {
                            {exact - 80, exact + 80},
                            {exact + 1, exact + 81},
                            {exact - 81, exact - 1}};
-            for (const Window& w : windows) {
+            for (const Window& win : windows) {
                 SetUpFen(fen);
                 PrepareTreeSearch();
                 PathMove* line = nullptr;
-                const int got = AlphaBeta(depth, w.alpha, w.beta, &line);
+                const int got = AlphaBeta(depth, win.alpha, win.beta, &line);
                 FreePath(line);
-                if (exact <= w.alpha) {
-                    EXPECT_LE(got, w.alpha);
+                if (exact <= win.alpha) {
+                    EXPECT_LE(got, win.alpha);
                     EXPECT_GE(got, exact);
-                } else if (exact >= w.beta) {
-                    EXPECT_GE(got, w.beta);
+                } else if (exact >= win.beta) {
+                    EXPECT_GE(got, win.beta);
                     EXPECT_LE(got, exact);
                 } else {
-                    EXPECT_EQ(got, exact) << "window " << w.alpha << " " << w.beta;
+                    EXPECT_EQ(got, exact) << "window " << win.alpha << " " << win.beta;
                 }
             }
         }

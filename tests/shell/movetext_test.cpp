@@ -154,11 +154,11 @@ TEST(MoveTextParse, Cases) {
         settings.castlingIncentive = 40;
         const uint8_t side = pos.sideToMove;
         const uint16_t lists = moveStats.moveListCount;
-        char w[kLineSize];
-        strcpy(w, c.input);
-        const std::string out = CaptureOutput([&] { ParseMove(w); });
+        char text[kLineSize];
+        strcpy(text, c.input);
+        const std::string out = CaptureOutput([&] { ParseMove(text); });
         EXPECT_EQ(out, c.output);
-        EXPECT_STREQ(w, c.rewritten);
+        EXPECT_STREQ(text, c.rewritten);
         EXPECT_EQ(shell.searchScore, 100 + c.scoreChange);
         EXPECT_EQ(moveStats.moveListCount, lists) << "the move list was not released";
         if (*c.played) {
@@ -178,24 +178,24 @@ TEST(MoveTextParse, Cases) {
 TEST(MoveTextParse, PlayedMoveKinds) {
     testing_support::SetUpFen(kInitial);
     roles.forceMode = 0;
-    char w[kLineSize] = "e2e4";
-    CaptureOutput([&] { ParseMove(w); });
+    char text[kLineSize] = "e2e4";
+    CaptureOutput([&] { ParseMove(text); });
     EXPECT_EQ(hist.moveHistory[0].kind, DoublePush);
     EXPECT_EQ(pos.sideToMove, kBlack);
     EXPECT_EQ(hist.enPassantSquare[1], Sq("e3"));
 
     testing_support::SetUpFen(kCastlingWhite);
     roles.forceMode = 0;
-    strcpy(w, "0-0-0");
-    CaptureOutput([&] { ParseMove(w); });
+    strcpy(text, "0-0-0");
+    CaptureOutput([&] { ParseMove(text); });
     EXPECT_EQ(hist.moveHistory[0].kind, CastleLong);
     EXPECT_EQ(pos.board[Sq("d1")], 17);
     EXPECT_EQ(pos.board[Sq("c1")], 65);
 
     testing_support::SetUpFen(kPromotion);
     roles.forceMode = 0;
-    strcpy(w, "e7d8n");
-    CaptureOutput([&] { ParseMove(w); });
+    strcpy(text, "e7d8n");
+    CaptureOutput([&] { ParseMove(text); });
     EXPECT_EQ(hist.moveHistory[0].kind, Capture | Promotion);
     EXPECT_EQ(pos.board[Sq("d8")], 5);
     EXPECT_EQ(pos.material[kWhite], 3200 + 310);
@@ -204,21 +204,21 @@ TEST(MoveTextParse, PlayedMoveKinds) {
 TEST(MoveTextParse, EmptyTextSkippedOnceAfterNewGame) {
     testing_support::SetUpFen(kInitial);
     shell.skipEmptyMove = 1;
-    char w[kLineSize] = "";
-    EXPECT_EQ(CaptureOutput([&] { ParseMove(w); }), "");
+    char text[kLineSize] = "";
+    EXPECT_EQ(CaptureOutput([&] { ParseMove(text); }), "");
     EXPECT_EQ(shell.skipEmptyMove, 0);
-    EXPECT_EQ(CaptureOutput([&] { ParseMove(w); }), "Error: (move required)\n");
+    EXPECT_EQ(CaptureOutput([&] { ParseMove(text); }), "Error: (move required)\n");
 }
 
 TEST(MoveTextParse, PieceLettersSurviveAnError) {
     testing_support::SetUpFen(kInitial);
     uint8_t letters[256];
     memcpy(letters, pieceLetter, sizeof letters);
-    char w[kLineSize] = "e2e5";
-    CaptureOutput([&] { ParseMove(w); });
+    char text[kLineSize] = "e2e5";
+    CaptureOutput([&] { ParseMove(text); });
     EXPECT_EQ(memcmp(letters, pieceLetter, sizeof letters), 0);
-    strcpy(w, "g1f3");
-    CaptureOutput([&] { ParseMove(w); });
+    strcpy(text, "g1f3");
+    CaptureOutput([&] { ParseMove(text); });
     EXPECT_EQ(memcmp(letters, pieceLetter, sizeof letters), 0);
     EXPECT_EQ(pieceLetter[5], 'N');
     EXPECT_EQ(pieceLetter[64], 'k');
