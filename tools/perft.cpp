@@ -10,6 +10,7 @@
 #include "movegen/movegen.h"
 #include "output/output.h"
 #include "shell/shell.h"
+#include "worker/worker.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ bool SetUp(const std::string& fen) {
     output::capture = &sink;
     const bool ok = LoadFen(fen.c_str(), fischerRandom);
     output::capture = nullptr;
-    evalState.endgameReached = 1;
+    mainWorker.evalState.endgameReached = 1;
     return ok;
 }
 
@@ -79,7 +80,7 @@ int RunEpd(const char* file, int maxDepth, bool bulk) {
             at += 2;
             if (depth > maxDepth) continue;
             SetUp(fen);
-            const uint64_t got = Perft(depth, bulk);
+            const uint64_t got = Perft(mainWorker, depth, bulk);
             totalNodes += got;
             const bool ok = got == expected;
             printf("%s D%d %llu %s\n", fen.c_str(), depth, static_cast<unsigned long long>(got),
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
     if (divide && depth > 0) {
         Move moves[kMoveBufferSize];
         uint64_t leaves[kMoveBufferSize];
-        const int n = PerftByMove(depth, bulk, moves, leaves);
+        const int n = PerftByMove(mainWorker, depth, bulk, moves, leaves);
         for (int i = 0; i < n; ++i) {
             char text[kMoveTextSize];
             FormatMove(moves[i], false, text);
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
             printf("%s %llu\n", text, static_cast<unsigned long long>(leaves[i]));
         }
     } else {
-        total = Perft(depth, bulk);
+        total = Perft(mainWorker, depth, bulk);
     }
     ReportSpeed(total, Seconds(start));
     printf("%llu\n", static_cast<unsigned long long>(total));

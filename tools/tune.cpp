@@ -17,6 +17,7 @@
 #include "eval/eval.h"
 #include "output/output.h"
 #include "shell/shell.h"
+#include "worker/worker.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ bool ReadPositions(const char* path, Data* data) {
         std::string fen(line, mark - line);
         sink.clear();
         if (!LoadFen(fen.c_str())) continue;
-        TraceEvaluation(&trace);
+        TraceEvaluation(mainWorker, &trace);
         Sample s{static_cast<uint32_t>(data->features.size()), 0, result,
                  static_cast<uint8_t>(trace.phase), static_cast<uint8_t>(trace.scale)};
         for (int i = 0; i < kEvalWeightCount; ++i)
@@ -163,7 +164,7 @@ int Explain(const char* fen) {
         return 1;
     }
     EvalTrace trace;
-    const int score = TraceEvaluation(&trace);
+    const int score = TraceEvaluation(mainWorker, &trace);
     const EvalPair* p = reinterpret_cast<const EvalPair*>(&evalWeights);
     for (const Table& t : kTables)
         for (int i = 0; i < t.count; ++i) {

@@ -6,11 +6,9 @@
 #include <cstring>
 
 #include "eval/eval.h"
+#include "worker/worker.h"
 
-alignas(64) VEXARON_PER_THREAD constinit Position pos{};
-alignas(64) VEXARON_PER_THREAD constinit GameHistory hist{};
-VEXARON_PER_THREAD constinit GameRoles roles{};
-void (*positionKeyMade)(const HashKey& key) = nullptr;
+void (*positionKeyMade)(const Worker& w, const HashKey& key) = nullptr;
 Geometry geo;
 uint8_t pieceLetter[256];
 
@@ -49,49 +47,49 @@ void SetOrthodoxCastling() {
     castlingLayout = kOrthodoxLayout;
 }
 
-void StartHistory() {
-    hist.storedPlies = 0;
-    hist.ply = 0;
-    hist.castlingRights[0] = 0;
-    hist.enPassantSquare[0] = 1;
-    hist.hashKeys[0] = HashKey{};
-    hist.lastIrreversiblePly[0] = 0;
-    hist.reversibleBeforeStart = 0;
-    hist.lastMoveTo = 0;
+void StartHistory(Worker& w) {
+    w.hist.storedPlies = 0;
+    w.hist.ply = 0;
+    w.hist.castlingRights[0] = 0;
+    w.hist.enPassantSquare[0] = 1;
+    w.hist.hashKeys[0] = HashKey{};
+    w.hist.lastIrreversiblePly[0] = 0;
+    w.hist.reversibleBeforeStart = 0;
+    w.hist.lastMoveTo = 0;
 }
 
-void ClearBoard() {
-    for (auto& cell : pos.board) cell = kOffBoard;
+void ClearBoard(Worker& w) {
+    for (auto& cell : w.pos.board) cell = kOffBoard;
     for (int r = 2; r <= 9; ++r)
-        for (int c = 1; c <= 8; ++c) pos.board[16 * r + c] = 0;
-    pos.sideToMove = kWhite;
-    pos.pieceCount[0] = pos.pieceCount[1] = 0;
-    pos.occupied[0] = pos.occupied[1] = 0;
-    memset(pos.kinds, 0, sizeof pos.kinds);
-    for (int s = 33; s <= 152; ++s) pos.pieceIndex[s] = 0;
-    pos.kingSquare[0] = pos.kingSquare[1] = 0;
-    StartHistory();
-    pos.material[0] = pos.material[1] = 0;
-    ComputeTableSums();
+        for (int c = 1; c <= 8; ++c) w.pos.board[16 * r + c] = 0;
+    w.pos.sideToMove = kWhite;
+    w.pos.pieceCount[0] = w.pos.pieceCount[1] = 0;
+    w.pos.occupied[0] = w.pos.occupied[1] = 0;
+    memset(w.pos.kinds, 0, sizeof w.pos.kinds);
+    for (int s = 33; s <= 152; ++s) w.pos.pieceIndex[s] = 0;
+    w.pos.kingSquare[0] = w.pos.kingSquare[1] = 0;
+    StartHistory(w);
+    w.pos.material[0] = w.pos.material[1] = 0;
+    ComputeTableSums(w);
 }
 
-void PlacePiece(PieceCode code, Square square) {
+void PlacePiece(Worker& w, PieceCode code, Square square) {
     const int c = code & 1;
-    const uint8_t n = pos.pieceCount[c];
+    const uint8_t n = w.pos.pieceCount[c];
     if (n >= kListSize) return;  // the lists hold 16 pieces; callers refuse a seventeenth
-    pos.board[square] = code;
-    pos.pieceIndex[square] = n;
-    pos.pieceList[c][n] = {square, code};
-    pos.pieceCount[c] = static_cast<uint8_t>(n + 1);
-    pos.occupied[c] |= SquareBit(square);
-    pos.kinds[c][KindIndex(code)] |= SquareBit(square);
-    if (code & kKing) pos.kingSquare[c] = square;
-    pos.material[c] += evalState.pieceValue[code & 127];
-    RescaleBonusTables();
-    if (KeyTable* t = GetHashTable(code)) XorKey(hist.hashKeys[hist.ply], (*t)[c][square]);
+    w.pos.board[square] = code;
+    w.pos.pieceIndex[square] = n;
+    w.pos.pieceList[c][n] = {square, code};
+    w.pos.pieceCount[c] = static_cast<uint8_t>(n + 1);
+    w.pos.occupied[c] |= SquareBit(square);
+    w.pos.kinds[c][KindIndex(code)] |= SquareBit(square);
+    if (code & kKing) w.pos.kingSquare[c] = square;
+    w.pos.material[c] += w.evalState.pieceValue[code & 127];
+    RescaleBonusTables(w);
+    if (KeyTable* t = GetHashTable(code)) XorKey(w.hist.hashKeys[w.hist.ply], (*t)[c][square]);
 }
 
-void SetInitialPosition() {
+void SetInitialPosition(Worker& w) {
     static const PieceCode officers[8] = {kKnight, kKnight, kBishop, kBishop,
                                           kRook,   kRook,   kQueen,  kKing};
     static const int files[8] = {2, 7, 3, 6, 1, 8, 4, 5};
@@ -99,17 +97,17 @@ void SetInitialPosition() {
         const int backRank = colour ? 1 : 8;
         const int pawnRank = colour ? 2 : 7;
         for (int i = 0; i < 8; ++i)
-            PlacePiece(static_cast<PieceCode>(officers[i] | colour),
+            PlacePiece(w, static_cast<PieceCode>(officers[i] | colour),
                        MakeSquare(files[i], backRank));
         for (int f = 1; f <= 8; ++f)
-            PlacePiece(static_cast<PieceCode>(kPawn | colour), MakeSquare(f, pawnRank));
+            PlacePiece(w, static_cast<PieceCode>(kPawn | colour), MakeSquare(f, pawnRank));
     }
 }
 
-void GrantAllCastlingRights() {
-    hist.castlingRights[hist.ply] = 15;
+void GrantAllCastlingRights(Worker& w) {
+    w.hist.castlingRights[w.hist.ply] = 15;
     for (const Castling& c : castlingLayout.castlings)
-        XorKey(hist.hashKeys[hist.ply], keys.castlingHashTable[c.colour][c.wing]);
+        XorKey(w.hist.hashKeys[w.hist.ply], keys.castlingHashTable[c.colour][c.wing]);
 }
 
 void InitPieceLetters() {
@@ -245,13 +243,13 @@ namespace {
 
 // The lowest type bit (KindIndex) selects the table, as GetHashTable and GetEvalTable do; a code
 // without a type bit goes through them for their error line.
-EvalTable* const evalTableByKind[7] = {nullptr,
-                                       &evalTables.pawnTable,
-                                       &evalTables.knightTable,
-                                       &evalTables.bishopTable,
-                                       &evalTables.rookTable,
-                                       &evalTables.queenTable,
-                                       &evalTables.kingTable};
+EvalTable EvalTables::*const evalTableByKind[7] = {nullptr,
+                                                   &EvalTables::pawnTable,
+                                                   &EvalTables::knightTable,
+                                                   &EvalTables::bishopTable,
+                                                   &EvalTables::rookTable,
+                                                   &EvalTables::queenTable,
+                                                   &EvalTables::kingTable};
 
 // A kind with value and key tables (1 to 6): its rows are read directly.
 inline bool HasTables(int kind) {
@@ -267,92 +265,90 @@ inline void XorPieceKey(HashKey& k, PieceCode code, int colour, Square s) {
     }
 }
 
-inline int TableEntry(PieceCode code, int colour, Square s) {
+inline int TableEntry(Worker& w, PieceCode code, int colour, Square s) {
     const int kind = KindIndex(code);
-    if (HasTables(kind)) return (*evalTableByKind[kind])[colour][s];
-    EvalTable* t = GetEvalTable(code);
+    if (HasTables(kind)) return (w.evalTables.*evalTableByKind[kind])[colour][s];
+    EvalTable* t = GetEvalTable(w, code);
     return t ? (*t)[colour][s] : 0;
 }
 
-inline void AddTableSum(int colour, int delta) {
-    pos.tableSum[colour] = static_cast<int16_t>(static_cast<uint16_t>(pos.tableSum[colour]) +
+inline void AddTableSum(Worker& w, int colour, int delta) {
+    w.pos.tableSum[colour] = static_cast<int16_t>(static_cast<uint16_t>(w.pos.tableSum[colour]) +
                                                 static_cast<uint16_t>(delta));
 }
 
 // Removes the piece on square from colour's list: the last entry fills its slot.
-inline void RemoveFromList(int colour, Square square) {
-    const uint8_t last = static_cast<uint8_t>(pos.pieceCount[colour] - 1);
-    pos.pieceCount[colour] = last;
-    const uint8_t slot = pos.pieceIndex[square];
-    pos.kinds[colour][KindIndex(pos.pieceList[colour][slot].code)] &= ~SquareBit(square);
-    pos.pieceList[colour][slot] = pos.pieceList[colour][last];
-    pos.pieceIndex[pos.pieceList[colour][slot].square] = slot;
-    pos.occupied[colour] &= ~SquareBit(square);
+inline void RemoveFromList(Worker& w, int colour, Square square) {
+    const uint8_t last = static_cast<uint8_t>(w.pos.pieceCount[colour] - 1);
+    w.pos.pieceCount[colour] = last;
+    const uint8_t slot = w.pos.pieceIndex[square];
+    w.pos.kinds[colour][KindIndex(w.pos.pieceList[colour][slot].code)] &= ~SquareBit(square);
+    w.pos.pieceList[colour][slot] = w.pos.pieceList[colour][last];
+    w.pos.pieceIndex[w.pos.pieceList[colour][slot].square] = slot;
+    w.pos.occupied[colour] &= ~SquareBit(square);
 }
 
-inline void AppendToList(int colour, Square square, PieceCode code) {
-    const uint8_t n = pos.pieceCount[colour];
-    pos.pieceList[colour][n] = {square, code};
-    pos.pieceIndex[square] = n;
-    pos.pieceCount[colour] = static_cast<uint8_t>(n + 1);
-    pos.occupied[colour] |= SquareBit(square);
-    pos.kinds[colour][KindIndex(code)] |= SquareBit(square);
+inline void AppendToList(Worker& w, int colour, Square square, PieceCode code) {
+    const uint8_t n = w.pos.pieceCount[colour];
+    w.pos.pieceList[colour][n] = {square, code};
+    w.pos.pieceIndex[square] = n;
+    w.pos.pieceCount[colour] = static_cast<uint8_t>(n + 1);
+    w.pos.occupied[colour] |= SquareBit(square);
+    w.pos.kinds[colour][KindIndex(code)] |= SquareBit(square);
 }
 
 // Carries a castling's king and rook to their squares: both are lifted before either is put
 // down, since in Fischer random chess each may land where the other stood (or where it stands).
-inline void PlaceCastlingPieces(int colour, Square kingFrom, Square kingTo, Square rookFrom,
+inline void PlaceCastlingPieces(Worker& w, int colour, Square kingFrom, Square kingTo, Square rookFrom,
                                 Square rookTo) {
-    const PieceCode king = pos.board[kingFrom], rook = pos.board[rookFrom];
-    const uint8_t kingSlot = pos.pieceIndex[kingFrom], rookSlot = pos.pieceIndex[rookFrom];
-    pos.board[kingFrom] = 0;
-    pos.board[rookFrom] = 0;
-    pos.pieceIndex[kingFrom] = 0;
-    pos.pieceIndex[rookFrom] = 0;
-    pos.board[kingTo] = king;
-    pos.board[rookTo] = rook;
-    pos.pieceIndex[kingTo] = kingSlot;
-    pos.pieceIndex[rookTo] = rookSlot;
-    pos.pieceList[colour][kingSlot].square = kingTo;
-    pos.pieceList[colour][rookSlot].square = rookTo;
-    pos.occupied[colour] &= ~(SquareBit(kingFrom) | SquareBit(rookFrom));
-    pos.occupied[colour] |= SquareBit(kingTo) | SquareBit(rookTo);
-    pos.kinds[colour][KindIndex(king)] ^= SquareBit(kingFrom) ^ SquareBit(kingTo);
-    pos.kinds[colour][KindIndex(rook)] ^= SquareBit(rookFrom) ^ SquareBit(rookTo);
+    const PieceCode king = w.pos.board[kingFrom], rook = w.pos.board[rookFrom];
+    const uint8_t kingSlot = w.pos.pieceIndex[kingFrom], rookSlot = w.pos.pieceIndex[rookFrom];
+    w.pos.board[kingFrom] = 0;
+    w.pos.board[rookFrom] = 0;
+    w.pos.pieceIndex[kingFrom] = 0;
+    w.pos.pieceIndex[rookFrom] = 0;
+    w.pos.board[kingTo] = king;
+    w.pos.board[rookTo] = rook;
+    w.pos.pieceIndex[kingTo] = kingSlot;
+    w.pos.pieceIndex[rookTo] = rookSlot;
+    w.pos.pieceList[colour][kingSlot].square = kingTo;
+    w.pos.pieceList[colour][rookSlot].square = rookTo;
+    w.pos.occupied[colour] &= ~(SquareBit(kingFrom) | SquareBit(rookFrom));
+    w.pos.occupied[colour] |= SquareBit(kingTo) | SquareBit(rookTo);
+    w.pos.kinds[colour][KindIndex(king)] ^= SquareBit(kingFrom) ^ SquareBit(kingTo);
+    w.pos.kinds[colour][KindIndex(rook)] ^= SquareBit(rookFrom) ^ SquareBit(rookTo);
 }
 
 }  // namespace
 
-void MakeMove(const Move& m) {
-    Position& pos = Here(::pos);
-    GameHistory& hist = Here(::hist);
-    const int s = pos.sideToMove;
+void MakeMove(Worker& w, const Move& m) {
+    const int s = w.pos.sideToMove;
     const int o = 1 - s;
-    const int p = hist.ply;
+    const int p = w.hist.ply;
     const int n = p + 1;
-    const PieceCode piece = pos.board[m.from];
-    HashKey& key = hist.hashKeys[n];
-    const EvalTables& et = evalTables;
+    const PieceCode piece = w.pos.board[m.from];
+    HashKey& key = w.hist.hashKeys[n];
+    const EvalTables& et = w.evalTables;
 
-    hist.lastMoveTo = m.to;
-    if (!(hist.storedPlies > p && SameMove(hist.moveHistory[p], m))) {
-        hist.moveContext[p] = CurrentMoveContext(piece);
-        hist.moveHistory[p] = m;
-        hist.storedPlies = static_cast<uint16_t>(n);
+    w.hist.lastMoveTo = m.to;
+    if (!(w.hist.storedPlies > p && SameMove(w.hist.moveHistory[p], m))) {
+        w.hist.moveContext[p] = CurrentMoveContext(w.pos, w.roles, piece);
+        w.hist.moveHistory[p] = m;
+        w.hist.storedPlies = static_cast<uint16_t>(n);
     }
-    hist.ply = static_cast<uint16_t>(n);
+    w.hist.ply = static_cast<uint16_t>(n);
 
-    hist.castlingRights[n] = hist.castlingRights[p];
-    key = hist.hashKeys[p];
-    hist.lastIrreversiblePly[n] = hist.lastIrreversiblePly[p];
-    if ((piece & kPawn) || m.captured != 0) hist.lastIrreversiblePly[n] = static_cast<uint16_t>(n);
+    w.hist.castlingRights[n] = w.hist.castlingRights[p];
+    key = w.hist.hashKeys[p];
+    w.hist.lastIrreversiblePly[n] = w.hist.lastIrreversiblePly[p];
+    if ((piece & kPawn) || m.captured != 0) w.hist.lastIrreversiblePly[n] = static_cast<uint16_t>(n);
 
     const int kind = KindIndex(piece);
-    AddTableSum(s, TableEntry(piece, s, m.to) - TableEntry(piece, s, m.from));
+    AddTableSum(w, s, TableEntry(w, piece, s, m.to) - TableEntry(w, piece, s, m.from));
     XorPieceKey(key, piece, s, m.from);
     XorPieceKey(key, piece, s, m.to);
 
-    uint8_t& rights = hist.castlingRights[n];
+    uint8_t& rights = w.hist.castlingRights[n];
     if (rights) {
         // A move from or to a rook's home square ends that rook's right; a king move ends both
         // of its side's rights. Each right lost leaves the key.
@@ -365,207 +361,205 @@ void MakeMove(const Move& m) {
                 if (lost & c.right) XorKey(key, keys.castlingHashTable[c.colour][c.wing]);
         }
     }
-    if (piece & kKing) pos.kingSquare[s] = m.to;
+    if (piece & kKing) w.pos.kingSquare[s] = m.to;
 
     if (m.kind & EnPassant) {
         const Square c = geo.pawnPushTable[o][m.to].single;
-        pos.material[o] -= evalState.pieceValue[pos.board[c] & 127];
-        RemoveFromList(o, c);
-        pos.board[c] = 0;
-        pos.pieceIndex[c] = 0;
+        w.pos.material[o] -= w.evalState.pieceValue[w.pos.board[c] & 127];
+        RemoveFromList(w, o, c);
+        w.pos.board[c] = 0;
+        w.pos.pieceIndex[c] = 0;
         XorKey(key, keys.pawnHashTable[o][c]);
-        AddTableSum(o, -et.pawnTable[o][c]);
+        AddTableSum(w, o, -et.pawnTable[o][c]);
     } else if (m.kind & Capture) {
-        const PieceCode x = pos.board[m.to];
-        pos.material[o] -= evalState.pieceValue[x & 127];
-        RemoveFromList(o, m.to);
+        const PieceCode x = w.pos.board[m.to];
+        w.pos.material[o] -= w.evalState.pieceValue[x & 127];
+        RemoveFromList(w, o, m.to);
         // Only a hand-made position with the side not to move in check lets a king be taken.
         // That side then has no king, as in a set-up without one; its old square must not
         // lead check detection and king moves to the piece now standing there.
-        if (x & kKing) pos.kingSquare[o] = 0;
-        AddTableSum(o, -(TableEntry(x, o, m.to) + 1));
+        if (x & kKing) w.pos.kingSquare[o] = 0;
+        AddTableSum(w, o, -(TableEntry(w, x, o, m.to) + 1));
         XorPieceKey(key, x, o, m.to);
     }
 
     if (m.kind & (CastleShort | CastleLong)) {
         const Castling& c = CastlingOf(s, (m.kind & CastleShort) != 0);
         const Square rookFrom = c.rookFrom, rookTo = c.rookTo;
-        PlaceCastlingPieces(s, m.from, m.to, rookFrom, rookTo);
-        AddTableSum(s, TakeCastlingAward((m.kind & CastleShort) != 0) - et.rookTable[s][rookFrom] +
+        PlaceCastlingPieces(w, s, m.from, m.to, rookFrom, rookTo);
+        AddTableSum(w, s, TakeCastlingAward(w, (m.kind & CastleShort) != 0) - et.rookTable[s][rookFrom] +
                            et.rookTable[s][rookTo]);
         XorKey(key, keys.rookHashTable[s][rookTo]);
         XorKey(key, keys.rookHashTable[s][rookFrom]);
     } else {
         if (m.kind & Promotion) {
-            pos.material[s] -= evalState.pieceValue[piece & 127];
-            pos.board[m.from] = m.promotion;
-            pos.material[s] += evalState.pieceValue[m.promotion & 127];
-            pos.pieceList[s][pos.pieceIndex[m.from]].code = m.promotion;
+            w.pos.material[s] -= w.evalState.pieceValue[piece & 127];
+            w.pos.board[m.from] = m.promotion;
+            w.pos.material[s] += w.evalState.pieceValue[m.promotion & 127];
+            w.pos.pieceList[s][w.pos.pieceIndex[m.from]].code = m.promotion;
             // The new piece takes the pawn's place; the move below carries it to its square.
-            pos.kinds[s][KindIndex(kPawn)] ^= SquareBit(m.from);
-            pos.kinds[s][KindIndex(m.promotion)] ^= SquareBit(m.from);
-            AddTableSum(s, TableEntry(m.promotion, s, m.to) - et.pawnTable[s][m.to]);
+            w.pos.kinds[s][KindIndex(kPawn)] ^= SquareBit(m.from);
+            w.pos.kinds[s][KindIndex(m.promotion)] ^= SquareBit(m.from);
+            AddTableSum(w, s, TableEntry(w, m.promotion, s, m.to) - et.pawnTable[s][m.to]);
             XorPieceKey(key, m.promotion, s, m.to);
             XorKey(key, keys.pawnHashTable[s][m.to]);
         }
 
-        pos.board[m.to] = pos.board[m.from];
-        pos.board[m.from] = 0;
-        pos.occupied[s] ^= SquareBit(m.from) | SquareBit(m.to);
-        pos.kinds[s][(m.kind & Promotion) ? KindIndex(m.promotion) : kind] ^=
+        w.pos.board[m.to] = w.pos.board[m.from];
+        w.pos.board[m.from] = 0;
+        w.pos.occupied[s] ^= SquareBit(m.from) | SquareBit(m.to);
+        w.pos.kinds[s][(m.kind & Promotion) ? KindIndex(m.promotion) : kind] ^=
             SquareBit(m.from) | SquareBit(m.to);
-        pos.pieceList[s][pos.pieceIndex[m.from]].square = m.to;
-        pos.pieceIndex[m.to] = pos.pieceIndex[m.from];
-        pos.pieceIndex[m.from] = 0;
+        w.pos.pieceList[s][w.pos.pieceIndex[m.from]].square = m.to;
+        w.pos.pieceIndex[m.to] = w.pos.pieceIndex[m.from];
+        w.pos.pieceIndex[m.from] = 0;
     }
 
     if (m.kind & DoublePush) {
-        hist.enPassantSquare[n] = geo.pawnPushTable[s][m.from].single;
+        w.hist.enPassantSquare[n] = geo.pawnPushTable[s][m.from].single;
         XorKey(key, keys.enPassantHashTable[FileOf(m.from)]);
     } else {
-        hist.enPassantSquare[n] = 1;
+        w.hist.enPassantSquare[n] = 1;
     }
-    if (hist.enPassantSquare[p] != 1)
-        XorKey(key, keys.enPassantHashTable[FileOf(hist.enPassantSquare[p])]);
+    if (w.hist.enPassantSquare[p] != 1)
+        XorKey(key, keys.enPassantHashTable[FileOf(w.hist.enPassantSquare[p])]);
     XorKey(key, keys.movedHash);
-    if (positionKeyMade) positionKeyMade(key);
-    pos.sideToMove = static_cast<uint8_t>(o);
+    if (positionKeyMade) positionKeyMade(w, key);
+    w.pos.sideToMove = static_cast<uint8_t>(o);
 }
 
-void MakeNullMove() {
-    const int p = hist.ply;
+void MakeNullMove(Worker& w) {
+    const int p = w.hist.ply;
     const int n = p + 1;
-    hist.lastMoveTo = 0;
-    hist.moveHistory[p] = Move{};
-    hist.storedPlies = static_cast<uint16_t>(n);
-    hist.ply = static_cast<uint16_t>(n);
-    hist.castlingRights[n] = hist.castlingRights[p];
-    hist.lastIrreversiblePly[n] = static_cast<uint16_t>(n);
-    HashKey& key = hist.hashKeys[n];
-    key = hist.hashKeys[p];
-    if (hist.enPassantSquare[p] != 1)
-        XorKey(key, keys.enPassantHashTable[FileOf(hist.enPassantSquare[p])]);
-    hist.enPassantSquare[n] = 1;
+    w.hist.lastMoveTo = 0;
+    w.hist.moveHistory[p] = Move{};
+    w.hist.storedPlies = static_cast<uint16_t>(n);
+    w.hist.ply = static_cast<uint16_t>(n);
+    w.hist.castlingRights[n] = w.hist.castlingRights[p];
+    w.hist.lastIrreversiblePly[n] = static_cast<uint16_t>(n);
+    HashKey& key = w.hist.hashKeys[n];
+    key = w.hist.hashKeys[p];
+    if (w.hist.enPassantSquare[p] != 1)
+        XorKey(key, keys.enPassantHashTable[FileOf(w.hist.enPassantSquare[p])]);
+    w.hist.enPassantSquare[n] = 1;
     XorKey(key, keys.movedHash);
-    if (positionKeyMade) positionKeyMade(key);
-    pos.sideToMove = static_cast<uint8_t>(1 - pos.sideToMove);
+    if (positionKeyMade) positionKeyMade(w, key);
+    w.pos.sideToMove = static_cast<uint8_t>(1 - w.pos.sideToMove);
 }
 
-void UnmakeNullMove() {
-    const int p = hist.ply - 1;
-    hist.ply = static_cast<uint16_t>(p);
-    hist.lastMoveTo = p > 0 ? hist.moveHistory[p - 1].to : 0;
-    pos.sideToMove = static_cast<uint8_t>(1 - pos.sideToMove);
+void UnmakeNullMove(Worker& w) {
+    const int p = w.hist.ply - 1;
+    w.hist.ply = static_cast<uint16_t>(p);
+    w.hist.lastMoveTo = p > 0 ? w.hist.moveHistory[p - 1].to : 0;
+    w.pos.sideToMove = static_cast<uint8_t>(1 - w.pos.sideToMove);
 }
 
-void UnmakeMove() {
-    Position& pos = Here(::pos);
-    GameHistory& hist = Here(::hist);
-    const int p = hist.ply - 1;
-    const Move m = hist.moveHistory[p];
-    const int s = 1 - pos.sideToMove;
+void UnmakeMove(Worker& w) {
+    const int p = w.hist.ply - 1;
+    const Move m = w.hist.moveHistory[p];
+    const int s = 1 - w.pos.sideToMove;
     const int o = 1 - s;
-    const EvalTables& et = evalTables;
+    const EvalTables& et = w.evalTables;
 
-    hist.ply = static_cast<uint16_t>(p);
-    hist.lastMoveTo = p > 0 ? hist.moveHistory[p - 1].to : 0;
-    pos.sideToMove = static_cast<uint8_t>(s);
+    w.hist.ply = static_cast<uint16_t>(p);
+    w.hist.lastMoveTo = p > 0 ? w.hist.moveHistory[p - 1].to : 0;
+    w.pos.sideToMove = static_cast<uint8_t>(s);
 
     PieceCode q;
     if (m.kind & (CastleShort | CastleLong)) {
         const bool isShort = (m.kind & CastleShort) != 0;
         const Castling& c = CastlingOf(s, isShort);
         const Square rookHome = c.rookFrom, rookNow = c.rookTo;
-        PlaceCastlingPieces(s, m.to, m.from, rookNow, rookHome);
-        q = pos.board[m.from];
-        pos.kingSquare[s] = m.from;
-        AddTableSum(s,
-                    et.rookTable[s][rookHome] - et.rookTable[s][rookNow] - CastlingAward(isShort));
+        PlaceCastlingPieces(w, s, m.to, m.from, rookNow, rookHome);
+        q = w.pos.board[m.from];
+        w.pos.kingSquare[s] = m.from;
+        AddTableSum(w, s,
+                    et.rookTable[s][rookHome] - et.rookTable[s][rookNow] - CastlingAward(w, isShort));
     } else {
-        const uint8_t i = pos.pieceIndex[m.to];
-        pos.pieceIndex[m.from] = i;
-        pos.pieceList[s][i].square = m.from;
-        pos.pieceIndex[m.to] = 0;
-        pos.board[m.from] = pos.board[m.to];
-        pos.board[m.to] = 0;
-        pos.occupied[s] ^= SquareBit(m.from) | SquareBit(m.to);
-        q = pos.board[m.from];
-        pos.kinds[s][KindIndex(q)] ^= SquareBit(m.from) | SquareBit(m.to);
-        if (q & kKing) pos.kingSquare[s] = m.from;
+        const uint8_t i = w.pos.pieceIndex[m.to];
+        w.pos.pieceIndex[m.from] = i;
+        w.pos.pieceList[s][i].square = m.from;
+        w.pos.pieceIndex[m.to] = 0;
+        w.pos.board[m.from] = w.pos.board[m.to];
+        w.pos.board[m.to] = 0;
+        w.pos.occupied[s] ^= SquareBit(m.from) | SquareBit(m.to);
+        q = w.pos.board[m.from];
+        w.pos.kinds[s][KindIndex(q)] ^= SquareBit(m.from) | SquareBit(m.to);
+        if (q & kKing) w.pos.kingSquare[s] = m.from;
 
         if (m.kind & Promotion) {
             const PieceCode pawn = static_cast<PieceCode>(s | kPawn);
-            pos.material[s] += evalState.pieceValue[pawn] - evalState.pieceValue[q & 127];
-            pos.board[m.from] = pawn;
-            pos.kinds[s][KindIndex(q)] ^= SquareBit(m.from);
-            pos.kinds[s][KindIndex(pawn)] ^= SquareBit(m.from);
-            pos.pieceList[s][i].code = pawn;
-            AddTableSum(s, et.pawnTable[s][m.to] - TableEntry(q, s, m.to));
+            w.pos.material[s] += w.evalState.pieceValue[pawn] - w.evalState.pieceValue[q & 127];
+            w.pos.board[m.from] = pawn;
+            w.pos.kinds[s][KindIndex(q)] ^= SquareBit(m.from);
+            w.pos.kinds[s][KindIndex(pawn)] ^= SquareBit(m.from);
+            w.pos.pieceList[s][i].code = pawn;
+            AddTableSum(w, s, et.pawnTable[s][m.to] - TableEntry(w, q, s, m.to));
             q = pawn;
         }
     }
 
     if (m.kind & EnPassant) {
         const Square c = geo.pawnPushTable[o][m.to].single;
-        pos.material[o] += evalState.pieceValue[m.captured & 127];
-        AppendToList(o, c, m.captured);
-        pos.board[c] = m.captured;
-        AddTableSum(o, et.pawnTable[o][c]);
+        w.pos.material[o] += w.evalState.pieceValue[m.captured & 127];
+        AppendToList(w, o, c, m.captured);
+        w.pos.board[c] = m.captured;
+        AddTableSum(w, o, et.pawnTable[o][c]);
     } else if (m.kind & Capture) {
-        pos.material[o] += evalState.pieceValue[m.captured & 127];
-        AppendToList(o, m.to, m.captured);
-        pos.board[m.to] = m.captured;
-        if (m.captured & kKing) pos.kingSquare[o] = m.to;
-        AddTableSum(o, TableEntry(m.captured, o, m.to) + 1);
+        w.pos.material[o] += w.evalState.pieceValue[m.captured & 127];
+        AppendToList(w, o, m.to, m.captured);
+        w.pos.board[m.to] = m.captured;
+        if (m.captured & kKing) w.pos.kingSquare[o] = m.to;
+        AddTableSum(w, o, TableEntry(w, m.captured, o, m.to) + 1);
     }
 
-    AddTableSum(s, TableEntry(q, s, m.from) - TableEntry(q, s, m.to));
+    AddTableSum(w, s, TableEntry(w, q, s, m.from) - TableEntry(w, q, s, m.to));
 }
 
-const char* PositionProblem() {
+const char* PositionProblem(Worker& w) {
     static char problem[160];
     int32_t material[2] = {0, 0};
     int seen = 0;
     for (int c = 0; c < 2; ++c) {
-        if (pos.pieceCount[c] > kListSize) return "piece count above 16";
-        for (int i = 0; i < pos.pieceCount[c]; ++i) {
-            const PieceEntry& p = pos.pieceList[c][i];
-            if (!IsPlayingSquare(p.square) || pos.board[p.square] != p.code || (p.code & 1) != c) {
+        if (w.pos.pieceCount[c] > kListSize) return "piece count above 16";
+        for (int i = 0; i < w.pos.pieceCount[c]; ++i) {
+            const PieceEntry& p = w.pos.pieceList[c][i];
+            if (!IsPlayingSquare(p.square) || w.pos.board[p.square] != p.code || (p.code & 1) != c) {
                 snprintf(problem, sizeof problem, "list entry %d/%d does not match the board", c,
                          i);
                 return problem;
             }
-            if (pos.pieceIndex[p.square] != i) {
+            if (w.pos.pieceIndex[p.square] != i) {
                 snprintf(problem, sizeof problem, "pieceIndex of square %d is not %d", p.square, i);
                 return problem;
             }
-            if ((p.code & kKing) && pos.kingSquare[c] != p.square)
+            if ((p.code & kKing) && w.pos.kingSquare[c] != p.square)
                 return "king square does not match";
-            material[c] += evalState.pieceValue[p.code & 127];
+            material[c] += w.evalState.pieceValue[p.code & 127];
             ++seen;
         }
     }
     int occupied = 0;
     for (int s = 0; s < kBoardCells; ++s) {
         if (IsPlayingSquare(s))
-            occupied += pos.board[s] != 0;
-        else if (pos.board[s] != kOffBoard)
+            occupied += w.pos.board[s] != 0;
+        else if (w.pos.board[s] != kOffBoard)
             return "guard cell changed";
     }
     if (occupied != seen) return "board holds pieces that are not in the lists";
     for (int c = 0; c < 2; ++c) {
         uint64_t bits = 0;
-        for (int i = 0; i < pos.pieceCount[c]; ++i) bits |= SquareBit(pos.pieceList[c][i].square);
-        if (bits != pos.occupied[c]) return "occupied squares do not match the lists";
+        for (int i = 0; i < w.pos.pieceCount[c]; ++i) bits |= SquareBit(w.pos.pieceList[c][i].square);
+        if (bits != w.pos.occupied[c]) return "occupied squares do not match the lists";
         uint64_t kinds[8] = {};
-        for (int i = 0; i < pos.pieceCount[c]; ++i)
-            kinds[KindIndex(pos.pieceList[c][i].code)] |= SquareBit(pos.pieceList[c][i].square);
-        if (memcmp(kinds, pos.kinds[c], sizeof kinds) != 0)
+        for (int i = 0; i < w.pos.pieceCount[c]; ++i)
+            kinds[KindIndex(w.pos.pieceList[c][i].code)] |= SquareBit(w.pos.pieceList[c][i].square);
+        if (memcmp(kinds, w.pos.kinds[c], sizeof kinds) != 0)
             return "type boards do not match the lists";
     }
-    if (material[0] != pos.material[0] || material[1] != pos.material[1]) return "material differs";
-    const HashKey k = ComputeKeyFromScratch(hist.ply);
-    if (!SameKey(k, hist.hashKeys[hist.ply]))
+    if (material[0] != w.pos.material[0] || material[1] != w.pos.material[1]) return "material differs";
+    const HashKey k = ComputeKeyFromScratch(w, w.hist.ply);
+    if (!SameKey(k, w.hist.hashKeys[w.hist.ply]))
         return "key differs from the key computed from scratch";
     return "";
 }

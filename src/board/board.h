@@ -1,9 +1,10 @@
-// The one position: board, piece lists, game history, geometry tables, hash keys, castling, make
-// and unmake.
+// The position: board, piece lists, game history, geometry tables, hash keys, castling, make
+// and unmake. The position and history a search changes are its worker's (worker/worker.h).
 #pragma once
 #include <cstdint>
 
-#include "platform/per_thread.h"
+struct Worker;
+
 
 // A board index 16 * row + column; a1 = 33, h8 = 152; 0 names no square.
 using Square = uint16_t;
@@ -226,18 +227,6 @@ struct Position {
     int32_t material[2];
     int16_t tableSum[2];
 };
-extern VEXARON_PER_THREAD constinit Position pos;
-
-// The calling thread's instance of a thread_local object as an ordinary reference. Make and
-// unmake shadow the position and the history with one: they are the hottest users of both, and
-// an access through the thread's segment register is slower there than one through a register
-// (the compiler, knowing the address, would otherwise go back to the segment form).
-template <typename T>
-[[gnu::always_inline]] inline T& Here(T& object) {
-    T* p = &object;
-    asm("" : "+r"(p));
-    return *p;
-}
 
 // Who plays: the colour the engine plays (1 white, 0 black or neither) and force mode (the
 // engine plays neither side). The command loop sets them; a recorded move keeps them for its
@@ -246,7 +235,6 @@ struct GameRoles {
     uint8_t engineColour = 0;
     int forceMode = 1;
 };
-extern VEXARON_PER_THREAD constinit GameRoles roles;
 
 // What the text of a recorded move depends on besides the move: the piece moved, the side that
 // moved, and the engine's colour and force mode when it was recorded. The text itself is
@@ -258,7 +246,8 @@ struct MoveTextContext {
     uint8_t forceMode;
 };
 // The context of a move of the given piece made now, in the current position and roles.
-inline MoveTextContext CurrentMoveContext(PieceCode mover) {
+inline MoveTextContext CurrentMoveContext(const Position& pos, const GameRoles& roles,
+                                          PieceCode mover) {
     return {mover, pos.sideToMove, roles.engineColour, static_cast<uint8_t>(roles.forceMode != 0)};
 }
 
@@ -278,10 +267,9 @@ struct GameHistory {
     // Plies without a capture or pawn move before ply 0 (a set-up's halfmove clock).
     uint16_t reversibleBeforeStart;
 };
-extern VEXARON_PER_THREAD constinit GameHistory hist;
 
 // Plies since the last capture or pawn move, for the fifty-move rule, a set-up's clock included.
-inline int ReversiblePlies(int ply) {
+inline int ReversiblePlies(const GameHistory& hist, int ply) {
     const int last = hist.lastIrreversiblePly[ply];
     return ply - last + (last == 0 ? hist.reversibleBeforeStart : 0);
 }
@@ -367,36 +355,36 @@ KeyTable* GetHashTable(PieceCode code);
 // The key table of each KindIndex, quietly nullptr for a code without a type (index 7).
 extern KeyTable* const keyTableByKind[8];
 // The key of the current position computed from scratch (for consistency checks).
-HashKey ComputeKeyFromScratch(int movesMade);
+HashKey ComputeKeyFromScratch(Worker& w, int movesMade);
 
 // Called by MakeMove with the key of each position it makes (the transposition table installs
 // its prefetch here); nullptr calls nothing.
-extern void (*positionKeyMade)(const HashKey& key);
+extern void (*positionKeyMade)(const Worker& w, const HashKey& key);
 
 // Restarts the game history at ply 0: no moves, no rights, no en passant square, key 0.
-void StartHistory();
+void StartHistory(Worker& w);
 // Empties the position and restarts the history.
-void ClearBoard();
+void ClearBoard(Worker& w);
 // Adds a piece with one type bit on an empty playing square, keeping lists, material and key.
-void PlacePiece(PieceCode code, Square square);
+void PlacePiece(Worker& w, PieceCode code, Square square);
 // Places the 32 pieces of the initial position in their fixed list order.
-void SetInitialPosition();
+void SetInitialPosition(Worker& w);
 // Gives the current ply all four castling rights and folds their keys into its key.
-void GrantAllCastlingRights();
+void GrantAllCastlingRights(Worker& w);
 // Fills pieceLetter with '#' and the twelve piece letters.
 void InitPieceLetters();
 // Fills the geometry tables (they are filled at start-up too; filling them again changes nothing).
 void InitMoveTables();
 // Plays a legal move, updating everything incrementally.
-void MakeMove(const Move& m);
+void MakeMove(Worker& w, const Move& m);
 // Takes back moveHistory[ply - 1].
-void UnmakeMove();
+void UnmakeMove(Worker& w);
 // The side to move passes (the null move of the search's null-move pruning): the other side is
 // on move in the same position, with no en passant square and a fresh count of reversible
 // plies, so that no repetition reaches across it. The ply's recorded move has from = 0.
-void MakeNullMove();
-void UnmakeNullMove();
+void MakeNullMove(Worker& w);
+void UnmakeNullMove(Worker& w);
 
 // Checks board against piece lists and pieceIndex, guard cells, king squares, material and the
 // key recomputed from scratch. Returns an empty text when consistent, else what is wrong.
-const char* PositionProblem();
+const char* PositionProblem(Worker& w);

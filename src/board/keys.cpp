@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "output/output.h"
+#include "worker/worker.h"
 
 RandomState randomState;
 HashKeys keys;
@@ -32,17 +33,17 @@ KeyTable* GetHashTable(PieceCode code) {
     return nullptr;
 }
 
-HashKey ComputeKeyFromScratch(int movesMade) {
+HashKey ComputeKeyFromScratch(Worker& w, int movesMade) {
     HashKey k;
     for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < pos.pieceCount[c] && i < kListSize; ++i) {
-            const PieceEntry& p = pos.pieceList[c][i];
+        for (int i = 0; i < w.pos.pieceCount[c] && i < kListSize; ++i) {
+            const PieceEntry& p = w.pos.pieceList[c][i];
             if (KeyTable* t = GetHashTable(p.code)) XorKey(k, (*t)[c][p.square]);
         }
-    const uint8_t rights = hist.castlingRights[hist.ply];
+    const uint8_t rights = w.hist.castlingRights[w.hist.ply];
     for (const Castling& c : castlingLayout.castlings)
         if (rights & c.right) XorKey(k, keys.castlingHashTable[c.colour][c.wing]);
-    const uint16_t ep = hist.enPassantSquare[hist.ply];
+    const uint16_t ep = w.hist.enPassantSquare[w.hist.ply];
     if (ep != 1) XorKey(k, keys.enPassantHashTable[FileOf(ep)]);
     if (movesMade & 1) XorKey(k, keys.movedHash);
     return k;

@@ -5,8 +5,8 @@
 
 #include "output/output.h"
 #include "settings/settings.h"
+#include "worker/worker.h"
 
-alignas(64) VEXARON_PER_THREAD constinit EvalTables evalTables{};
 
 namespace {
 
@@ -87,8 +87,8 @@ constexpr SourceTable queenSource = Spread({{{0, 0, 0, 80, 0, 0, 0, 0},
                                              {6, 7, 6, 6, 6, 8, 7, 6},
                                              {8, 8, 8, 80, 8, 8, 8, 8}}});
 
-void FillPieceValues() {
-    EvalState& e = evalState;
+void FillPieceValues(Worker& w) {
+    EvalState& e = w.evalState;
     const Settings& s = settings;
     for (auto& v : e.pieceValue) v = 0;
     const bool end = e.endgameReached != 0;
@@ -104,8 +104,8 @@ void FillPieceValues() {
     }
 }
 
-void RescaleBonusTables() {
-    EvalState& e = evalState;
+void RescaleBonusTables(Worker& w) {
+    EvalState& e = w.evalState;
     // A white pawn value outside 1..1000 would give a zero or undefined divisor; such values
     // use divisor 1, so the bonus tables equal their sources.
     const int pawn = e.pieceValue[kWhitePawn];
@@ -120,8 +120,8 @@ void RescaleBonusTables() {
     }
 }
 
-EvalTable* GetEvalTable(PieceCode code) {
-    EvalTables& t = evalTables;
+EvalTable* GetEvalTable(Worker& w, PieceCode code) {
+    EvalTables& t = w.evalTables;
     if (code & kPawn) return &t.pawnTable;
     if (code & kKnight) return &t.knightTable;
     if (code & kBishop) return &t.bishopTable;
@@ -133,25 +133,25 @@ EvalTable* GetEvalTable(PieceCode code) {
 }
 
 // A code without a type bit adds 0 (after its error line).
-int16_t TableSumOf(int c) {
+int16_t TableSumOf(Worker& w, int c) {
     uint16_t sum = 0;
-    for (int i = 0; i < pos.pieceCount[c] && i < kListSize; ++i) {
-        const PieceEntry& p = pos.pieceList[c][i];
-        EvalTable* t = GetEvalTable(p.code);
+    for (int i = 0; i < w.pos.pieceCount[c] && i < kListSize; ++i) {
+        const PieceEntry& p = w.pos.pieceList[c][i];
+        EvalTable* t = GetEvalTable(w, p.code);
         if (t) sum = static_cast<uint16_t>(sum + (*t)[c][p.square]);
     }
     return static_cast<int16_t>(sum);
 }
 
-void ComputeTableSums() {
-    pos.tableSum[1] = TableSumOf(1);
+void ComputeTableSums(Worker& w) {
+    w.pos.tableSum[1] = TableSumOf(w, 1);
     Print("\n");
-    pos.tableSum[0] = TableSumOf(0);
+    w.pos.tableSum[0] = TableSumOf(w, 0);
 }
 
-void PrepareEvalTables() {
-    EvalTables& t = evalTables;
-    const EvalState& e = evalState;
+void PrepareEvalTables(Worker& w) {
+    EvalTables& t = w.evalTables;
+    const EvalState& e = w.evalState;
     for (EvalTable* table :
          {&t.pawnTable, &t.knightTable, &t.bishopTable, &t.rookTable, &t.queenTable, &t.kingTable})
         for (auto& row : *table)
@@ -176,42 +176,35 @@ void PrepareEvalTables() {
             }
         }
     }
-    ComputeTableSums();
+    ComputeTableSums(w);
 }
 
-namespace {
-// Start-of-process state: no values yet, bishop pair on, bonus tables equal to their sources.
-constexpr EvalState InitialEvalState() {
-    EvalState e;
-    for (auto& v : e.pieceValue) v = 0;
+void StartEvalState(EvalState& e) {
+    e = EvalState{};
     for (int i = 0; i < kSquares; ++i) {
         e.pawnBonus[i] = pawnSource[i];
         e.kingBonus[i] = kingSource[i];
         e.pawnBonusEndgame[i] = pawnSourceEndgame[i];
         e.kingBonusEndgame[i] = kingSourceEndgame[i];
     }
-    return e;
 }
-}  // namespace
 
-alignas(64) VEXARON_PER_THREAD constinit EvalState evalState = InitialEvalState();
-
-int CastlingIncentive() {
-    const EvalState& e = evalState;
+int CastlingIncentive(Worker& w) {
+    const EvalState& e = w.evalState;
     return e.incentiveRaised && e.incentiveRaisedAt == settings.castlingIncentiveWrites
                ? 200
                : settings.castlingIncentive;
 }
 
-int TakeCastlingAward(bool isShort) {
-    if (roles.engineColour == 0) {
-        evalState.incentiveRaised = true;
-        evalState.incentiveRaisedAt = settings.castlingIncentiveWrites;
+int TakeCastlingAward(Worker& w, bool isShort) {
+    if (w.roles.engineColour == 0) {
+        w.evalState.incentiveRaised = true;
+        w.evalState.incentiveRaisedAt = settings.castlingIncentiveWrites;
     }
-    return CastlingAward(isShort);
+    return CastlingAward(w, isShort);
 }
 
-int CastlingAward(bool isShort) {
-    const int bonus = CastlingIncentive();
+int CastlingAward(Worker& w, bool isShort) {
+    const int bonus = CastlingIncentive(w);
     return isShort ? bonus : bonus / 2;
 }

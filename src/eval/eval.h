@@ -5,6 +5,8 @@
 
 #include "board/board.h"
 
+struct Worker;
+
 struct EvalState {
     uint16_t pieceValue[128];  // indexed by PieceCode; 0 for codes that are no piece
     int endgameReached = 0;
@@ -17,39 +19,50 @@ struct EvalState {
     bool incentiveRaised = false;
     uint32_t incentiveRaisedAt = 0;
 };
-extern VEXARON_PER_THREAD constinit EvalState evalState;
 
 // Piece-square tables, [colour][square]; not mirrored for black.
 using EvalTable = int16_t[2][kSquares];
 struct EvalTables {
     EvalTable pawnTable, knightTable, bishopTable, rookTable, queenTable, kingTable;
 };
-extern VEXARON_PER_THREAD constinit EvalTables evalTables;
+
+// The pawn table: the pawn structure's sums and passed pawns per pair of pawn boards, checked
+// by the whole boards (no two structures share an entry's answer). Its entries hold sums of the
+// weights, so a change of the weights empties it.
+struct PawnEntry {
+    uint64_t pawns[2];
+    uint64_t passed[2];
+    int32_t mg, eg;
+    bool used;
+};
+constexpr int kPawnTableSize = 4096;  // entries; a power of two
 
 // Constant source tables indexed by square (only the 64 playing squares hold values).
 using SourceTable = std::array<int16_t, kSquares>;
 extern const SourceTable pawnSource, kingSource, pawnSourceEndgame, kingSourceEndgame;
 extern const SourceTable knightSource, bishopSource, rookSource, queenSource;
 
+// Start-of-process state: no values yet, bishop pair on, bonus tables equal to their sources.
+void StartEvalState(EvalState& e);
 // Rebuilds pieceValue from the settings, the endgame flag and the bishop pair.
-void FillPieceValues();
+void FillPieceValues(Worker& w);
 // Rescales the bonus tables to the current white pawn value.
-void RescaleBonusTables();
+void RescaleBonusTables(Worker& w);
 // Rebuilds the twelve piece-square tables and the table sums.
-void PrepareEvalTables();
+void PrepareEvalTables(Worker& w);
 // One colour's sum of table entries under its pieces, in 16-bit arithmetic.
-int16_t TableSumOf(int colour);
+int16_t TableSumOf(Worker& w, int colour);
 // Recomputes tableSum from the piece lists (prints one empty line).
-void ComputeTableSums();
+void ComputeTableSums(Worker& w);
 // The castling incentive in force: the settings' value, or 200 once raised (see EvalState).
-int CastlingIncentive();
+int CastlingIncentive(Worker& w);
 // The table-sum award of castling (long castling earns half). TakeCastlingAward is the award of
 // a castling move being made: castling while the engine is not playing white raises the
 // incentive first. CastlingAward is the award to take back.
-int TakeCastlingAward(bool isShort);
-int CastlingAward(bool isShort);
+int TakeCastlingAward(Worker& w, bool isShort);
+int CastlingAward(Worker& w, bool isShort);
 // The table of the piece's kind, or nullptr (with an error line) for a code without a type bit.
-EvalTable* GetEvalTable(PieceCode code);
+EvalTable* GetEvalTable(Worker& w, PieceCode code);
 
 // The full evaluation, the played engine's: material and piece-square values by game phase,
 // mobility, pawn structure, king safety, piece terms, threats, king attackers, outposts, and
@@ -117,12 +130,12 @@ struct EvalTrace {
 // (0 for codes that are no piece; a king kFullKingValue, more than any exchange can win): the
 // played search's scale for its static exchanges and the captures it prunes.
 constexpr uint16_t kFullKingValue = 10000;
-void FullPieceValues(uint16_t* values);
+void FullPieceValues(Worker& w, uint16_t* values);
 // The full evaluation (the played engine's): every term, from the side to move's point of
 // view.
-int16_t EvaluateFull();
+int16_t EvaluateFull(Worker& w);
 // The same evaluation from White's point of view, recording what went into it (the tuner's
 // view; no pawn table involved).
-int TraceEvaluation(EvalTrace* trace);
+int TraceEvaluation(Worker& w, EvalTrace* trace);
 // Empties the pawn table (its entries depend on the weights).
-void ClearPawnTable();
+void ClearPawnTable(Worker& w);

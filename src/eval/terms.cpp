@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "eval/eval.h"
-#include "platform/per_thread.h"
+#include "worker/worker.h"
 
 namespace {
 
@@ -135,22 +135,9 @@ uint64_t PawnStructure(Sink& sink, int c, uint64_t own, uint64_t enemy) {
     return passed;
 }
 
-// The pawn table: the pawn structure's sums and passed pawns per pair of pawn boards, checked
-// by the whole boards (no two structures share an entry's answer). Its entries hold sums of the
-// weights, so a change of the weights empties it.
-struct PawnEntry {
-    uint64_t pawns[2];
-    uint64_t passed[2];
-    int32_t mg, eg;
-    bool used;
-};
-constexpr int kPawnTableSize = 4096;  // entries; a power of two
-// One per thread: the search's helper threads evaluate beside the main one.
-alignas(64) VEXARON_PER_THREAD constinit PawnEntry pawnTable[kPawnTableSize]{};
-
-const PawnEntry& ProbePawns(uint64_t white, uint64_t black) {
+const PawnEntry& ProbePawns(Worker& w, uint64_t white, uint64_t black) {
     const uint64_t mix = (white * 0x9E3779B97F4A7C15ULL) ^ (black * 0xC2B2AE3D27D4EB4FULL);
-    PawnEntry& e = pawnTable[(mix >> 40) & (kPawnTableSize - 1)];
+    PawnEntry& e = w.pawnTable[(mix >> 40) & (kPawnTableSize - 1)];
     if (e.used && e.pawns[kWhite] == white && e.pawns[kBlack] == black) return e;
     ScoreSink sink;
     e.passed[kWhite] = PawnStructure(sink, kWhite, white, black);
@@ -168,8 +155,8 @@ const PawnEntry& ProbePawns(uint64_t white, uint64_t black) {
 // pawns of the rook's file only, whose promotion square the bishop does not cover, against a
 // bare king in that corner draw; bishops on squares of opposite colours with pawns only halve
 // the score.
-int DrawScale(int whiteView) {
-    const Position& p = pos;
+int DrawScale(Worker& w, int whiteView) {
+    const Position& p = w.pos;
     const int strong = whiteView >= 0 ? kWhite : kBlack, weak = 1 - strong;
     auto pieces = [&](int c, int kind) { return Count(p.kinds[c][kind]); };
     auto minorsAndMajors = [&](int c) {
@@ -211,8 +198,8 @@ int DrawScale(int whiteView) {
 
 // Everything but the designed base, summed into the sink from White's point of view.
 template <typename Sink>
-void SumTerms(Sink& sink) {
-    const Position& p = pos;
+void SumTerms(Worker& w, Sink& sink) {
+    const Position& p = w.pos;
     const EvalWeights& wt = evalWeights;
     const uint64_t occupied = p.occupied[0] | p.occupied[1];
     const uint64_t pawns[2] = {p.kinds[0][1], p.kinds[1][1]};
@@ -222,7 +209,7 @@ void SumTerms(Sink& sink) {
     uint64_t attacked[2][4] = {};
     uint64_t passed[2] = {0, 0};
     if constexpr (std::is_same_v<Sink, ScoreSink>) {
-        const PawnEntry& e = ProbePawns(pawns[kWhite], pawns[kBlack]);
+        const PawnEntry& e = ProbePawns(w, pawns[kWhite], pawns[kBlack]);
         sink.mg += e.mg;
         sink.eg += e.eg;
         passed[0] = e.passed[0];
@@ -325,8 +312,8 @@ void SumTerms(Sink& sink) {
     sink.Add(wt.tempo, p.sideToMove == kWhite ? 1 : -1);
 }
 
-int Phase() {
-    const Position& p = pos;
+int Phase(Worker& w) {
+    const Position& p = w.pos;
     int phase = 0;
     for (int c = 0; c < 2; ++c)
         phase += Count(p.kinds[c][2] | p.kinds[c][3]) + 2 * Count(p.kinds[c][4]) +
@@ -346,13 +333,13 @@ inline int Limit(int v) {
 
 EvalWeights evalWeights = kTunedWeights;
 
-void ClearPawnTable() {
-    memset(pawnTable, 0, sizeof pawnTable);
+void ClearPawnTable(Worker& w) {
+    memset(w.pawnTable, 0, sizeof w.pawnTable);
 }
 
-void FullPieceValues(uint16_t* values) {
+void FullPieceValues(Worker& w, uint16_t* values) {
     for (int i = 0; i < 128; ++i) values[i] = 0;
-    const int phase = Phase();
+    const int phase = Phase(w);
     const PieceCode kinds[5] = {kPawn, kKnight, kBishop, kRook, kQueen};
     for (int i = 0; i < 5; ++i) {
         const EvalPair& m = evalWeights.material[i];
@@ -362,22 +349,22 @@ void FullPieceValues(uint16_t* values) {
     values[kKing] = values[kKing | 1] = kFullKingValue;
 }
 
-int16_t EvaluateFull() {
+int16_t EvaluateFull(Worker& w) {
     ScoreSink sink;
-    SumTerms(sink);
-    const int score = Blend(sink.mg, sink.eg, Phase());
-    const int white = pos.sideToMove == kWhite ? 1 : -1;
-    return static_cast<int16_t>(white * Limit(score * DrawScale(score) / kFullScale));
+    SumTerms(w, sink);
+    const int score = Blend(sink.mg, sink.eg, Phase(w));
+    const int white = w.pos.sideToMove == kWhite ? 1 : -1;
+    return static_cast<int16_t>(white * Limit(score * DrawScale(w, score) / kFullScale));
 }
 
-int TraceEvaluation(EvalTrace* trace) {
+int TraceEvaluation(Worker& w, EvalTrace* trace) {
     memset(trace->count, 0, sizeof trace->count);
     TraceSink sink{trace};
-    SumTerms(sink);
-    trace->phase = Phase();
+    SumTerms(w, sink);
+    trace->phase = Phase(w);
     ScoreSink sums;
-    SumTerms(sums);
+    SumTerms(w, sums);
     const int score = Blend(sums.mg, sums.eg, trace->phase);
-    trace->scale = DrawScale(score);
+    trace->scale = DrawScale(w, score);
     return Limit(score * trace->scale / kFullScale);
 }

@@ -11,8 +11,8 @@
 #include "output/output.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
+#include "worker/worker.h"
 
-alignas(64) VEXARON_PER_THREAD constinit TransTable tt{};
 
 namespace {
 // The six piece tables in the drawing order, and their names for the uniqueness report.
@@ -149,13 +149,13 @@ void ReleaseTableBlock(TtEntry* table, uint32_t slots) {
 
 namespace {
 // MakeMove's hook: each position made starts loading its slots.
-void PrefetchMadeKey(const HashKey& key) {
-    PrefetchTransTable(key);
+void PrefetchMadeKey(const Worker& w, const HashKey& key) {
+    PrefetchTransTable(w.tt, key);
 }
 }  // namespace
 
-void InitTransTable() {
-    TransTable& t = tt;
+void InitTransTable(Worker& w) {
+    TransTable& t = w.tt;
     positionKeyMade = PrefetchMadeKey;
     t.transpo = t.ref = t.ttValue = t.ttMove = 1;
     const Settings& s = settings;
@@ -268,8 +268,8 @@ uint32_t SlotLock(const TtEntry& e) {
     return e.lock ^ DataWords(e);
 }
 
-TtResult ProbeTransTable(const HashKey& key, int ply, int startPly) {
-    TransTable& t = tt;
+TtResult ProbeTransTable(Worker& w, const HashKey& key, int ply, int startPly) {
+    TransTable& t = w.tt;
     TtResult r;
     const int b = t.nrTtBits;
     const uint32_t mask = (1u << b) - 1;
@@ -304,29 +304,29 @@ TtResult ProbeTransTable(const HashKey& key, int ply, int startPly) {
     m.kind = CodeKind(static_cast<int>(mv >> 15) & 7);
     static const PieceCode promotionTypes[4] = {kKnight, kBishop, kRook, kQueen};
     m.promotion = (m.kind & Promotion)
-                      ? static_cast<PieceCode>(promotionTypes[(mv >> 18) & 3] | pos.sideToMove)
+                      ? static_cast<PieceCode>(promotionTypes[(mv >> 18) & 3] | w.pos.sideToMove)
                       : 0;
     if (m.kind & Capture)
-        m.captured = (m.kind & EnPassant) ? static_cast<PieceCode>((1 - pos.sideToMove) | kPawn)
-                                          : pos.board[m.to];
+        m.captured = (m.kind & EnPassant) ? static_cast<PieceCode>((1 - w.pos.sideToMove) | kPawn)
+                                          : w.pos.board[m.to];
     else
         m.captured = 0;
     return r;
 }
 
-bool CheckTtMove(const Move& m) {
-    const uint8_t side = pos.sideToMove;
-    const PieceCode mover = pos.board[m.from];
+bool CheckTtMove(Worker& w, const Move& m) {
+    const uint8_t side = w.pos.sideToMove;
+    const PieceCode mover = w.pos.board[m.from];
     if (mover == 0 || mover == kOffBoard || (mover & 1) != side) return false;
     if (m.kind & (CastleShort | CastleLong)) {
         // A castling needs its right, its king and rook at home and the squares between empty
         // (in Fischer random chess the king may land where its rook or itself stands).
         const Castling& c = CastlingOf(side, (m.kind & CastleShort) != 0);
-        return (hist.castlingRights[hist.ply] & c.right) && m.from == c.kingFrom &&
-               m.to == c.kingTo && mover == c.king && pos.board[c.rookFrom] == c.rook &&
-               ((pos.occupied[0] | pos.occupied[1]) & c.mustBeEmpty) == 0;
+        return (w.hist.castlingRights[w.hist.ply] & c.right) && m.from == c.kingFrom &&
+               m.to == c.kingTo && mover == c.king && w.pos.board[c.rookFrom] == c.rook &&
+               ((w.pos.occupied[0] | w.pos.occupied[1]) & c.mustBeEmpty) == 0;
     }
-    const PieceCode target = pos.board[m.to];
+    const PieceCode target = w.pos.board[m.to];
     if (m.kind & Capture) {
         if (target == 0) return (m.kind & EnPassant) != 0;
         return target != kOffBoard && (target & 1) != side;
@@ -334,9 +334,9 @@ bool CheckTtMove(const Move& m) {
     return target == 0;
 }
 
-void StoreTransTable(const HashKey& key, int depth, int flag, int value, const Move& m,
+void StoreTransTable(Worker& w, const HashKey& key, int depth, int flag, int value, const Move& m,
                      uint32_t nodes, int ply, int startPly) {
-    TransTable& t = tt;
+    TransTable& t = w.tt;
     t.ttWrites += 1;
     if (value >= kMateBound)
         value += ply - startPly;
@@ -408,30 +408,30 @@ void StoreTransTable(const HashKey& key, int depth, int flag, int value, const M
     }
 }
 
-void ClearTransTable() {
-    if (tt.table != nullptr) memset(tt.table, 0, sizeof(TtEntry) * tt.allocatedSlots);
+void ClearTransTable(Worker& w) {
+    if (w.tt.table != nullptr) memset(w.tt.table, 0, sizeof(TtEntry) * w.tt.allocatedSlots);
 }
 
-uint32_t CountFilledSlots() {
-    if (tt.table == nullptr) return 0;
-    const uint32_t slots = 2u << tt.nrTtBits;
+uint32_t CountFilledSlots(Worker& w) {
+    if (w.tt.table == nullptr) return 0;
+    const uint32_t slots = 2u << w.tt.nrTtBits;
     uint32_t n = 0;
-    for (uint32_t i = 0; i < slots; ++i) n += (LoadWord(tt.table[i].header) & 3) != 0;
+    for (uint32_t i = 0; i < slots; ++i) n += (LoadWord(w.tt.table[i].header) & 3) != 0;
     return n;
 }
 
-int HashFullPermille() {
-    if (tt.table == nullptr) return 0;
+int HashFullPermille(Worker& w) {
+    if (w.tt.table == nullptr) return 0;
     // A sample from the table's start: the slots fill evenly, as keys are random.
-    const uint32_t slots = 2u << tt.nrTtBits;
+    const uint32_t slots = 2u << w.tt.nrTtBits;
     const uint32_t sample = slots < 1000 ? slots : 1000;
     uint32_t n = 0;
-    for (uint32_t i = 0; i < sample; ++i) n += (LoadWord(tt.table[i].header) & 3) != 0;
+    for (uint32_t i = 0; i < sample; ++i) n += (LoadWord(w.tt.table[i].header) & 3) != 0;
     return static_cast<int>(n * 1000 / sample);
 }
 
-unsigned long ExpectedCollisions(unsigned long n) {
-    const double slots = static_cast<double>(2UL << tt.nrTtBits);
+unsigned long ExpectedCollisions(Worker& w, unsigned long n) {
+    const double slots = static_cast<double>(2UL << w.tt.nrTtBits);
     const double x = static_cast<double>(n);
     return static_cast<unsigned long>(x - slots * (1.0 - std::exp(-x / slots)));
 }

@@ -4,6 +4,8 @@
 
 #include "board/board.h"
 
+struct Worker;
+
 // Reports keys of the tables that are not unique.
 void CheckHashKeys();
 bool IsKeyUnique(const HashKey& k);
@@ -54,32 +56,30 @@ struct TransTable {
     uint32_t allocatedSlots = 0;
     uint32_t ttReads = 0, ttHits = 0, ttWrites = 0, ttCollisions = 0, ttIllegalMoves = 0;
 };
-extern VEXARON_PER_THREAD constinit TransTable tt;
 constexpr int kAgeLimit = 720;
 
-void InitTransTable();
+void InitTransTable(Worker& w);
 void InitMovePacking();
-TtResult ProbeTransTable(const HashKey& key, int ply, int startPly);
+TtResult ProbeTransTable(Worker& w, const HashKey& key, int ply, int startPly);
 // Starts loading both slots of a key into the cache, so that the probe that follows (the next
 // node's, right after the move that made the key) does not wait on memory. Forced inline: GCC
 // otherwise judges a function that only prefetches free of effects and deletes its calls.
-[[gnu::always_inline]] inline void PrefetchTransTable(const HashKey& key) {
-    const TransTable& t = tt;
+[[gnu::always_inline]] inline void PrefetchTransTable(const TransTable& t, const HashKey& key) {
     if (t.transpo && t.table != nullptr) {
         const uint32_t i = key.indexWord & ((1u << t.nrTtBits) - 1);
         __builtin_prefetch(&t.table[i]);
         __builtin_prefetch(&t.table[(1u << t.nrTtBits) + i]);
     }
 }
-bool CheckTtMove(const Move& m);
-void StoreTransTable(const HashKey& key, int depth, int flag, int value, const Move& m,
+bool CheckTtMove(Worker& w, const Move& m);
+void StoreTransTable(Worker& w, const HashKey& key, int depth, int flag, int value, const Move& m,
                      uint32_t nodes, int ply, int startPly);
-uint32_t CountFilledSlots();
+uint32_t CountFilledSlots(Worker& w);
 // Thousandths of the table in use, from a sample of its slots (UCI's "hashfull").
-int HashFullPermille();
+int HashFullPermille(Worker& w);
 // Empties every slot of the table (the interface's "Clear Hash").
-void ClearTransTable();
-unsigned long ExpectedCollisions(unsigned long n);
+void ClearTransTable(Worker& w);
+unsigned long ExpectedCollisions(Worker& w, unsigned long n);
 // Kind bits to the three-bit code and back (a slot's move keeps its squares as BitIndex).
 int KindCode(uint8_t kind);
 uint8_t CodeKind(int code);

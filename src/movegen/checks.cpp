@@ -1,35 +1,34 @@
 // Check and pin analysis of the side to move: the checkers, with the direction of a sliding
 // one, and the pin direction of each pinned piece.
 #include "movegen/internal.h"
+#include "worker/worker.h"
 
 using namespace movegen;
 
-alignas(64) VEXARON_PER_THREAD constinit CheckState chk{};
 
 namespace movegen {
-VEXARON_PER_THREAD constinit uint64_t pinnedBoard = 0;
 }  // namespace movegen
 
-void FindChecksAndPins() {
-    ForgetAttackTests();
-    chk.key = hist.hashKeys[hist.ply];
-    const int s = pos.sideToMove;
+void FindChecksAndPins(Worker& w) {
+    ForgetAttackTests(w);
+    w.chk.key = w.hist.hashKeys[w.hist.ply];
+    const int s = w.pos.sideToMove;
     const int o = 1 - s;
     int count = 0;
-    chk.checkers[0].direction = chk.checkers[1].direction = 0;
+    w.chk.checkers[0].direction = w.chk.checkers[1].direction = 0;
     auto addChecker = [&](Square sq, int16_t dir) {
-        if (count < 2) chk.checkers[count] = {sq, dir};
+        if (count < 2) w.chk.checkers[count] = {sq, dir};
         if (count < 255) ++count;
     };
     // Only the squares pinned at the previous analysis can hold a direction: clearing them
     // leaves every entry 0 but this analysis's pins.
-    for (uint64_t p = pinnedBoard; p != 0; p &= p - 1)
-        chk.pinDirection[rays.square[__builtin_ctzll(p)]] = 0;
-    pinnedBoard = 0;
-    const Square k = pos.kingSquare[s];
+    for (uint64_t p = w.pinnedBoard; p != 0; p &= p - 1)
+        w.chk.pinDirection[rays.square[__builtin_ctzll(p)]] = 0;
+    w.pinnedBoard = 0;
+    const Square k = w.pos.kingSquare[s];
     // Only lines on which an enemy slider of the matching kind stands can hold a check or a pin,
     // so the others are not walked at all.
-    const uint64_t* enemyKinds = pos.kinds[o];
+    const uint64_t* enemyKinds = w.pos.kinds[o];
     const int bk = k != 0 ? BitIndex(k) : 0;
     const uint64_t queens = enemyKinds[KindIndex(kQueen)];
     const uint64_t diagonalSliders = enemyKinds[KindIndex(kBishop)] | queens;
@@ -43,7 +42,7 @@ void FindChecksAndPins() {
     }
     // The first piece on the line from the king: an enemy slider of the kind gives check; an own
     // piece followed by such a slider is pinned along the line.
-    const uint64_t occupied = pos.occupied[0] | pos.occupied[1];
+    const uint64_t occupied = w.pos.occupied[0] | w.pos.occupied[1];
     auto walkLine = [&](int d, int offset, uint64_t sliders) {
         uint64_t blockers = rays.ray[bk][d] & occupied;
         if (blockers == 0) return;
@@ -55,13 +54,13 @@ void FindChecksAndPins() {
             return;
         }
         blockers &= ~firstBit;
-        if (!(pos.occupied[s] & firstBit) || blockers == 0) return;
+        if (!(w.pos.occupied[s] & firstBit) || blockers == 0) return;
         const int second =
             rays.rising[d] ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
         if (sliders & (uint64_t{1} << second)) {
             const Square q = rays.square[first];
-            chk.pinDirection[q] = static_cast<int16_t>(offset);
-            pinnedBoard |= firstBit;
+            w.chk.pinDirection[q] = static_cast<int16_t>(offset);
+            w.pinnedBoard |= firstBit;
         }
     };
     for (int d = 0; d < 4 && lineMask; ++d) {
@@ -73,14 +72,14 @@ void FindChecksAndPins() {
     if (k != 0 && (rays.knightSteps[bk] & enemyKinds[KindIndex(kKnight)]) != 0) {
         for (Square t : geo.knightSteps[k]) {
             if (t == 0) break;
-            if (pos.board[t] == (o | kKnight)) addChecker(t, 0);
+            if (w.pos.board[t] == (o | kKnight)) addChecker(t, 0);
         }
     }
     // Pawns: only when an enemy pawn stands where it would give check.
     if (k != 0 && (rays.pawnCaptures[s][bk] & enemyKinds[KindIndex(kPawn)]) != 0) {
         for (Square t : geo.pawnCaptureTable[s][k]) {
-            if (t != 0 && pos.board[t] == (o | kPawn)) addChecker(t, 0);
+            if (t != 0 && w.pos.board[t] == (o | kPawn)) addChecker(t, 0);
         }
     }
-    chk.checkCount = static_cast<uint8_t>(count);
+    w.chk.checkCount = static_cast<uint8_t>(count);
 }

@@ -6,6 +6,7 @@
 
 #include "movegen/movegen.h"
 #include "output/output.h"
+#include "worker/worker.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VEXARON_ASAN 1
@@ -23,31 +24,11 @@
 #define UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
-namespace {
-
-// Move lists live on a stack arena. Search frames release their lists in the reverse order of
-// allocation, so a list is a bump of exactly n records and its release pops it. A list released
-// out of order is marked and popped once everything above it is gone; when the arena is full,
-// lists come from the general heap. Released records are poisoned for the address sanitizer.
-constexpr int kArenaMoves = 1 << 16;
-constexpr int kArenaRecords = 4096;
-alignas(64) VEXARON_PER_THREAD constinit Move arenaMoves[kArenaMoves]{};
-struct ArenaRecord {
-    int start;
-    int count;
-    bool released;
-};
-alignas(64) VEXARON_PER_THREAD constinit ArenaRecord arenaRecords[kArenaRecords]{};
-VEXARON_PER_THREAD constinit int arenaTop = 0;
-VEXARON_PER_THREAD constinit int recordCount = 0;
-
-}  // namespace
-
-Move* AllocateList(int n) {
-    if (arenaTop + n <= kArenaMoves && recordCount < kArenaRecords) {
-        arenaRecords[recordCount++] = {arenaTop, n, false};
-        Move* list = &arenaMoves[arenaTop];
-        arenaTop += n;
+Move* AllocateList(Worker& w, int n) {
+    if (w.store.arenaTop + n <= kArenaMoves && w.store.recordCount < kArenaRecords) {
+        w.store.arenaRecords[w.store.recordCount++] = {w.store.arenaTop, n, false};
+        Move* list = &w.store.arenaMoves[w.store.arenaTop];
+        w.store.arenaTop += n;
         UNPOISON(list, sizeof(Move) * static_cast<size_t>(n));
         return list;
     }
@@ -58,109 +39,98 @@ Move* AllocateList(int n) {
 
 namespace {
 
-void ReleaseList(Move* list) {
-    if (list < arenaMoves || list >= arenaMoves + kArenaMoves) {
+void ReleaseList(Worker& w, Move* list) {
+    if (list < w.store.arenaMoves || list >= w.store.arenaMoves + kArenaMoves) {
         free(list);
         return;
     }
-    const int start = static_cast<int>(list - arenaMoves);
-    for (int i = recordCount - 1; i >= 0; --i) {
-        if (arenaRecords[i].start == start && !arenaRecords[i].released) {
-            arenaRecords[i].released = true;
-            POISON(list, sizeof(Move) * static_cast<size_t>(arenaRecords[i].count));
+    const int start = static_cast<int>(list - w.store.arenaMoves);
+    for (int i = w.store.recordCount - 1; i >= 0; --i) {
+        if (w.store.arenaRecords[i].start == start && !w.store.arenaRecords[i].released) {
+            w.store.arenaRecords[i].released = true;
+            POISON(list, sizeof(Move) * static_cast<size_t>(w.store.arenaRecords[i].count));
             break;
         }
     }
-    while (recordCount > 0 && arenaRecords[recordCount - 1].released) {
-        --recordCount;
-        arenaTop = arenaRecords[recordCount].start;
+    while (w.store.recordCount > 0 && w.store.arenaRecords[w.store.recordCount - 1].released) {
+        --w.store.recordCount;
+        w.store.arenaTop = w.store.arenaRecords[w.store.recordCount].start;
     }
 }
 
-// Path nodes come from a free list refilled in blocks; released nodes go back to it. Each
-// thread has its own list; the blocks are chained so that a helper thread can give them back
-// when it ends.
-constexpr int kPathBlock = 1024;
-struct PathBlock {
-    PathBlock* next;
-    PathMove nodes[kPathBlock];
-};
-VEXARON_PER_THREAD constinit PathMove* freeNodes = nullptr;
-VEXARON_PER_THREAD constinit PathBlock* pathBlocks = nullptr;
-
-PathMove* TakeNode() {
-    if (freeNodes == nullptr) {
+PathMove* TakeNode(Worker& w) {
+    if (w.store.freeNodes == nullptr) {
         PathBlock* block = static_cast<PathBlock*>(malloc(sizeof(PathBlock)));
         if (block == nullptr) AllocationFailed();
-        block->next = pathBlocks;
-        pathBlocks = block;
+        block->next = w.store.pathBlocks;
+        w.store.pathBlocks = block;
         for (int i = 0; i < kPathBlock; ++i) {
-            block->nodes[i].next = freeNodes;
-            freeNodes = &block->nodes[i];
+            block->nodes[i].next = w.store.freeNodes;
+            w.store.freeNodes = &block->nodes[i];
         }
         POISON(block->nodes, sizeof(PathMove) * kPathBlock);
     }
-    PathMove* node = freeNodes;
+    PathMove* node = w.store.freeNodes;
     UNPOISON(node, sizeof(PathMove));
-    freeNodes = node->next;
+    w.store.freeNodes = node->next;
     return node;
 }
 
-void GiveNode(PathMove* node) {
-    node->next = freeNodes;
-    freeNodes = node;
+void GiveNode(Worker& w, PathMove* node) {
+    node->next = w.store.freeNodes;
+    w.store.freeNodes = node;
     POISON(node, sizeof(PathMove));
 }
 
 }  // namespace
 
-void FreeMoveList(Move* list) {
-    ReleaseList(list);
-    --moveStats.moveListCount;
+void FreeMoveList(Worker& w, Move* list) {
+    ReleaseList(w, list);
+    --w.moveStats.moveListCount;
 }
 
-PathMove* NewPathMove() {
-    PathMove* node = TakeNode();
+PathMove* NewPathMove(Worker& w) {
+    PathMove* node = TakeNode(w);
     node->move = Move{};
     node->context = MoveTextContext{};
     node->mark = 0;
     node->next = nullptr;
-    ++moveStats.pathMoveCount;
+    ++w.moveStats.pathMoveCount;
     return node;
 }
 
-void FreePath(PathMove* path) {
+void FreePath(Worker& w, PathMove* path) {
     // Iterative release: the same effect as releasing the tail first, without deep recursion.
     while (path != nullptr) {
         PathMove* next = path->next;
-        GiveNode(path);
-        --moveStats.pathMoveCount;
+        GiveNode(w, path);
+        --w.moveStats.pathMoveCount;
         path = next;
     }
 }
 
-void ReleaseThreadStorage() {
+void ReleaseMoveStorage(Worker& w) {
     // The arena lies in the thread's own storage, which the system unmaps when the thread ends
     // and may map again for anything (the table block among others): marks left on released
     // lists would make that new memory look poisoned to the address sanitizer.
-    UNPOISON(arenaMoves, sizeof arenaMoves);
-    while (pathBlocks != nullptr) {
-        PathBlock* next = pathBlocks->next;
-        UNPOISON(pathBlocks->nodes, sizeof(PathMove) * kPathBlock);
-        free(pathBlocks);
-        pathBlocks = next;
+    UNPOISON(w.store.arenaMoves, sizeof w.store.arenaMoves);
+    while (w.store.pathBlocks != nullptr) {
+        PathBlock* next = w.store.pathBlocks->next;
+        UNPOISON(w.store.pathBlocks->nodes, sizeof(PathMove) * kPathBlock);
+        free(w.store.pathBlocks);
+        w.store.pathBlocks = next;
     }
-    freeNodes = nullptr;
+    w.store.freeNodes = nullptr;
 }
 
-void PrintAllocationCounts() {
-    Print("Allocated move lists: %d\n", moveStats.moveListCount);
-    Print("Allocated path moves: %d\n", moveStats.pathMoveCount);
+void PrintAllocationCounts(Worker& w) {
+    Print("Allocated move lists: %d\n", w.moveStats.moveListCount);
+    Print("Allocated path moves: %d\n", w.moveStats.pathMoveCount);
 }
 
-void ResetAllocationCounts() {
-    moveStats.moveListCount = 0;
-    moveStats.pathMoveCount = 0;
+void ResetAllocationCounts(Worker& w) {
+    w.moveStats.moveListCount = 0;
+    w.moveStats.pathMoveCount = 0;
 }
 
 void AllocationFailed() {

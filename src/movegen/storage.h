@@ -2,7 +2,8 @@
 #pragma once
 
 #include "board/board.h"
+#include "worker/worker.h"
 
 // Room for n moves, from the arena while it has room, else from the heap; FreeMoveList gives
 // it back.
-Move* AllocateList(int n);
+Move* AllocateList(Worker& w, int n);

@@ -2,6 +2,7 @@
 #include "output/output.h"
 
 #include <cstdarg>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -9,11 +10,12 @@
 namespace output {
 std::string* capture = nullptr;
 bool muted = false;
-VEXARON_PER_THREAD constinit bool silentThread = false;
 }  // namespace output
 
 namespace {
 bool atLineStart = true;
+// The process's first thread, which runs the front ends (set before main runs).
+const std::thread::id outputThread = std::this_thread::get_id();
 }
 
 bool OutputAtLineStart() {
@@ -32,7 +34,7 @@ void WriteOut(const char* text, size_t len) {
 
 namespace {
 void PrintArgs(const char* format, va_list args) {
-    if (output::silentThread) return;
+    if (std::this_thread::get_id() != outputThread) return;
     char small[512];
     va_list copy;
     va_copy(copy, args);

@@ -4,18 +4,16 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/per_thread.h"
 
 namespace output {
 // When set, text is appended here instead of being written to standard output (tests).
 extern std::string* capture;
 // When set, nothing is written at all (work the interface did not ask for, done quietly).
 extern bool muted;
-// Set in the search's helper threads: they print nothing, whatever they call.
-extern VEXARON_PER_THREAD constinit bool silentThread;
 }  // namespace output
 
-// Formats like printf and writes the text at once.
+// Formats like printf and writes the text at once. Only the thread that started the process
+// writes: the search's helper threads print nothing, whatever they call.
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same, also when output is muted: the lines of a protocol that allows no other text (UCI,
 // where everything else the engine prints is muted).

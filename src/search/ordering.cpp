@@ -6,37 +6,28 @@
 
 #include "search/internal.h"
 #include "search/search.h"
+#include "worker/worker.h"
 
-alignas(64) VEXARON_PER_THREAD constinit uint16_t historyTable[2][kSquares][kSquares]{};
-
-void ClearHistoryTable() {
-    memset(historyTable, 0, sizeof historyTable);
+void ClearHistoryTable(Worker& w) {
+    memset(w.historyTable, 0, sizeof w.historyTable);
 }
 
-alignas(64) VEXARON_PER_THREAD constinit int16_t quietHistory[2][kSquares][kSquares]{};
-
-alignas(64) VEXARON_PER_THREAD constinit int16_t contHistory[2][kContSlots][kContSlots]{};
-// Whether a continuation score may be other than 0, as quietHistoryUsed is for the other scores.
-VEXARON_PER_THREAD constinit bool contHistoryUsed = false;
-
-void AgeQuietHistory() {
-    for (auto& side : quietHistory)
+void AgeQuietHistory(Worker& w) {
+    for (auto& side : w.quietHistory)
         for (auto& from : side)
             for (int16_t& h : from) h = static_cast<int16_t>(h / 2);
-    if (!contHistoryUsed) return;
-    for (auto& side : contHistory)
+    if (!w.contHistoryUsed) return;
+    for (auto& side : w.contHistory)
         for (auto& prev : side)
             for (int16_t& h : prev) h = static_cast<int16_t>(h / 2);
 }
 
-VEXARON_PER_THREAD constinit bool quietHistoryUsed = false;
-
-void ClearQuietHistory() {
-    if (contHistoryUsed) memset(contHistory, 0, sizeof contHistory);
-    contHistoryUsed = false;
-    if (!quietHistoryUsed) return;
-    memset(quietHistory, 0, sizeof quietHistory);
-    quietHistoryUsed = false;
+void ClearQuietHistory(Worker& w) {
+    if (w.contHistoryUsed) memset(w.contHistory, 0, sizeof w.contHistory);
+    w.contHistoryUsed = false;
+    if (!w.quietHistoryUsed) return;
+    memset(w.quietHistory, 0, sizeof w.quietHistory);
+    w.quietHistoryUsed = false;
 }
 
 namespace {
@@ -55,57 +46,52 @@ void AddQuietHistory(int16_t& h, int bonus) {
 }
 }  // namespace
 
-void UpdateQuietHistory(int side, const Move& best, const Move* tried, int n, int depth) {
-    quietHistoryUsed = true;
+void UpdateQuietHistory(Worker& w, int side, const Move& best, const Move* tried, int n, int depth) {
+    w.quietHistoryUsed = true;
     const int bonus = CutOffBonus(depth);
-    AddQuietHistory(quietHistory[side][best.from][best.to], bonus);
+    AddQuietHistory(w.quietHistory[side][best.from][best.to], bonus);
     for (int i = 0; i < n; ++i)
         if (!SameMove(tried[i], best))
-            AddQuietHistory(quietHistory[side][tried[i].from][tried[i].to], -bonus);
+            AddQuietHistory(w.quietHistory[side][tried[i].from][tried[i].to], -bonus);
 }
 
-void UpdateContinuationHistory(int side, int prev, const Move& best, const Move* tried, int n,
+void UpdateContinuationHistory(Worker& w, int side, int prev, const Move& best, const Move* tried, int n,
                                int depth) {
     if (prev < 0) return;
-    contHistoryUsed = true;
-    int16_t* row = contHistory[side][prev];
+    w.contHistoryUsed = true;
+    int16_t* row = w.contHistory[side][prev];
     const int bonus = CutOffBonus(depth);
-    const int slot = ContSlot(pos.board[best.from], best.to);
+    const int slot = ContSlot(w.pos.board[best.from], best.to);
     if (slot >= 0) AddQuietHistory(row[slot], bonus);
     for (int i = 0; i < n; ++i) {
         if (SameMove(tried[i], best)) continue;
-        const int s = ContSlot(pos.board[tried[i].from], tried[i].to);
+        const int s = ContSlot(w.pos.board[tried[i].from], tried[i].to);
         if (s >= 0) AddQuietHistory(row[s], -bonus);
     }
 }
 
-// One set per thread, like the history counters.
-VEXARON_PER_THREAD constinit Move killerMoves[kKillerPlies][2]{};
-
-void ClearKillerMoves() {
-    for (auto& k : killerMoves) k[0] = k[1] = Move{};
+void ClearKillerMoves(Worker& w) {
+    for (auto& k : w.killerMoves) k[0] = k[1] = Move{};
 }
 
-VEXARON_PER_THREAD constinit Move counterMoves[kSquares][kSquares]{};
-
-void ClearCounterMoves() {
-    memset(counterMoves, 0, sizeof counterMoves);
+void ClearCounterMoves(Worker& w) {
+    memset(w.counterMoves, 0, sizeof w.counterMoves);
 }
 
-void RecordCounterMove(const Move& prev, const Move& reply) {
-    if (prev.from != 0) counterMoves[prev.from][prev.to] = reply;
+void RecordCounterMove(Worker& w, const Move& prev, const Move& reply) {
+    if (prev.from != 0) w.counterMoves[prev.from][prev.to] = reply;
 }
 
-void RecordKiller(int ply, const Move& m) {
+void RecordKiller(Worker& w, int ply, const Move& m) {
     if (ply < 0 || ply >= kKillerPlies) return;
-    Move* k = killerMoves[ply];
+    Move* k = w.killerMoves[ply];
     if (SameMove(k[0], m)) return;
     k[1] = k[0];
     k[0] = m;
 }
 
-int CompareMoves(const Move& a, const Move& b) {
-    const Square last = hist.lastMoveTo;
+int CompareMoves(Worker& w, const Move& a, const Move& b) {
+    const Square last = w.hist.lastMoveTo;
     const bool ra = a.to == last, rb = b.to == last;
     if (ra != rb) return ra ? 1 : -1;
     if (!ra) {
@@ -113,49 +99,50 @@ int CompareMoves(const Move& a, const Move& b) {
         const int ka = a.promotion << 8 | a.captured, kb = b.promotion << 8 | b.captured;
         if (ka != kb) return ka > kb ? 1 : -1;
     }
-    const PieceCode ma = pos.board[a.from], mb = pos.board[b.from];
+    const PieceCode ma = w.pos.board[a.from], mb = w.pos.board[b.from];
     if (ma != mb) return ma < mb ? 1 : -1;
-    const uint16_t ha = historyTable[pos.sideToMove][a.from][a.to];
-    const uint16_t hb = historyTable[pos.sideToMove][b.from][b.to];
+    const uint16_t ha = w.historyTable[w.pos.sideToMove][a.from][a.to];
+    const uint16_t hb = w.historyTable[w.pos.sideToMove][b.from][b.to];
     if (ha != hb) return ha > hb ? 1 : -1;
     return 0;
 }
 
-void SiftMoveHeap(Move* list, int start, int last) {
-    SiftDown(list, start, last, TriedFirst);
+void SiftMoveHeap(Worker& w, Move* list, int start, int last) {
+    SiftDown(list, start, last, [&w](const Move& a, const Move& b) { return TriedFirst(w, a, b); });
 }
-void SiftRootHeap(Move* list, int start, int last) {
-    SiftDown(list, start, last, TriedLast);
-}
-
-void BuildMoveHeap(Move* list, int n) {
-    for (int k = n / 2 - 1; k >= 1; --k) SiftMoveHeap(list, k, n - 1);
+void SiftRootHeap(Worker& w, Move* list, int start, int last) {
+    SiftDown(list, start, last, [&w](const Move& a, const Move& b) { return TriedLast(w, a, b); });
 }
 
-void SortRootMoves(Move* list, int n) {
-    for (int k = n / 2 - 1; k >= 1; --k) SiftRootHeap(list, k, n - 1);
+void BuildMoveHeap(Worker& w, Move* list, int n) {
+    for (int k = n / 2 - 1; k >= 1; --k) SiftMoveHeap(w, list, k, n - 1);
+}
+
+void SortRootMoves(Worker& w, Move* list, int n) {
+    for (int k = n / 2 - 1; k >= 1; --k) SiftRootHeap(w, list, k, n - 1);
     for (int last = n - 1; last >= 1; --last) {
-        SiftRootHeap(list, 0, last);
+        SiftRootHeap(w, list, 0, last);
         const Move t = list[0];
         list[0] = list[last];
         list[last] = t;
     }
 }
 
-void StartPicking(MovePicker& picker, Move* list, int n) {
-    BuildMoveHeap(list, n);
+void StartPicking(Worker& w, MovePicker& picker, Move* list, int n) {
+    BuildMoveHeap(w, list, n);
     picker.list = list;
     picker.left = n;
 }
 
-bool NextMove(MovePicker& picker, Move* move) {
+bool NextMove(Worker& w, MovePicker& picker, Move* move) {
     if (picker.left <= 0) return false;
-    *move = TakeFirst(picker.list, picker.left, TriedFirst);
+    *move = TakeFirst(picker.list, picker.left,
+                      [&w](const Move& a, const Move& b) { return TriedFirst(w, a, b); });
     return true;
 }
 
-void StartKeyedPicking(KeyedPicker& picker, const Move* list, int n) {
-    StartKeyed(picker, list, n);
+void StartKeyedPicking(Worker& w, KeyedPicker& picker, const Move* list, int n) {
+    StartKeyed(w, picker, list, n);
 }
 bool NextKeyedMove(KeyedPicker& picker, Move* move) {
     return NextKeyed(picker, move);

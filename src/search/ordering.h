@@ -5,6 +5,7 @@
 #include "board/board.h"
 #include "eval/eval.h"
 #include "hash/hash.h"
+#include "worker/worker.h"
 #include "search/search.h"
 
 // The heap's mechanics, for a heap of moves and for the keyed heap alike. rises(a, b): a goes
@@ -46,17 +47,18 @@ inline T PeekFirst(const T* h, int left, Rises rises) {
     return rises(h[c], h[0]) ? h[c] : h[0];
 }
 
-inline bool TriedFirst(const Move& a, const Move& b) {
-    return CompareMoves(a, b) > 0;
+inline bool TriedFirst(Worker& w, const Move& a, const Move& b) {
+    return CompareMoves(w, a, b) > 0;
 }
-inline bool TriedLast(const Move& a, const Move& b) {
-    return CompareMoves(a, b) < 0;
+inline bool TriedLast(Worker& w, const Move& a, const Move& b) {
+    return CompareMoves(w, a, b) < 0;
 }
 
 // The move NextMove would return next, without changing the heap; false when none is left.
-inline bool PeekNextMove(const MovePicker& picker, Move* move) {
+inline bool PeekNextMove(Worker& w, const MovePicker& picker, Move* move) {
     if (picker.left <= 0) return false;
-    *move = PeekFirst(picker.list, picker.left, TriedFirst);
+    *move = PeekFirst(picker.list, picker.left,
+                      [&w](const Move& a, const Move& b) { return TriedFirst(w, a, b); });
     return true;
 }
 
@@ -65,35 +67,35 @@ inline bool PeekNextMove(const MovePicker& picker, Move* move) {
 // rare parts (castling rights, the rook of a castling, en passant squares): a wrong guess only
 // loads a slot that is not used. Forced inline (and so are its callers): as a function of its
 // own, GCC judges it free of effects and deletes its calls.
-[[gnu::always_inline]] inline void PrefetchChild(const Move& m) {
-    const int s = pos.sideToMove;
-    const PieceCode piece = pos.board[m.from];
+[[gnu::always_inline]] inline void PrefetchChild(Worker& w, const Move& m) {
+    const int s = w.pos.sideToMove;
+    const PieceCode piece = w.pos.board[m.from];
     const PieceCode arriving = m.promotion ? m.promotion : piece;
     KeyTable* from = keyTableByKind[KindIndex(piece)];
     KeyTable* to = keyTableByKind[KindIndex(arriving)];
     if (from == nullptr || to == nullptr) return;
-    HashKey key = hist.hashKeys[hist.ply];
+    HashKey key = w.hist.hashKeys[w.hist.ply];
     XorKey(key, (*from)[s][m.from]);
     XorKey(key, (*to)[s][m.to]);
     if (m.captured != 0 && !(m.kind & EnPassant))
         if (KeyTable* victim = keyTableByKind[KindIndex(m.captured)])
             XorKey(key, (*victim)[1 - s][m.to]);
     XorKey(key, keys.movedHash);
-    PrefetchTransTable(key);
+    PrefetchTransTable(w.tt, key);
 }
 
-[[gnu::always_inline]] inline void PrefetchNextChild(const MovePicker& picker) {
+[[gnu::always_inline]] inline void PrefetchNextChild(Worker& w, const MovePicker& picker) {
     Move m;
-    if (tt.transpo && PeekNextMove(picker, &m)) PrefetchChild(m);
+    if (w.tt.transpo && PeekNextMove(w, picker, &m)) PrefetchChild(w, m);
 }
 
 // The key of a move: the recapture flag, then (for other moves) the promotion piece and the
 // piece taken, then the mover's code reversed, then the history counter. A larger key is tried
 // first; equal keys are equal moves for CompareMoves.
-inline uint64_t OrderKey(const Move& m, Square last, const uint16_t (*history)[kSquares]) {
+inline uint64_t OrderKey(Worker& w, const Move& m, Square last, const uint16_t (*history)[kSquares]) {
     uint64_t key = m.to == last ? uint64_t{1} << 40
                                 : (uint64_t{m.promotion} << 32) | (uint64_t{m.captured} << 24);
-    key |= uint64_t{static_cast<uint8_t>(255 - pos.board[m.from])} << 16;
+    key |= uint64_t{static_cast<uint8_t>(255 - w.pos.board[m.from])} << 16;
     return key | history[m.from][m.to];
 }
 
@@ -102,11 +104,11 @@ inline bool TriedBefore(uint64_t a, uint64_t b) {
 }
 
 // The bodies of the three functions below, inlined into the quiescence loop.
-inline void StartKeyed(KeyedPicker& picker, const Move* list, int n) {
-    const Square last = hist.lastMoveTo;
-    const uint16_t(*history)[kSquares] = historyTable[pos.sideToMove];
+inline void StartKeyed(Worker& w, KeyedPicker& picker, const Move* list, int n) {
+    const Square last = w.hist.lastMoveTo;
+    const uint16_t(*history)[kSquares] = w.historyTable[w.pos.sideToMove];
     for (int i = 0; i < n; ++i)
-        picker.entries[i] = OrderKey(list[i], last, history) << 8 | static_cast<uint64_t>(i);
+        picker.entries[i] = OrderKey(w, list[i], last, history) << 8 | static_cast<uint64_t>(i);
     for (int k = n / 2 - 1; k >= 1; --k) SiftDown(picker.entries, k, n - 1, TriedBefore);
     picker.list = list;
     picker.left = n;
@@ -118,24 +120,24 @@ inline void StartKeyed(KeyedPicker& picker, const Move* list, int n) {
 // comes after the quiet moves, the captures among themselves still in OrderKey's order. With cont
 // (a row of the continuation history, or nullptr), a quiet move's score is the sum of both.
 constexpr uint64_t kQuietKeyBase = uint64_t{1} << 20;  // below every OrderKey of a capture
-inline void StartHistoryKeyed(KeyedPicker& picker, const Move* list, int n, bool exchange,
+inline void StartHistoryKeyed(Worker& w, KeyedPicker& picker, const Move* list, int n, bool exchange,
                               const int16_t* cont = nullptr) {
-    const Square last = hist.lastMoveTo;
-    const uint16_t(*history)[kSquares] = historyTable[pos.sideToMove];
-    const int16_t(*scores)[kSquares] = quietHistory[pos.sideToMove];
-    const uint16_t* value = search.pieceValue;
+    const Square last = w.hist.lastMoveTo;
+    const uint16_t(*history)[kSquares] = w.historyTable[w.pos.sideToMove];
+    const int16_t(*scores)[kSquares] = w.quietHistory[w.pos.sideToMove];
+    const uint16_t* value = w.search.pieceValue;
     for (int i = 0; i < n; ++i) {
         const Move& m = list[i];
         uint64_t key;
         if ((m.kind & (Capture | Promotion)) || m.to == last) {
-            key = OrderKey(m, last, history);
+            key = OrderKey(w, m, last, history);
             if (exchange && (m.kind & Capture) && !(m.kind & Promotion) &&
-                value[pos.board[m.from]] > value[m.captured & 127] && StaticExchange(m, value) < 0)
+                value[w.pos.board[m.from]] > value[m.captured & 127] && StaticExchange(w, m, value) < 0)
                 key >>= 24;  // the OrderKey's own order, below kQuietKeyBase
         } else {
             key = kQuietKeyBase + static_cast<uint64_t>(scores[m.from][m.to] + kHistoryLimit);
             if (cont != nullptr) {
-                const int slot = ContSlot(pos.board[m.from], m.to);
+                const int slot = ContSlot(w.pos.board[m.from], m.to);
                 if (slot >= 0) key += static_cast<uint64_t>(cont[slot] + kHistoryLimit);
             }
         }
@@ -158,7 +160,7 @@ inline bool PeekKeyed(const KeyedPicker& picker, Move* move) {
     return true;
 }
 
-[[gnu::always_inline]] inline void PrefetchNextChild(const KeyedPicker& picker) {
+[[gnu::always_inline]] inline void PrefetchNextChild(Worker& w, const KeyedPicker& picker) {
     Move m;
-    if (tt.transpo && PeekKeyed(picker, &m)) PrefetchChild(m);
+    if (w.tt.transpo && PeekKeyed(picker, &m)) PrefetchChild(w, m);
 }

@@ -13,6 +13,7 @@
 #include "search/node_loop.h"
 #include "search/ordering.h"
 #include "search/search.h"
+#include "worker/worker.h"
 
 using namespace node_loop;
 
@@ -49,8 +50,8 @@ LogReductionTable MakeLogReductions() {
 const LogReductionTable kLogReductions = MakeLogReductions();
 
 // True when the side has a piece besides its pawns and king.
-bool HasPieces(int side) {
-    const Position& p = pos;
+bool HasPieces(Worker& w, int side) {
+    const Position& p = w.pos;
     const uint64_t pawnsAndKing = p.kinds[side][KindIndex(kPawn)] | p.kinds[side][KindIndex(kKing)];
     return (p.occupied[side] & ~pawnsAndKing) != 0;
 }
@@ -59,21 +60,20 @@ bool HasPieces(int side) {
 // (the killers and the counter move first among the quiet moves). Its own frame keeps the keyed
 // heap off the stack of deeper nodes.
 template <typename SearchMove>
-[[gnu::noinline]] bool SearchInHistoryOrder(const Move* list, int n, const Move* skip1,
+[[gnu::noinline]] bool SearchInHistoryOrder(Worker& w, const Move* list, int n, const Move* skip1,
                                             const Move* skip2, SearchMove& searchMove) {
     KeyedPicker picker;
-    const int prev = PreviousContSlot();
-    StartHistoryKeyed(picker, list, n, true,
-                      prev >= 0 ? contHistory[pos.sideToMove][prev] : nullptr);
-    return SearchPicked<true>(picker, skip1, skip2, searchMove, list, n);
+    const int prev = PreviousContSlot(w);
+    StartHistoryKeyed(w, picker, list, n, true,
+                      prev >= 0 ? w.contHistory[w.pos.sideToMove][prev] : nullptr);
+    return SearchPicked<true>(w, picker, skip1, skip2, searchMove, list, n);
 }
 
 }  // namespace
 
-VEXARON_PER_THREAD constinit EvalCacheEntry evalCache[kEvalCacheSize]{};
 
-void ClearEvalCache() {
-    for (EvalCacheEntry& e : evalCache) e = EvalCacheEntry{};
+void ClearEvalCache(Worker& w) {
+    for (EvalCacheEntry& e : w.evalCache) e = EvalCacheEntry{};
 }
 
 int NullMoveReduction(int depth) {
@@ -92,27 +92,27 @@ int LogReduction(int depth, int searched, bool killer, bool openWindow) {
 
 // The full evaluation through the cache: a slot chosen by the key's index word holds the last
 // position seen there, checked by both words of its key.
-int16_t PlayedStaticScore() {
-    const HashKey& key = hist.hashKeys[hist.ply];
-    EvalCacheEntry& e = evalCache[key.indexWord & (kEvalCacheSize - 1)];
+int16_t PlayedStaticScore(Worker& w) {
+    const HashKey& key = w.hist.hashKeys[w.hist.ply];
+    EvalCacheEntry& e = w.evalCache[key.indexWord & (kEvalCacheSize - 1)];
     if (e.filled && e.key.indexWord == key.indexWord && e.key.lockWord == key.lockWord)
         return e.score;
-    const int16_t score = EvaluateFull();
+    const int16_t score = EvaluateFull(w);
     e.key = key;
     e.score = score;
     e.filled = 1;
     return score;
 }
 
-int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
-    if (SearchInterrupted()) return 0;
-    SearchState& st = search;
+int16_t PlayedAlphaBeta(Worker& w, int depth, int alpha, int beta, PathMove** slot) {
+    if (SearchInterrupted(w)) return 0;
+    SearchState& st = w.search;
     const int alpha0 = alpha;
     uint32_t nodeStart = st.nodeCount;
-    const int ply = hist.ply;
+    const int ply = w.hist.ply;
 
     // Draws by the fifty-move count and by repetition since the last irreversible move.
-    if (IsSearchDraw(ply)) {
+    if (IsSearchDraw(w, ply)) {
         st.nodeCount = nodeStart + 1;
         ++st.leafNodes;
         return 0;
@@ -121,16 +121,16 @@ int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
 
     // The table: its stored move and, deep enough, its value.
     TtResult probe;
-    if (AnsweredByTable(depth, alpha, beta, nodeStart, slot, probe)) return probe.value;
+    if (AnsweredByTable(w, depth, alpha, beta, nodeStart, slot, probe)) return probe.value;
 
     // At the horizon the quiescence search takes over.
     if (depth <= 0) {
-        st.quiesceRootPly = hist.ply;
-        const int16_t score = PlayedQuiesce(alpha, beta, slot, probe);
+        st.quiesceRootPly = w.hist.ply;
+        const int16_t score = PlayedQuiesce(w, alpha, beta, slot, probe);
         MarkQuiescence(*slot);
         return score;
     }
-    const bool inCheck = IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove);
+    const bool inCheck = IsSquareAttacked(w, w.pos.kingSquare[w.pos.sideToMove], 1 - w.pos.sideToMove);
 
     // An interior node.
     ++st.interiorNodes;
@@ -139,7 +139,7 @@ int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     // The node's static score, computed once when a pruning needs it.
     int staticScore = kNoStaticScore;
     auto nodeStaticScore = [&]() -> int {
-        if (staticScore == kNoStaticScore) staticScore = PlayedStaticScore();
+        if (staticScore == kNoStaticScore) staticScore = PlayedStaticScore(w);
         return staticScore;
     };
 
@@ -168,14 +168,14 @@ int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     // after a pass, not in a mate window, and only with a piece besides pawns and king (in pawn
     // endings passing is often better than any move: zugzwang).
     if (depth >= 3 && !inCheck && beta < kMateBound && beta > -kMateBound && ply > 0 &&
-        hist.moveHistory[ply - 1].from != 0 && HasPieces(pos.sideToMove) &&
+        w.hist.moveHistory[ply - 1].from != 0 && HasPieces(w, w.pos.sideToMove) &&
         nodeStaticScore() >= beta) {
         const int reduction = NullMoveReduction(depth);
-        MakeNullMove();
+        MakeNullMove(w);
         PathMove* child = nullptr;
-        const int score = -PlayedAlphaBeta(depth - 1 - reduction, -beta, -beta + 1, &child);
-        UnmakeNullMove();
-        ReleasePath(child);
+        const int score = -PlayedAlphaBeta(w, depth - 1 - reduction, -beta, -beta + 1, &child);
+        UnmakeNullMove(w);
+        ReleasePath(w, child);
         if (st.aborted) return 0;
         if (score >= beta) return static_cast<int16_t>(score >= kMateBound ? beta : score);
     }
@@ -183,7 +183,7 @@ int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     // Internal iterative reduction: a node that has neither a move of the previous iteration's
     // line nor a stored one is likely new to the search, and its order is poor; it is searched a
     // ply less, and a later iteration searches it again with a move to start from.
-    if (depth >= kInternalReductionDepth && !(tt.ref && *slot) && probe.depth < 0) --depth;
+    if (depth >= kInternalReductionDepth && !(w.tt.ref && *slot) && probe.depth < 0) --depth;
 
     int best = -kInfinity;
     Move bestMove;
@@ -205,7 +205,7 @@ int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
 
     // Searches one move at this node; returns true on a cut-off.
     auto searchMove = [&](const Move& x) -> bool {
-        MakeMove(x);
+        MakeMove(w, x);
         bool newBest = false;
         const bool quiet = !(x.kind & (Capture | Promotion));
         // Whether the move gives check, found when first asked (the pruning and the reductions
@@ -213,21 +213,21 @@ int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         int check = -1;
         auto givesCheck = [&]() {
             if (check < 0)
-                check = IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove);
+                check = IsSquareAttacked(w, w.pos.kingSquare[w.pos.sideToMove], 1 - w.pos.sideToMove);
             return check != 0;
         };
         // A late quiet move that gives no check is skipped when it comes after the count, or
         // when the static score with the margin stays at or below alpha.
         if (!first && quietPruning && quiet && best > -kMateBound &&
             (searched >= countLimit || futileBelow <= alpha) && !givesCheck()) {
-            UnmakeMove();
+            UnmakeMove(w);
             ++searched;
             return false;
         }
         if (first) {
-            PathMove* node = NewPathMove();
+            PathMove* node = NewPathMove(w);
             *slot = node;
-            best = -PlayedAlphaBeta(depth - 1, -beta, -alpha, &node->next);
+            best = -PlayedAlphaBeta(w, depth - 1, -beta, -alpha, &node->next);
             newBest = true;
             first = false;
         } else {
@@ -241,42 +241,42 @@ int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
             int reduction = 0;
             if (depth >= 3 && searched >= 3 && !inCheck && quiet && !givesCheck()) {
                 reduction =
-                    LogReduction(depth, searched, IsKiller(ply - st.rootPly, x), beta - alpha > 1);
+                    LogReduction(depth, searched, IsKiller(w, ply - st.rootPly, x), beta - alpha > 1);
                 if (!improving && reduction < depth - 2) ++reduction;
-                reduction -= quietHistory[1 - pos.sideToMove][x.from][x.to] / kHistoryReductionStep;
+                reduction -= w.quietHistory[1 - w.pos.sideToMove][x.from][x.to] / kHistoryReductionStep;
                 if (reduction > depth - 2) reduction = depth - 2;
                 if (reduction < 0) reduction = 0;
             }
             if (reduction > 0) {
-                score = -PlayedAlphaBeta(depth - 1 - reduction, -alpha - 1, -alpha, &child);
+                score = -PlayedAlphaBeta(w, depth - 1 - reduction, -alpha - 1, -alpha, &child);
                 if (score > alpha && !st.aborted) {
-                    ReleasePath(child);
+                    ReleasePath(w, child);
                     child = nullptr;
-                    score = -PlayedAlphaBeta(depth - 1, -alpha - 1, -alpha, &child);
+                    score = -PlayedAlphaBeta(w, depth - 1, -alpha - 1, -alpha, &child);
                 }
             } else {
-                score = -PlayedAlphaBeta(depth - 1, -alpha - 1, -alpha, &child);
+                score = -PlayedAlphaBeta(w, depth - 1, -alpha - 1, -alpha, &child);
             }
             if (score > best) {
-                FreePath((*slot)->next);
+                FreePath(w, (*slot)->next);
                 (*slot)->next = child;
                 // The open-window search again, only for a move that beat alpha, in the node's
                 // window.
                 if (score > alpha && score < beta)
-                    best = -PlayedAlphaBeta(depth - 1, -beta, -alpha, &(*slot)->next);
+                    best = -PlayedAlphaBeta(w, depth - 1, -beta, -alpha, &(*slot)->next);
                 else
                     best = score;
                 newBest = true;
             } else {
-                ReleasePath(child);
+                ReleasePath(w, child);
             }
         }
-        UnmakeMove();
+        UnmakeMove(w);
         ++searched;
         if (quiet && quietCount < kTrackedQuiets) quietsTried[quietCount++] = x;
         if (newBest) {
             (*slot)->move = x;
-            (*slot)->context = CurrentMoveContext(pos.board[x.from]);
+            (*slot)->context = CurrentMoveContext(w.pos, w.roles, w.pos.board[x.from]);
             (*slot)->mark = 0;
             bestMove = x;
         }
@@ -292,15 +292,15 @@ int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     Move r;
     bool haveR = false;
     bool cut = false;
-    if (tt.ref && *slot) {
+    if (w.tt.ref && *slot) {
         PathMove* p = *slot;
         // The line is followed deeper: its quiescence mark comes off again.
         if (p->mark == kQuiescenceStart) p->mark = kQuiescenceEnded;
         r = p->move;
         haveR = true;
-        MakeMove(r);
-        best = -PlayedAlphaBeta(depth - 1, -beta, -alpha, &p->next);
-        UnmakeMove();
+        MakeMove(w, r);
+        best = -PlayedAlphaBeta(w, depth - 1, -beta, -alpha, &p->next);
+        UnmakeMove(w);
         if (st.aborted) return 0;
         bestMove = r;
         first = false;
@@ -310,13 +310,13 @@ int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         else if (best > alpha)
             alpha = best;
     } else {
-        EmptySlot(slot);
+        EmptySlot(w, slot);
     }
 
     // Then the table's move.
     Move t;
     bool haveT = false;
-    if (!cut && tt.ttMove && probe.depth >= 0 && !(haveR && SameMove(probe.move, r))) {
+    if (!cut && w.tt.ttMove && probe.depth >= 0 && !(haveR && SameMove(probe.move, r))) {
         t = probe.move;
         haveT = true;
         cut = searchMove(t);
@@ -325,29 +325,29 @@ int16_t PlayedAlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     // Then the generated moves, in the history order.
     uint8_t n = 0;
     if (!cut) {
-        GenerateMoves(&list, &n);
+        GenerateMoves(w, &list, &n);
         if (n == 0) {
             ++st.leafNodes;
             --st.interiorNodes;
-            return inCheck ? MatedScore() : 0;
+            return inCheck ? MatedScore(w) : 0;
         }
-        cut = SearchInHistoryOrder(list, n, haveR ? &r : nullptr, haveT ? &t : nullptr, searchMove);
+        cut = SearchInHistoryOrder(w, list, n, haveR ? &r : nullptr, haveT ? &t : nullptr, searchMove);
     }
 
     // Release the list, learn the best move, store the result.
-    if (n != 0) FreeMoveList(list);
+    if (n != 0) FreeMoveList(w, list);
     if (st.aborted) return 0;  // an unfinished result is neither learnt nor stored
-    AddHistory(bestMove, depth);
+    AddHistory(w, bestMove, depth);
     if (best >= beta && !(bestMove.kind & (Capture | Promotion))) {
-        RecordKiller(ply - st.rootPly, bestMove);
-        if (ply > 0) RecordCounterMove(hist.moveHistory[ply - 1], bestMove);
-        UpdateQuietHistory(pos.sideToMove, bestMove, quietsTried, quietCount, depth);
-        UpdateContinuationHistory(pos.sideToMove, PreviousContSlot(), bestMove, quietsTried,
+        RecordKiller(w, ply - st.rootPly, bestMove);
+        if (ply > 0) RecordCounterMove(w, w.hist.moveHistory[ply - 1], bestMove);
+        UpdateQuietHistory(w, w.pos.sideToMove, bestMove, quietsTried, quietCount, depth);
+        UpdateContinuationHistory(w, w.pos.sideToMove, PreviousContSlot(w), bestMove, quietsTried,
                                   quietCount, depth);
     }
-    if (tt.transpo) {
+    if (w.tt.transpo) {
         const int flag = best <= alpha0 ? kBoundUpper : best >= beta ? kBoundLower : kBoundExact;
-        StoreTransTable(hist.hashKeys[ply], depth, flag, best, bestMove, st.nodeCount - nodeStart,
+        StoreTransTable(w, w.hist.hashKeys[ply], depth, flag, best, bestMove, st.nodeCount - nodeStart,
                         ply, st.startPly);
     }
     return static_cast<int16_t>(best);

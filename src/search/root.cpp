@@ -9,6 +9,7 @@
 #include "search/internal.h"
 #include "search/search.h"
 #include "settings/settings.h"
+#include "worker/worker.h"
 
 RootExclusions rootExclusions;
 
@@ -20,20 +21,20 @@ bool IsExcluded(const RootExclusions& excluded, const Move& m) {
 
 // ---- Reports ----
 
-void ReportTableMove(SearchNote note, const Move& m) {
-    const SearchReporter& reporter = search.limits.reporter;
+void ReportTableMove(Worker& w, SearchNote note, const Move& m) {
+    const SearchReporter& reporter = w.search.limits.reporter;
     if (reporter.note == nullptr) return;
     NoteReport r;
     r.note = note;
     r.move = m;
-    r.context = CurrentMoveContext(pos.board[m.from]);
+    r.context = CurrentMoveContext(w.pos, w.roles, w.pos.board[m.from]);
     r.options = reporter.options;
     reporter.note(r);
 }
 
 namespace {
-void ReportNote(SearchNote note, uint32_t count = 0) {
-    const SearchReporter& reporter = search.limits.reporter;
+void ReportNote(Worker& w, SearchNote note, uint32_t count = 0) {
+    const SearchReporter& reporter = w.search.limits.reporter;
     if (reporter.note == nullptr) return;
     NoteReport r;
     r.note = note;
@@ -45,8 +46,8 @@ void ReportNote(SearchNote note, uint32_t count = 0) {
 // Reports the line of the root move in the given slot (0: the best) at depth d with the score
 // to the hook (line or newBest), when the thinking is asked for. bound: 1 when the score is
 // only a lower bound (the search failed high), -1 an upper bound.
-void ReportLine(void (*hook)(const LineReport&), int d, int score, int slot = 0, int bound = 0) {
-    const SearchState& st = search;
+void ReportLine(Worker& w, void (*hook)(const LineReport&), int d, int score, int slot = 0, int bound = 0) {
+    const SearchState& st = w.search;
     if (hook == nullptr || !st.limits.post) return;
     LineReport r;
     r.depth = d;
@@ -60,10 +61,10 @@ void ReportLine(void (*hook)(const LineReport&), int d, int score, int slot = 0,
     }
     r.rank = slot + 1;
     r.bound = bound;
-    ReadElapsed(&r.elapsedMs, &r.centiseconds);
+    ReadElapsed(w, &r.elapsedMs, &r.centiseconds);
     const uint64_t helpers = HelperNodes();
     r.nodes = st.nodeCount + helpers;
-    r.searchedNodes = SearchedNodes() + helpers;
+    r.searchedNodes = SearchedNodes(w) + helpers;
     r.selectiveDepth = st.deepestPly - st.startPly;
     if (r.selectiveDepth < d) r.selectiveDepth = d;
     r.mateFound = st.mateFound != 0;
@@ -72,17 +73,17 @@ void ReportLine(void (*hook)(const LineReport&), int d, int score, int slot = 0,
     hook(r);
 }
 
-void ReportThinkingLine(int d, int score, int slot = 0, int bound = 0) {
-    ReportLine(search.limits.reporter.line, d, score, slot, bound);
+void ReportThinkingLine(Worker& w, int d, int score, int slot = 0, int bound = 0) {
+    ReportLine(w, w.search.limits.reporter.line, d, score, slot, bound);
 }
 
 // The progress report before a root move's search, once the search has run a second, at most
 // twice a second.
-void ReportCurrentMove(int d, const Move& m, int number) {
-    SearchState& st = search;
+void ReportCurrentMove(Worker& w, int d, const Move& m, int number) {
+    SearchState& st = w.search;
     const SearchReporter& reporter = st.limits.reporter;
     if (reporter.progress == nullptr || !st.limits.post) return;
-    const uint32_t now = NowMs();
+    const uint32_t now = NowMs(w);
     if (now - st.startMs < 1000 || now - st.lastCurrMoveMs < 500) return;
     st.lastCurrMoveMs = now;
     ProgressReport r;
@@ -94,38 +95,38 @@ void ReportCurrentMove(int d, const Move& m, int number) {
 }
 
 // Copies the path into the result's line, as far as its moves are legal one after another.
-void KeepLine(const PathMove* path, SearchResult* out) {
+void KeepLine(Worker& w, const PathMove* path, SearchResult* out) {
     int played = 0;
     for (const PathMove* p = path; p != nullptr && played < kMaxSearchPly; p = p->next) {
         Move* list = nullptr;
         uint8_t count = 0;
-        GenerateMoves(&list, &count);
+        GenerateMoves(w, &list, &count);
         bool legal = false;
         for (int i = 0; i < count && !legal; ++i) legal = SameMove(list[i], p->move);
-        if (count > 0) FreeMoveList(list);
+        if (count > 0) FreeMoveList(w, list);
         if (!legal) break;
         out->pv[played++] = p->move;
-        MakeMove(p->move);
+        MakeMove(w, p->move);
     }
     out->pvLength = played;
-    for (int i = 0; i < played; ++i) UnmakeMove();
+    for (int i = 0; i < played; ++i) UnmakeMove(w);
 }
 
 // Moves the root move at i, with its path, to the front of the slot at first (first <= i).
-void MoveToSlot(Move* list, int i, int first) {
+void MoveToSlot(Worker& w, Move* list, int i, int first) {
     const Move m = list[i];
-    PathMove* p = search.rootPaths[i];
+    PathMove* p = w.search.rootPaths[i];
     for (int j = i; j > first; --j) {
         list[j] = list[j - 1];
-        search.rootPaths[j] = search.rootPaths[j - 1];
+        w.search.rootPaths[j] = w.search.rootPaths[j - 1];
     }
     list[first] = m;
-    search.rootPaths[first] = p;
+    w.search.rootPaths[first] = p;
 }
 // Sorts the first `lines` root slots (moves, paths, scores: slot 0's in best, the others' in
 // scores) by falling score, equal scores keeping their order; true when any slot moved.
-bool OrderLinesByScore(Move* list, int lines, int16_t& best, int16_t* scores) {
-    SearchState& st = search;
+bool OrderLinesByScore(Worker& w, Move* list, int lines, int16_t& best, int16_t* scores) {
+    SearchState& st = w.search;
     auto scoreOf = [&](int slot) -> int16_t& { return slot == 0 ? best : scores[slot]; };
     bool moved = false;
     for (int i = 1; i < lines; ++i)
@@ -139,8 +140,8 @@ bool OrderLinesByScore(Move* list, int lines, int16_t& best, int16_t* scores) {
 }
 }  // namespace
 
-void AdjustBudget(BudgetState& b, int d, const Move& bestMove, int score) {
-    SearchState& st = search;
+void AdjustBudget(Worker& w, BudgetState& b, int d, const Move& bestMove, int score) {
+    SearchState& st = w.search;
     const bool changed = b.started && !SameMove(bestMove, b.lastBest);
     const bool dropped = b.started && score < b.lastScore - kScoreDrop;
     b.stable = b.started && !changed ? b.stable + 1 : 0;
@@ -160,8 +161,8 @@ void AdjustBudget(BudgetState& b, int d, const Move& bestMove, int score) {
     b.lastSet = st.moveTimeMs;
 }
 
-void Think(const SearchLimits& requested, SearchResult* out) {
-    SearchState& st = search;
+void Think(Worker& w, const SearchLimits& requested, SearchResult* out) {
+    SearchState& st = w.search;
     // The search reads its limits from its own state, where an interface may change them while
     // it runs (a ponder search that becomes a timed one).
     st.limits = requested;
@@ -170,19 +171,19 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     st.hardLimitMs = limits.hardLimitMs;
     // The settings choose the engine: its own search, or the played one.
     st.played = settings.playedEngine != 0;
-    if (st.played) FullPieceValues(st.pieceValue);
-    int16_t (*const searchChild)(int, int, int, PathMove**) =
+    if (st.played) FullPieceValues(w, st.pieceValue);
+    int16_t (*const searchChild)(Worker&, int, int, int, PathMove**) =
         st.played ? PlayedAlphaBeta : AlphaBeta;
     *out = SearchResult{};
     out->score = limits.previousScore;
     const int depthLimit = limits.depth;
     // Fresh counters, clock and paths for this search.
-    st.startMs = NowMs();
-    moveStats.generatorCalls = 0;
-    moveStats.generatedMoves = 0;
+    st.startMs = NowMs(w);
+    w.moveStats.generatorCalls = 0;
+    w.moveStats.generatedMoves = 0;
     st.mateFound = 0;
     st.aborted = 0;
-    st.deepestPly = hist.ply;
+    st.deepestPly = w.hist.ply;
     st.lastCurrMoveMs = st.startMs;
     if (st.gameOver) {
         st.stopSearch = 1;
@@ -190,46 +191,46 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     } else {
         st.stopSearch = 0;
     }
-    st.startTime = NowSeconds();
+    st.startTime = NowSeconds(w);
     st.lastIterationSeconds = 0.0;
-    for (auto& p : st.rootPaths) EmptySlot(&p);
+    for (auto& p : st.rootPaths) EmptySlot(w, &p);
     st.nodeCount = st.interiorNodes = st.leafNodes = st.quiesNodes = st.creditedNodes = 0;
-    st.pollCountdown = NodesToNextPoll();
-    tt.ttReads = tt.ttHits = tt.ttWrites = tt.ttCollisions = tt.ttIllegalMoves = 0;
-    st.rootPly = hist.ply;
+    st.pollCountdown = NodesToNextPoll(w);
+    w.tt.ttReads = w.tt.ttHits = w.tt.ttWrites = w.tt.ttCollisions = w.tt.ttIllegalMoves = 0;
+    st.rootPly = w.hist.ply;
 
     // Depth 0: one quiescence search at the root, no move.
     if (depthLimit == 0) {
-        PrepareEvalTables();
-        st.quiesceRootPly = hist.ply;
+        PrepareEvalTables(w);
+        st.quiesceRootPly = w.hist.ply;
         if (st.played)
-            PlayedQuiesce(-kInfinity, kInfinity, &st.rootPaths[0], NotProbed());
+            PlayedQuiesce(w, -kInfinity, kInfinity, &st.rootPaths[0], NotProbed());
         else
-            Quiesce(-kInfinity, kInfinity, &st.rootPaths[0], NotProbed());
-        EmptySlot(&st.rootPaths[0]);
+            Quiesce(w, -kInfinity, kInfinity, &st.rootPaths[0], NotProbed());
+        EmptySlot(w, &st.rootPaths[0]);
         return;
     }
 
     // The root: mate distances count from here; fresh history counters and tables; the moves.
-    st.startPly = hist.ply;
+    st.startPly = w.hist.ply;
     int limit = depthLimit > 96 ? 96 : depthLimit;
     if (searchCaps.depthCap > 0 && limit > searchCaps.depthCap) limit = searchCaps.depthCap;
     // Statistics are the search's own thread's.
     const bool report = settings.showHashStats && st.helper == 0;
-    if (tt.transpo && report && !st.gameOver && limits.reporter.note != nullptr)
-        ReportNote(SearchNote::TableFill, CountFilledSlots());
-    ClearHistoryTable();
+    if (w.tt.transpo && report && !st.gameOver && limits.reporter.note != nullptr)
+        ReportNote(w, SearchNote::TableFill, CountFilledSlots(w));
+    ClearHistoryTable(w);
     if (st.played) {
-        ClearKillerMoves();
-        ClearCounterMoves();
-        ClearEvalCache();
-        AgeQuietHistory();
+        ClearKillerMoves(w);
+        ClearCounterMoves(w);
+        ClearEvalCache(w);
+        AgeQuietHistory(w);
     }
     st.staticAt[0] = kNoStaticScore;  // the root is scored by no interior node
-    PrepareEvalTables();
+    PrepareEvalTables(w);
     Move* list = nullptr;
     uint8_t n = 0;
-    GenerateMoves(&list, &n);
+    GenerateMoves(w, &list, &n);
     const RootExclusions* excluded = limits.analysis ? limits.excluded : nullptr;
     const bool leaveOut = excluded != nullptr && excluded->count > 0;
     const RootExclusions* only = limits.only;
@@ -241,7 +242,7 @@ void Think(const SearchLimits& requested, SearchResult* out) {
                 list[kept++] = list[i];
         if (kept == 0) {
             // Every move is excluded: there is nothing to analyse, and the position is no mate.
-            FreeMoveList(list);
+            FreeMoveList(w, list);
             out->end = SearchEnd::AllExcluded;
             return;
         }
@@ -250,22 +251,22 @@ void Think(const SearchLimits& requested, SearchResult* out) {
 
     // No legal move: mate or stalemate, for the shell to announce.
     if (n == 0) {
-        const int side = pos.sideToMove;
+        const int side = w.pos.sideToMove;
         out->end = SearchEnd::NoLegalMove;
-        out->inCheck = IsSquareAttacked(pos.kingSquare[side], 1 - side);
+        out->inCheck = IsSquareAttacked(w, w.pos.kingSquare[side], 1 - side);
         st.gameOver = 1;
         return;
     }
 
     // Order the root moves, the table's move first, and give each its path.
-    SortRootMoves(list, n);
-    if (tt.transpo) {
-        TtResult r = ProbeTransTable(hist.hashKeys[hist.ply], hist.ply, st.startPly);
+    SortRootMoves(w, list, n);
+    if (w.tt.transpo) {
+        TtResult r = ProbeTransTable(w, w.hist.hashKeys[w.hist.ply], w.hist.ply, st.startPly);
         if (r.depth >= 0) {
-            if (!CheckTtMove(r.move)) {
-                ReportTableMove(SearchNote::RootTableMove, r.move);
-                ++tt.ttIllegalMoves;
-            } else if (tt.ttMove) {
+            if (!CheckTtMove(w, r.move)) {
+                ReportTableMove(w, SearchNote::RootTableMove, r.move);
+                ++w.tt.ttIllegalMoves;
+            } else if (w.tt.ttMove) {
                 for (int j = 1; j < n; ++j) {
                     if (SameMove(list[j], r.move)) {
                         const Move m = list[j];
@@ -278,16 +279,16 @@ void Think(const SearchLimits& requested, SearchResult* out) {
         }
     }
     for (int i = 0; i < n; ++i) {
-        PathMove* p = NewPathMove();
+        PathMove* p = NewPathMove(w);
         p->move = list[i];
-        p->context = CurrentMoveContext(pos.board[list[i].from]);
+        p->context = CurrentMoveContext(w.pos, w.roles, w.pos.board[list[i].from]);
         st.rootPaths[i] = p;
     }
 
     // Iterations. Each root move slot below lines holds one line: the best move of the moves
     // from the slot on goes to its front, so that with one line (the default) the best move is
     // found among all of them.
-    const int pawn = (st.played ? st.pieceValue : evalState.pieceValue)[kWhitePawn];
+    const int pawn = (st.played ? st.pieceValue : w.evalState.pieceValue)[kWhitePawn];
     const int lines = limits.multiPv <= 1 ? 1 : (limits.multiPv < n ? limits.multiPv : n);
     int16_t lineScores[kRootSlots] = {};
     int16_t& best = out->score;
@@ -295,14 +296,14 @@ void Think(const SearchLimits& requested, SearchResult* out) {
     // search to a node count runs on this thread alone: the limit is kept to the node, and the
     // same count gives the same move whatever the number of threads.
     const int threads = st.helper == 0 && limits.nodes == 0 ? SearchThreadCount() : 1;
-    if (threads > 1) StartHelpers(threads - 1, limits);
+    if (threads > 1) StartHelpers(w, threads - 1, limits);
     BudgetState budget;
     int d = 1;
     for (; d <= limit; ++d) {
         if (st.helper != 0 && HelperSkipsDepth(st.helper, d)) continue;
         ++st.nodeCount;
         ++st.interiorNodes;
-        if (DeadlineReached()) {
+        if (DeadlineReached(w)) {
             if (d == 1) best = 0;
             break;
         }
@@ -310,8 +311,8 @@ void Think(const SearchLimits& requested, SearchResult* out) {
             if (slot > 0 && (st.stopSearch || st.aborted)) break;
             int16_t& slotBest = slot == 0 ? best : lineScores[slot];
             for (int i = slot; i < n; ++i) {
-                ReportCurrentMove(d, list[i], i + 1);
-                MakeMove(list[i]);
+                ReportCurrentMove(w, d, list[i], i + 1);
+                MakeMove(w, list[i]);
                 bool newBest = false;  // a later root move beat the best: it goes to the front
                 if (i == slot) {
                     int alpha = -kInfinity, beta = kInfinity;
@@ -327,27 +328,27 @@ void Think(const SearchLimits& requested, SearchResult* out) {
                     const bool stoppedBefore = st.stopSearch != 0;
                     PathMove** path = &st.rootPaths[slot]->next;
                     const int16_t before = slotBest;
-                    const int s = -searchChild(d - 1, -beta, -alpha, path);
+                    const int s = -searchChild(w, d - 1, -beta, -alpha, path);
                     if (st.aborted) {
                         // An interrupted search has no score: the last complete result stands.
                     } else if (s > alpha && s < beta) {
                         slotBest = static_cast<int16_t>(s);
-                        ReportThinkingLine(d, s, slot);
+                        ReportThinkingLine(w, d, s, slot);
                     } else if (s <= alpha) {
-                        ReportThinkingLine(d, s, slot, -1);
-                        slotBest = static_cast<int16_t>(-searchChild(d - 1, -s, kInfinity, path));
+                        ReportThinkingLine(w, d, s, slot, -1);
+                        slotBest = static_cast<int16_t>(-searchChild(w, d - 1, -s, kInfinity, path));
                     } else {
-                        ReportThinkingLine(d, s, slot, 1);
-                        slotBest = static_cast<int16_t>(-searchChild(d - 1, -kInfinity, -s, path));
+                        ReportThinkingLine(w, d, s, slot, 1);
+                        slotBest = static_cast<int16_t>(-searchChild(w, d - 1, -kInfinity, -s, path));
                     }
                     if (st.aborted) slotBest = before;
                     if (stoppedBefore) slotBest = 0;
                 } else {
                     PathMove** path = &st.rootPaths[i]->next;
-                    const int s = -searchChild(d - 1, -slotBest - 1, -slotBest, path);
+                    const int s = -searchChild(w, d - 1, -slotBest - 1, -slotBest, path);
                     if (s > slotBest && !st.stopSearch && !st.aborted) {
                         const int16_t before = slotBest;
-                        slotBest = static_cast<int16_t>(-searchChild(d - 1, -kInfinity, -s, path));
+                        slotBest = static_cast<int16_t>(-searchChild(w, d - 1, -kInfinity, -s, path));
                         if (st.aborted) {
                             slotBest = before;
                         } else {
@@ -355,21 +356,21 @@ void Think(const SearchLimits& requested, SearchResult* out) {
                         }
                     }
                 }
-                UnmakeMove();
+                UnmakeMove(w);
                 if (newBest) {
-                    MoveToSlot(list, i, slot);
+                    MoveToSlot(w, list, i, slot);
                     // Every change of the best move is reported (an interface may show each, so
                     // that the last line it shows is the move played).
-                    ReportLine(limits.reporter.newBest, d, slotBest, slot);
+                    ReportLine(w, limits.reporter.newBest, d, slotBest, slot);
                 }
                 if (st.aborted) break;
-                if (DeadlineReached()) st.stopSearch = 1;
+                if (DeadlineReached(w)) st.stopSearch = 1;
                 if (st.stopSearch) break;
                 if (slot == 0 && best == kMateScore - d) {
                     if (limits.analysis || lines > 1) {
                         st.mateFound = 1;
                     } else {
-                        if (limits.post) ReportNote(SearchNote::ShortestMate);
+                        if (limits.post) ReportNote(w, SearchNote::ShortestMate);
                         out->end = SearchEnd::MateFound;
                         st.stopSearch = 1;
                         break;
@@ -377,32 +378,32 @@ void Think(const SearchLimits& requested, SearchResult* out) {
                 }
             }
         }
-        st.lastIterationSeconds = NowSeconds() - st.startTime;
+        st.lastIterationSeconds = NowSeconds(w) - st.startTime;
         if (st.aborted) break;
         // The played search's lines, each searched in its own window with reductions and
         // pruning, can score a later line above an earlier one: after a whole iteration the lines
         // are put in the order of their scores (and shown again in it when that changed).
         if (st.played && lines > 1 && !st.stopSearch &&
-            OrderLinesByScore(list, lines, best, lineScores))
+            OrderLinesByScore(w, list, lines, best, lineScores))
             for (int slot = 0; slot < lines; ++slot)
-                ReportThinkingLine(d, slot == 0 ? best : lineScores[slot], slot);
+                ReportThinkingLine(w, d, slot == 0 ? best : lineScores[slot], slot);
         if (!(list[0].kind & Capture)) {
-            uint16_t& h = historyTable[pos.sideToMove][list[0].from][list[0].to];
+            uint16_t& h = w.historyTable[w.pos.sideToMove][list[0].from][list[0].to];
             h = static_cast<uint16_t>(h + (d < 16 ? (1u << d) : 0u));
         }
         if (!limits.analysis && lines == 1 && best <= -kMateBound) {
-            if (limits.post) ReportNote(SearchNote::BestValueLoses);
+            if (limits.post) ReportNote(w, SearchNote::BestValueLoses);
             out->end = SearchEnd::Lost;
             st.stopSearch = 1;
             break;
         }
-        if (st.played) AdjustBudget(budget, d, list[0], best);
-        if (DeadlineReached()) st.stopSearch = 1;
+        if (st.played) AdjustBudget(w, budget, d, list[0], best);
+        if (DeadlineReached(w)) st.stopSearch = 1;
         // The played engine's soft time stop: an iteration takes several times the last one, so
         // none is begun after half the budget; it would be cut off at the deadline unfinished. A
         // fixed time per move is spent in full: the interface waits for it whatever the move is.
         if (st.played && !limits.analysis && !limits.fixedTime &&
-            static_cast<int64_t>(NowMs() - st.startMs) * 2 >= st.moveTimeMs)
+            static_cast<int64_t>(NowMs(w) - st.startMs) * 2 >= st.moveTimeMs)
             st.stopSearch = 1;
         if (st.stopSearch) break;
     }
@@ -416,9 +417,9 @@ void Think(const SearchLimits& requested, SearchResult* out) {
         out->end = SearchEnd::Stopped;
     else if (out->end == SearchEnd::DepthReached && d <= limit)
         out->end = SearchEnd::Budget;
-    FreeMoveList(list);
-    KeepLine(st.rootPaths[0], out);
-    for (auto& p : st.rootPaths) EmptySlot(&p);
+    FreeMoveList(w, list);
+    KeepLine(w, st.rootPaths[0], out);
+    for (auto& p : st.rootPaths) EmptySlot(w, &p);
     const uint32_t totalNodes = st.nodeCount;
     st.nodeCount -= st.creditedNodes;
     out->nodes = st.nodeCount + helperNodes;
@@ -431,22 +432,22 @@ void Think(const SearchLimits& requested, SearchResult* out) {
         fin.leafNodes = st.leafNodes;
         fin.quiesNodes = st.quiesNodes;
         fin.seconds = st.lastIterationSeconds;
-        fin.generatedMoves = moveStats.generatedMoves;
-        fin.generatorCalls = moveStats.generatorCalls;
+        fin.generatedMoves = w.moveStats.generatedMoves;
+        fin.generatorCalls = w.moveStats.generatorCalls;
     }
-    if (tt.transpo) {
-        StoreTransTable(hist.hashKeys[hist.ply], d - 1, kBoundExact, best, *result, totalNodes,
-                        hist.ply, st.startPly);
+    if (w.tt.transpo) {
+        StoreTransTable(w, w.hist.hashKeys[w.hist.ply], d - 1, kBoundExact, best, *result, totalNodes,
+                        w.hist.ply, st.startPly);
         fin.table = true;
         if (report) {
-            fin.filled = CountFilledSlots();
-            fin.slots = uint64_t{2} << tt.nrTtBits;
-            fin.reads = tt.ttReads;
-            fin.hits = tt.ttHits;
-            fin.writes = tt.ttWrites;
-            fin.collisions = tt.ttCollisions;
+            fin.filled = CountFilledSlots(w);
+            fin.slots = uint64_t{2} << w.tt.nrTtBits;
+            fin.reads = w.tt.ttReads;
+            fin.hits = w.tt.ttHits;
+            fin.writes = w.tt.ttWrites;
+            fin.collisions = w.tt.ttCollisions;
         }
-        fin.illegalMoves = static_cast<int>(tt.ttIllegalMoves);
+        fin.illegalMoves = static_cast<int>(w.tt.ttIllegalMoves);
     }
     fin.options = limits.reporter.options;
     if (limits.reporter.finished != nullptr) limits.reporter.finished(fin);

@@ -184,7 +184,6 @@ struct SearchState {
     // current line at each ply below the root (kNoStaticScore in check or not known).
     int staticAt[kMaxSearchPly + 1] = {};
 };
-extern VEXARON_PER_THREAD constinit SearchState search;
 
 // Bounds that fuzzing and tests put on every search; never set in play, and kept apart from
 // the per-search state so that the engine's resets leave them as they were set.
@@ -206,28 +205,12 @@ constexpr uint32_t kPollNodes = 4096;
 extern bool (*interruptCheck)();
 // Checks the node limit, the hard limit and interruptCheck and restarts the countdown; true once
 // the search must end.
-bool PollInterrupt();
-// Nodes the running search has visited (the node count less the nodes that table hits credit).
-inline uint32_t SearchedNodes() {
-    return search.nodeCount - search.creditedNodes;
-}
+bool PollInterrupt(Worker& w);
 // Nodes until the next poll: kPollNodes, or fewer when the node limit comes first.
-uint32_t NodesToNextPoll();
-// Counts a node and, every kPollNodes nodes, checks the hard limit and interruptCheck; true
-// once the search must end. Inline: it runs at every node and nearly always only counts.
-inline bool SearchInterrupted() {
-    SearchState& st = search;
-    if (st.aborted) return true;
-    // The countdown starts at kPollNodes in Think; a search run without Think (a test calling
-    // AlphaBeta directly) starts it at 0 and so does not check for four billion nodes.
-    if (hist.ply > st.deepestPly) st.deepestPly = hist.ply;
-    if (--st.pollCountdown != 0) return false;
-    return PollInterrupt();
-}
+uint32_t NodesToNextPoll(Worker& w);
 
 // History counters per colour, [from][to], wrapping modulo 65536.
-extern VEXARON_PER_THREAD constinit uint16_t historyTable[2][kSquares][kSquares];
-void ClearHistoryTable();
+void ClearHistoryTable(Worker& w);
 
 // The history order (the played search): a score per colour and quiet move, [from][to], that rises
 // for a move that cut off and falls for the quiet moves tried before it at the node, by depth
@@ -235,16 +218,14 @@ void ClearHistoryTable();
 // quiet moves are tried in the order of these scores instead of by the moving piece. Halved at the
 // start of every search.
 constexpr int kHistoryLimit = 16384;
-extern VEXARON_PER_THREAD constinit int16_t quietHistory[2][kSquares][kSquares];
-// Whether a score may be other than 0 (set by every writer of a score): ClearQuietHistory clears
-// the table only then, since the engine clears it at every new game and set-up, which without
+// ClearQuietHistory clears the scores only when a writer may have set one (the worker's
+// quietHistoryUsed), since the engine clears them at every new game and set-up, which without
 // the history order would clear 90 kB for nothing.
-extern VEXARON_PER_THREAD constinit bool quietHistoryUsed;
-void AgeQuietHistory();
-void ClearQuietHistory();
+void AgeQuietHistory(Worker& w);
+void ClearQuietHistory(Worker& w);
 // The cut-off of the quiet move best at a node of the depth, after the quiet moves tried (best
 // among them or not; at most n of them are read).
-void UpdateQuietHistory(int side, const Move& best, const Move* tried, int n, int depth);
+void UpdateQuietHistory(Worker& w, int side, const Move& best, const Move* tried, int n, int depth);
 
 // The continuation history (the played search): a score like the history
 // order's per colour, per the piece and target square of the move that led to the node, and per
@@ -252,22 +233,14 @@ void UpdateQuietHistory(int side, const Move& best, const Move* tried, int n, in
 // quiet move. A slot is (kind - 1) * 64 + the target's bit index. Halved at the start of every
 // search and cleared with the history order's scores.
 constexpr int kContSlots = 6 * 64;
-extern VEXARON_PER_THREAD constinit int16_t contHistory[2][kContSlots][kContSlots];
 // The slot of a piece (any colour) arriving on a square; -1 for a code without a piece kind.
 inline int ContSlot(PieceCode piece, Square to) {
     const int kind = KindIndex(piece);
     return kind >= 1 && kind <= 6 ? (kind - 1) * 64 + BitIndex(to) : -1;
 }
-// The slot of the move that led to the current position (its piece stands on its target now);
-// -1 at the first ply of the game record and after a null move.
-inline int PreviousContSlot() {
-    if (hist.ply <= 0) return -1;
-    const Move& prev = hist.moveHistory[hist.ply - 1];
-    return prev.from == 0 ? -1 : ContSlot(pos.board[prev.to], prev.to);
-}
 // The cut-off as UpdateQuietHistory has it, in the scores of the continuation slot prev
 // (nothing for -1); the pieces are read from the board of the node, before its moves.
-void UpdateContinuationHistory(int side, int prev, const Move& best, const Move* tried, int n,
+void UpdateContinuationHistory(Worker& w, int side, int prev, const Move& best, const Move* tried, int n,
                                int depth);
 
 // The evaluation cache (the played search): the full evaluation of the last
@@ -281,52 +254,45 @@ struct EvalCacheEntry {
     int16_t score = 0;
     int16_t filled = 0;
 };
-extern VEXARON_PER_THREAD constinit EvalCacheEntry evalCache[kEvalCacheSize];
-void ClearEvalCache();
+void ClearEvalCache(Worker& w);
 
 // Killer moves (the played search): per ply below the root, the last two quiet moves that cut off
 // there, the newer first (from = 0: none). Cleared at the start of every search.
 constexpr int kKillerPlies = kMaxSearchPly;
-extern VEXARON_PER_THREAD constinit Move killerMoves[kKillerPlies][2];
-void ClearKillerMoves();
+void ClearKillerMoves(Worker& w);
 // Records a quiet move that cut off at the ply (plies below the root).
-void RecordKiller(int ply, const Move& m);
+void RecordKiller(Worker& w, int ply, const Move& m);
 
 // Counter moves (the played search): per move [from][to] of the side that moved
 // last, the quiet move that last cut off in reply to it (from = 0: none). Tried after the
 // killers. Cleared at the start of every search.
-extern VEXARON_PER_THREAD constinit Move counterMoves[kSquares][kSquares];
-void ClearCounterMoves();
+void ClearCounterMoves(Worker& w);
 // Records the quiet reply that cut off after prev (nothing after a null move).
-void RecordCounterMove(const Move& prev, const Move& reply);
-// The counter move stored for the reply to prev (from = 0 when none or prev is no move).
-inline const Move& CounterMoveOf(const Move& prev) {
-    return counterMoves[prev.from][prev.to];
-}
+void RecordCounterMove(Worker& w, const Move& prev, const Move& reply);
 
 // The wall clock the search reads (ReadWallClock unless a test replaces it), as whole seconds
 // and milliseconds.
 extern void (*readClock)(long* seconds, int* millis);
 // Clock: milliseconds (32-bit, wrapping) and seconds with fraction.
-uint32_t NowMs();
-double NowSeconds();
-bool DeadlineReached();
+uint32_t NowMs(Worker& w);
+double NowSeconds(Worker& w);
+bool DeadlineReached(Worker& w);
 
 // Positive when a comes first, negative when b comes first, 0 on a tie.
-int CompareMoves(const Move& a, const Move& b);
-void SiftMoveHeap(Move* list, int start, int last);
-void SiftRootHeap(Move* list, int start, int last);
+int CompareMoves(Worker& w, const Move& a, const Move& b);
+void SiftMoveHeap(Worker& w, Move* list, int start, int last);
+void SiftRootHeap(Worker& w, Move* list, int start, int last);
 // Builds the selection heap below index 0 (nothing for fewer than four moves).
-void BuildMoveHeap(Move* list, int n);
-void SortRootMoves(Move* list, int n);
+void BuildMoveHeap(Worker& w, Move* list, int n);
+void SortRootMoves(Worker& w, Move* list, int n);
 // The tree search's move selection over one list: StartPicking builds the heap, and each
 // NextMove hands out the next move to try (false when none is left).
 struct MovePicker {
     Move* list;
     int left;
 };
-void StartPicking(MovePicker& picker, Move* list, int n);
-bool NextMove(MovePicker& picker, Move* move);
+void StartPicking(Worker& w, MovePicker& picker, Move* list, int n);
+bool NextMove(Worker& w, MovePicker& picker, Move* move);
 
 // The same selection for a node below which no history counter changes (quiescence): with the
 // board and the last move's square fixed too, CompareMoves's order is one key per move, computed
@@ -337,7 +303,7 @@ struct KeyedPicker {
     const Move* list;
     int left;
 };
-void StartKeyedPicking(KeyedPicker& picker, const Move* list, int n);
+void StartKeyedPicking(Worker& w, KeyedPicker& picker, const Move* list, int n);
 bool NextKeyedMove(KeyedPicker& picker, Move* move);
 // The move NextKeyedMove would hand out next, without changing the heap; false when none is left.
 bool PeekKeyedMove(const KeyedPicker& picker, Move* move);
@@ -346,21 +312,21 @@ bool PeekKeyedMove(const KeyedPicker& picker, Move* move);
 TtResult NotProbed();
 // The quiescence search's static score of the node (mate, stalemate or -kInfinity in check
 // aside), with the table's bound or value where it has one.
-int16_t EvaluateLeaf(TtResult& probe);
-int16_t Quiesce(int alpha, int beta, PathMove** slot, TtResult probe);
+int16_t EvaluateLeaf(Worker& w, TtResult& probe);
+int16_t Quiesce(Worker& w, int alpha, int beta, PathMove** slot, TtResult probe);
 // The played quiescence search's list: the capture generator's list (with its
 // check analysis of the position) less the king's moves that take nothing, unless in check,
 // and less repeated king moves; the rest keeps its order. Returns the new count.
-int KeepCapturesOnly(Move* list, int n);
+int KeepCapturesOnly(Worker& w, Move* list, int n);
 // Static exchange evaluation of a move of the side to move (a capture, a promotion): the
 // material it wins when both sides then take on its square with their least valuable piece
 // while taking pays, pins left aside. By the evaluation's piece values.
-int StaticExchange(const Move& m, const uint16_t* value);
+int StaticExchange(Worker& w, const Move& m, const uint16_t* value);
 // Material and piece-square balance from the side to move's point of view.
-int16_t StaticScore();
+int16_t StaticScore(Worker& w);
 // Deepest quiescence line, counted from the horizon node where the quiescence search began.
 constexpr int kMaxQuiescePly = 16;
-int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot);
+int16_t AlphaBeta(Worker& w, int depth, int alpha, int beta, PathMove** slot);
 // The logarithmic late-move reduction: 0.75 + ln(depth) ln(searched) / 2.25 plies, one less for
 // a killer move and one less in an open window, never below 0 nor leaving less than one ply.
 int LogReduction(int depth, int searched, bool killer, bool openWindow);
@@ -380,8 +346,8 @@ struct BudgetState {
     bool started = false;
 };
 constexpr int kScoreDrop = 30;
-void AdjustBudget(BudgetState& b, int d, const Move& bestMove, int score);
-void Think(const SearchLimits& limits, SearchResult* result);
+void AdjustBudget(Worker& w, BudgetState& b, int d, const Move& bestMove, int score);
+void Think(Worker& w, const SearchLimits& limits, SearchResult* result);
 
 // The parallel search: with the settings key threads above 1, Think runs that many threads
 // less one beside its own. They search the same root with their own position, history, move

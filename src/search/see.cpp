@@ -4,6 +4,7 @@
 
 #include "eval/eval.h"
 #include "search/search.h"
+#include "worker/worker.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ inline uint64_t FirstOnRay(int t, int d, uint64_t occupied) {
 }
 
 // Every piece of either colour that attacks bit t with only the occupied squares in the way.
-uint64_t AttackersOf(int t, uint64_t occupied) {
-    const Position& p = pos;
+uint64_t AttackersOf(Worker& w, int t, uint64_t occupied) {
+    const Position& p = w.pos;
     const LineBoards& g = geo.bits;
     uint64_t a = (g.pawnCaptures[kBlack][t] & p.kinds[kWhite][KindIndex(kPawn)]) |
                  (g.pawnCaptures[kWhite][t] & p.kinds[kBlack][KindIndex(kPawn)]);
@@ -34,8 +35,8 @@ uint64_t AttackersOf(int t, uint64_t occupied) {
 
 }  // namespace
 
-int StaticExchange(const Move& m, const uint16_t* value) {
-    const Position& p = pos;
+int StaticExchange(Worker& w, const Move& m, const uint16_t* value) {
+    const Position& p = w.pos;
     const int t = BitIndex(m.to);
     const int mover = p.sideToMove;
     uint64_t occupied = (p.occupied[0] | p.occupied[1]) & ~SquareBit(m.from);
@@ -50,7 +51,7 @@ int StaticExchange(const Move& m, const uint16_t* value) {
     if (m.promotion) gain[0] += onSquare - value[p.board[m.from]];
     int side = 1 - mover;
     for (;;) {
-        const uint64_t attackers = AttackersOf(t, occupied) & p.occupied[side];
+        const uint64_t attackers = AttackersOf(w, t, occupied) & p.occupied[side];
         if (attackers == 0) break;
         uint64_t from = 0;
         int kind = KindIndex(kPawn);

@@ -1,17 +1,17 @@
 // The parallel search's helper threads: a shared-table ("lazy") scheme. Each helper searches the
-// root the search was given with a copy of the root position and its own per-thread state (every
-// per-search global is thread_local); the only thing the threads share is the transposition table,
-// where a helper's results give the main thread's search cut-offs and moves to try first.
+// root the search was given with a copy of the root position in a worker of its own; the only
+// thing the threads share is the transposition table, where a helper's results give the main
+// thread's search cut-offs and moves to try first.
 #include <atomic>
 
 #include "eval/eval.h"
 #include "hash/hash.h"
 #include "movegen/movegen.h"
-#include "output/output.h"
 #include "platform/platform.h"
 #include "search/internal.h"
 #include "search/search.h"
 #include "settings/settings.h"
+#include "worker/worker.h"
 
 namespace {
 // What a helper starts from: written by the search's own thread before it starts the helpers
@@ -28,24 +28,28 @@ struct RootCopy {
 RootCopy rootCopy;
 
 static_assert(kMaxThreads <= kMaxStartedThreads);
-// Each helper's stack: the thread's copy of the thread_local tables (about 2.3 MB) lies in it
-// beside the search's recursion, whose frames are several times larger in an instrumented
-// build. The pages are only reserved; those never touched cost nothing.
-constexpr size_t kHelperStackBytes = size_t{64} << 20;
+// Each helper's stack holds only the search's recursion (its worker is on the heap), whose frames
+// are several times larger in an instrumented build. The pages are only reserved; those never
+// touched cost nothing.
+constexpr size_t kHelperStackBytes = size_t{16} << 20;
 int helperCount = 0;
 std::atomic<bool> stopping{false};
 std::atomic<uint32_t> helperNodes[kMaxThreads];
 
 void RunHelper(int index) {
-    output::silentThread = true;
+    // A fresh worker for each search, made in the helper's own thread so that the threads set
+    // theirs up at once; without memory for one the helper does not search.
+    Worker* const made = NewWorker();
+    if (made == nullptr) return;
+    Worker& w = *made;
     const RootCopy& c = rootCopy;
-    pos = c.pos;
-    hist = c.hist;
-    roles = c.roles;
-    evalState = c.evalState;
-    evalTables = c.evalTables;
-    tt = c.table;
-    search.helper = index;
+    w.pos = c.pos;
+    w.hist = c.hist;
+    w.roles = c.roles;
+    w.evalState = c.evalState;
+    w.evalTables = c.evalTables;
+    w.tt = c.table;
+    w.search.helper = index;
     SearchLimits limits = c.limits;
     limits.post = false;
     limits.reporter = SearchReporter{};
@@ -54,26 +58,25 @@ void RunHelper(int index) {
     limits.nodes = 0;
     limits.multiPv = 1;
     SearchResult result;
-    Think(limits, &result);
+    Think(w, limits, &result);
     helperNodes[index].store(result.nodes, std::memory_order_relaxed);
-    ReleaseThreadStorage();
+    DeleteWorker(made);
 }
 }  // namespace
 
 int SearchThreadCount() {
-    if (!kSearchThreadsAvailable) return 1;
     const int n = settings.threads;
     return n < 1 ? 1 : n > kMaxThreads ? kMaxThreads : n;
 }
 
-void StartHelpers(int count, const SearchLimits& limits) {
+void StartHelpers(const Worker& w, int count, const SearchLimits& limits) {
     RootCopy& c = rootCopy;
-    c.pos = pos;
-    c.hist = hist;
-    c.roles = roles;
-    c.evalState = evalState;
-    c.evalTables = evalTables;
-    c.table = tt;
+    c.pos = w.pos;
+    c.hist = w.hist;
+    c.roles = w.roles;
+    c.evalState = w.evalState;
+    c.evalTables = w.evalTables;
+    c.table = w.tt;
     c.limits = limits;
     stopping.store(false, std::memory_order_relaxed);
     helperCount = 0;

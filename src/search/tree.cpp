@@ -8,8 +8,8 @@
 #include "search/ordering.h"
 #include "search/search.h"
 #include "settings/settings.h"
+#include "worker/worker.h"
 
-alignas(64) VEXARON_PER_THREAD constinit SearchState search{};
 SearchCaps searchCaps;
 
 using namespace node_loop;
@@ -20,23 +20,23 @@ namespace {
 // nodes belong to the opponent. So the keyed selection gives the heap's order. Its own frame
 // keeps the keyed heap off the stack of deeper nodes.
 template <typename SearchMove>
-[[gnu::noinline]] bool SearchShallow(const Move* list, int n, const Move* skip1, const Move* skip2,
+[[gnu::noinline]] bool SearchShallow(Worker& w, const Move* list, int n, const Move* skip1, const Move* skip2,
                                      SearchMove& searchMove) {
     KeyedPicker picker;
-    StartKeyed(picker, list, n);
-    return SearchPicked<false>(picker, skip1, skip2, searchMove, list, n);
+    StartKeyed(w, picker, list, n);
+    return SearchPicked<false>(w, picker, skip1, skip2, searchMove, list, n);
 }
 }  // namespace
 
-int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
-    if (SearchInterrupted()) return 0;
-    SearchState& st = search;
+int16_t AlphaBeta(Worker& w, int depth, int alpha, int beta, PathMove** slot) {
+    if (SearchInterrupted(w)) return 0;
+    SearchState& st = w.search;
     const int alpha0 = alpha;
     uint32_t nodeStart = st.nodeCount;
-    const int ply = hist.ply;
+    const int ply = w.hist.ply;
 
     // Draws by the fifty-move count and by repetition since the last irreversible move.
-    if (IsSearchDraw(ply)) {
+    if (IsSearchDraw(w, ply)) {
         st.nodeCount = nodeStart + 1;
         ++st.leafNodes;
         return 0;
@@ -45,12 +45,12 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
 
     // The table: its stored move and, deep enough, its value.
     TtResult probe;
-    if (AnsweredByTable(depth, alpha, beta, nodeStart, slot, probe)) return probe.value;
+    if (AnsweredByTable(w, depth, alpha, beta, nodeStart, slot, probe)) return probe.value;
 
     // At the horizon the quiescence search takes over.
     if (depth <= 0) {
-        st.quiesceRootPly = hist.ply;
-        const int16_t score = Quiesce(alpha, beta, slot, probe);
+        st.quiesceRootPly = w.hist.ply;
+        const int16_t score = Quiesce(w, alpha, beta, slot, probe);
         MarkQuiescence(*slot);
         return score;
     }
@@ -66,32 +66,32 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
 
     // Searches one move at this node; returns true on a cut-off.
     auto searchMove = [&](const Move& x) -> bool {
-        MakeMove(x);
+        MakeMove(w, x);
         bool newBest = false;
         if (first) {
-            PathMove* node = NewPathMove();
+            PathMove* node = NewPathMove(w);
             *slot = node;
-            best = -AlphaBeta(depth - 1, -beta, -alpha, &node->next);
+            best = -AlphaBeta(w, depth - 1, -beta, -alpha, &node->next);
             newBest = true;
             first = false;
         } else {
             PathMove* child = nullptr;
-            const int score = -AlphaBeta(depth - 1, -alpha - 1, -alpha, &child);
+            const int score = -AlphaBeta(w, depth - 1, -alpha - 1, -alpha, &child);
             if (score > best) {
-                FreePath((*slot)->next);
+                FreePath(w, (*slot)->next);
                 (*slot)->next = child;
                 // The open-window search again, from the score up.
                 best = score >= beta ? score
-                                     : -AlphaBeta(depth - 1, -kInfinity, -score, &(*slot)->next);
+                                     : -AlphaBeta(w, depth - 1, -kInfinity, -score, &(*slot)->next);
                 newBest = true;
             } else {
-                ReleasePath(child);
+                ReleasePath(w, child);
             }
         }
-        UnmakeMove();
+        UnmakeMove(w);
         if (newBest) {
             (*slot)->move = x;
-            (*slot)->context = CurrentMoveContext(pos.board[x.from]);
+            (*slot)->context = CurrentMoveContext(w.pos, w.roles, w.pos.board[x.from]);
             (*slot)->mark = 0;
             bestMove = x;
         }
@@ -107,15 +107,15 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     Move r;
     bool haveR = false;
     bool cut = false;
-    if (tt.ref && *slot) {
+    if (w.tt.ref && *slot) {
         PathMove* p = *slot;
         // The line is followed deeper: its quiescence mark comes off again.
         if (p->mark == kQuiescenceStart) p->mark = kQuiescenceEnded;
         r = p->move;
         haveR = true;
-        MakeMove(r);
-        best = -AlphaBeta(depth - 1, -beta, -alpha, &p->next);
-        UnmakeMove();
+        MakeMove(w, r);
+        best = -AlphaBeta(w, depth - 1, -beta, -alpha, &p->next);
+        UnmakeMove(w);
         if (st.aborted) return 0;
         bestMove = r;
         first = false;
@@ -124,13 +124,13 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
         else if (best > alpha)
             alpha = best;
     } else {
-        EmptySlot(slot);
+        EmptySlot(w, slot);
     }
 
     // Then the table's move.
     Move t;
     bool haveT = false;
-    if (!cut && tt.ttMove && probe.depth >= 0 && !(haveR && SameMove(probe.move, r))) {
+    if (!cut && w.tt.ttMove && probe.depth >= 0 && !(haveR && SameMove(probe.move, r))) {
         t = probe.move;
         haveT = true;
         cut = searchMove(t);
@@ -139,32 +139,32 @@ int16_t AlphaBeta(int depth, int alpha, int beta, PathMove** slot) {
     // Then the generated moves, in the order of the pickers.
     uint8_t n = 0;
     if (!cut) {
-        GenerateMoves(&list, &n);
+        GenerateMoves(w, &list, &n);
         if (n == 0) {
             ++st.leafNodes;
             --st.interiorNodes;
-            return IsSquareAttacked(pos.kingSquare[pos.sideToMove], 1 - pos.sideToMove)
-                       ? MatedScore()
+            return IsSquareAttacked(w, w.pos.kingSquare[w.pos.sideToMove], 1 - w.pos.sideToMove)
+                       ? MatedScore(w)
                        : 0;
         }
         const Move* skip1 = haveR ? &r : nullptr;
         const Move* skip2 = haveT ? &t : nullptr;
         if (depth <= 2) {
-            cut = SearchShallow(list, n, skip1, skip2, searchMove);
+            cut = SearchShallow(w, list, n, skip1, skip2, searchMove);
         } else {
             MovePicker picker;
-            StartPicking(picker, list, n);
-            cut = SearchPicked<false>(picker, skip1, skip2, searchMove, list, n);
+            StartPicking(w, picker, list, n);
+            cut = SearchPicked<false>(w, picker, skip1, skip2, searchMove, list, n);
         }
     }
 
     // Release the list, learn the best move, store the result.
-    if (n != 0) FreeMoveList(list);
+    if (n != 0) FreeMoveList(w, list);
     if (st.aborted) return 0;  // an unfinished result is neither learnt nor stored
-    AddHistory(bestMove, depth);
-    if (tt.transpo) {
+    AddHistory(w, bestMove, depth);
+    if (w.tt.transpo) {
         const int flag = best <= alpha0 ? kBoundUpper : best >= beta ? kBoundLower : kBoundExact;
-        StoreTransTable(hist.hashKeys[ply], depth, flag, best, bestMove, st.nodeCount - nodeStart,
+        StoreTransTable(w, w.hist.hashKeys[ply], depth, flag, best, bestMove, st.nodeCount - nodeStart,
                         ply, st.startPly);
     }
     return static_cast<int16_t>(best);

@@ -13,6 +13,7 @@
 #include "search/search.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "worker/worker.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ BenchResult BenchSearch(const char* fen, int depth, int threads, bool played) {
     fixedSeed = 20261214;
     // The built-in settings, with the engine chosen.
     settings.playedEngine = played ? 1 : 0;
-    InitTransTable();
+    InitTransTable(mainWorker);
     BenchResult r;
     if (!LoadFen(fen)) {
         output::capture = nullptr;
@@ -82,8 +83,8 @@ BenchResult BenchSearch(const char* fen, int depth, int threads, bool played) {
         r.ok = false;
         return r;
     }
-    roles.engineColour = pos.sideToMove;
-    roles.forceMode = 0;
+    mainWorker.roles.engineColour = mainWorker.pos.sideToMove;
+    mainWorker.roles.forceMode = 0;
     shell.postThinking = 0;
     timeman.budgetMs = INT32_MAX;
     PrepareEngineSearch();
@@ -93,7 +94,7 @@ BenchResult BenchSearch(const char* fen, int depth, int threads, bool played) {
     settings.threads = threads;
     const auto start = std::chrono::steady_clock::now();
     SearchResult result;
-    Think(limits, &result);
+    Think(mainWorker, limits, &result);
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.nodes = result.nodes;
     output::capture = nullptr;

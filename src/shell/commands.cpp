@@ -14,6 +14,7 @@
 #include "search/search.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "worker/worker.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ void PrintFeatures() {
 // illegal move (the interface then takes it back); a bare word may be an unknown command.
 void ProtocolMove(const char* text, bool afterUsermove = false) {
     ShellState& s = shell;
-    if (hist.ply >= kMaxGamePly) {
+    if (mainWorker.hist.ply >= kMaxGamePly) {
         Print("Illegal move (game too long): %s\n", text);
         return;
     }
@@ -150,11 +151,11 @@ void CmdGo(char*, char*) {
     }
     // The engine plays the side on move; "go" never changes which side that is, so no side
     // gets two moves in a row.
-    roles.engineColour = pos.sideToMove;
+    mainWorker.roles.engineColour = mainWorker.pos.sideToMove;
     s.awaitingGo = 0;
     s.declaredSide = -1;
     int c = s.blackStarts == 1 ? s.moveCounter - 1 : s.moveCounter;
-    roles.forceMode = 0;
+    mainWorker.roles.forceMode = 0;
     if (c > 0) {
         c = c / 2;
         TimeCountMoves(&timeman, c);
@@ -169,7 +170,7 @@ void CmdNew(char*, char*) {
     StartNextGame();
     // In analysis the new game's position is analysed; the engine stays out of play (force
     // mode), as it is after "exit".
-    if (s.analyzeMode) roles.forceMode = 1;
+    if (s.analyzeMode) mainWorker.roles.forceMode = 1;
     if (s.icsMode) Print("tellics say Thanks for playing me!\n");
 }
 
@@ -251,22 +252,22 @@ void CmdEdit(char*, char*) {
 
 void CmdWhite(char*, char*) {
     ShellState& s = shell;
-    roles.engineColour = settings.useBookthinker ? 1 : 0;
+    mainWorker.roles.engineColour = settings.useBookthinker ? 1 : 0;
     s.declaredSide = kWhite;
     s.awaitingGo = 1;
 }
 
 void CmdBlack(char*, char*) {
     ShellState& s = shell;
-    roles.engineColour = settings.useBookthinker ? 0 : 1;
+    mainWorker.roles.engineColour = settings.useBookthinker ? 0 : 1;
     s.moveCounter += 1;
     s.declaredSide = kBlack;
     s.awaitingGo = 1;
 }
 
 void CmdForce(char*, char*) {
-    roles.engineColour = 0;
-    roles.forceMode = 1;
+    mainWorker.roles.engineColour = 0;
+    mainWorker.roles.forceMode = 1;
 }
 
 void CmdDraw(char*, char*) {
@@ -276,8 +277,8 @@ void CmdDraw(char*, char*) {
 // The game is over: the engine makes no further move until it is given a new game (or an
 // explicit "go").
 void CmdResult(char*, char*) {
-    roles.engineColour = 0;
-    roles.forceMode = 1;
+    mainWorker.roles.engineColour = 0;
+    mainWorker.roles.forceMode = 1;
 }
 
 void CmdSt(char* line, char*) {
@@ -331,7 +332,7 @@ void CmdAnalyze(char*, char*) {
         s.depthBeforeAnalysis = s.maxDepth;
         TimeBeginAnalysis(&timeman);
     }
-    roles.forceMode = 1;
+    mainWorker.roles.forceMode = 1;
     s.analyzeMode = 1;
     RunAnalysis();
 }
@@ -437,7 +438,7 @@ void CmdOption(char* line, char*) {
     char* eq = strchr(text, '=');
     if (eq) *eq = '\0';
     if (!strcmp(text, "Clear Hash")) {
-        ClearTransTable();
+        ClearTransTable(mainWorker);
         return;
     }
     if (!eq || !SetSettingOption(text, eq + 1)) Print("Error (bad option): %s\n", text);
@@ -458,9 +459,9 @@ void ChangeExclusions(const char* line, bool exclude) {
         if (exclude) {
             Move* list = nullptr;
             uint8_t n = 0;
-            GenerateMoves(&list, &n);
+            GenerateMoves(mainWorker, &list, &n);
             for (int i = 0; i < n; ++i) x.moves[x.count++] = list[i];
-            if (n != 0) FreeMoveList(list);
+            if (n != 0) FreeMoveList(mainWorker, list);
         }
     } else {
         Move m;
@@ -496,7 +497,7 @@ void CmdUci(char* line, char* word) {
     // the position and clock that UCI's commands left behind.
     inputQueue.ended = 1;
     inputQueue.count = 0;
-    roles.forceMode = 1;
+    mainWorker.roles.forceMode = 1;
 }
 
 struct Command {

@@ -8,6 +8,7 @@
 #include "search/search.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "worker/worker.h"
 
 void CountMaterial() {
     ShellState& s = shell;
@@ -15,7 +16,7 @@ void CountMaterial() {
     int total = 0;
     for (int r = 1; r <= 8; ++r) {
         for (int f = 1; f <= 8; ++f) {
-            const PieceCode code = pos.board[MakeSquare(f, r)];
+            const PieceCode code = mainWorker.pos.board[MakeSquare(f, r)];
             if (code == 0 || (code & (kKing | kOffBoard))) continue;
             const int c = code & 1;
             for (int t = 1; t <= 5; ++t)
@@ -24,11 +25,11 @@ void CountMaterial() {
         }
     }
     enum { P = 1, N = 2, B = 3, R = 4, Q = 5 };
-    const int e = roles.engineColour & 1;
+    const int e = mainWorker.roles.engineColour & 1;
     const int officers = count[e][N] + count[e][B] + count[e][R] + count[e][Q];
     if ((officers == 1 && count[e][P] >= 1) || (count[0][Q] == 0 && count[1][Q] == 0))
-        evalState.endgameReached = 1;
-    if (settings.useInsufDraw && evalState.endgameReached) {
+        mainWorker.evalState.endgameReached = 1;
+    if (settings.useInsufDraw && mainWorker.evalState.endgameReached) {
         if (total == 0) s.insufficientMaterial = 1;
         if (total == 1) {
             for (int c = 0; c < 2; ++c)
@@ -40,28 +41,28 @@ void CountMaterial() {
         s.drawOffered = 1;
         s.futilePosition = 1;
     }
-    FillPieceValues();
-    RescaleBonusTables();
+    FillPieceValues(mainWorker);
+    RescaleBonusTables(mainWorker);
 }
 
 bool GameIsThreeFold() {
-    const int ply = hist.ply;
+    const int ply = mainWorker.hist.ply;
     int seen = 0;
-    for (int i = ply; i >= hist.lastIrreversiblePly[ply]; i -= 2)
-        if (SameKey(hist.hashKeys[i], hist.hashKeys[ply])) ++seen;
+    for (int i = ply; i >= mainWorker.hist.lastIrreversiblePly[ply]; i -= 2)
+        if (SameKey(mainWorker.hist.hashKeys[i], mainWorker.hist.hashKeys[ply])) ++seen;
     return seen >= 3;
 }
 
 bool GameIsFiftyMoves() {
-    return ReversiblePlies(hist.ply) >= 100;
+    return ReversiblePlies(mainWorker.hist, mainWorker.hist.ply) >= 100;
 }
 
 namespace {
 // The engine has ended the game by a claim or a resignation. The console's process ends with
 // it; in protocol mode the engine waits for the next game, as clients that keep it expect.
 bool EndGame() {
-    roles.engineColour = 0;
-    roles.forceMode = 1;
+    mainWorker.roles.engineColour = 0;
+    mainWorker.roles.forceMode = 1;
     return shell.xboardMode != 0;
 }
 }  // namespace
@@ -71,9 +72,9 @@ void SetProtocolClock() {
 }
 
 void PrepareEngineSearch() {
-    if (!evalState.endgameReached && !shell.analyzeMode && pos.material[1] <= 5000 &&
-        pos.material[0] <= 5000) {
-        evalState.endgameReached = 1;
+    if (!mainWorker.evalState.endgameReached && !shell.analyzeMode && mainWorker.pos.material[1] <= 5000 &&
+        mainWorker.pos.material[0] <= 5000) {
+        mainWorker.evalState.endgameReached = 1;
         Print("\n[Vexaron] endgame reached\n");
     }
     CountMaterial();
@@ -103,9 +104,9 @@ const SearchResult& SearchPosition(const SearchLimits& limits) {
     ShellState& s = shell;
     // The engine's colour is the side it thinks for: move texts and the castling award of the
     // evaluation depend on it.
-    roles.engineColour = pos.sideToMove;
+    mainWorker.roles.engineColour = mainWorker.pos.sideToMove;
     SearchResult& r = s.lastSearch;
-    Think(limits, &r);
+    Think(mainWorker, limits, &r);
     s.bestMove = r.move;
     s.searchScore = r.score;
     return r;
@@ -124,16 +125,16 @@ void SearchFromShell() {
             Print("1/2-1/2 {Stalemate}\n");
         } else if (s.shownScore == 9999.0f || (s.shownScore == -9999.0f && settings.useResign)) {
             // White is mated when white is on move.
-            Print(pos.sideToMove == kWhite ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
+            Print(mainWorker.pos.sideToMove == kWhite ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
         }
     }
-    roles.engineColour = 0;
-    roles.forceMode = 1;
+    mainWorker.roles.engineColour = 0;
+    mainWorker.roles.forceMode = 1;
 }
 
 void PlayInterfaceMove(const Move& m) {
     ShellState& s = shell;
-    MakeMove(m);
+    MakeMove(mainWorker, m);
     s.moveCounter += 1;
     // A move from the interface settles whose turn it is.
     s.declaredSide = -1;
@@ -142,7 +143,7 @@ void PlayInterfaceMove(const Move& m) {
 
 void StartNextGame() {
     ShellState& s = shell;
-    roles.engineColour = 0;
+    mainWorker.roles.engineColour = 0;
     s.moveCounter = 0;
     s.blackStarts = 0;
     s.declaredSide = -1;
@@ -157,8 +158,8 @@ void StartNextGame() {
 
 void ForgetLastGame() {
     ShellState& s = shell;
-    search.gameOver = 0;
-    evalState.endgameReached = 0;
+    mainWorker.search.gameOver = 0;
+    mainWorker.evalState.endgameReached = 0;
     s.insufficientMaterial = s.futilePosition = s.drawOffered = s.futileOfferMade = 0;
     s.badScoreCount = s.drawRequests = 0;
     s.shownScore = 0.0f;
@@ -173,11 +174,11 @@ void ForgetLastGame() {
 bool EngineMove() {
     ShellState& s = shell;
     PrepareEngineSearch();
-    if (hist.ply >= kMaxGamePly) {
+    if (mainWorker.hist.ply >= kMaxGamePly) {
         // The game history is full: the engine stops playing this game rather than overrun it.
         Print("Error (game too long): no room for more moves\n");
-        roles.engineColour = 0;
-        roles.forceMode = 1;
+        mainWorker.roles.engineColour = 0;
+        mainWorker.roles.forceMode = 1;
         return true;
     }
     s.searchAbandoned = 0;
@@ -196,8 +197,8 @@ bool FinishEngineMove() {
     if (s.bestMove.from == 0) {
         // No move to play (mate or stalemate, or every move excluded by an analysis that "go"
         // turned into a game search): the engine plays neither side rather than search again.
-        roles.engineColour = 0;
-        roles.forceMode = 1;
+        mainWorker.roles.engineColour = 0;
+        mainWorker.roles.forceMode = 1;
         return true;
     }
 
@@ -210,7 +211,7 @@ bool FinishEngineMove() {
                       cfg.concedeScore);
             s.badScoreCount += 1;
             if (s.badScoreCount == cfg.resignCount) {
-                Print(roles.engineColour == 1 ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");
+                Print(mainWorker.roles.engineColour == 1 ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");
                 Print("resign\n");
                 if (s.icsMode) Print("tellics say I resign\n");
                 return EndGame();
@@ -260,12 +261,12 @@ bool FinishEngineMove() {
     }
     if (s.icsMode) Print("tellics whisper kibitz best move score = %0.2f\n", f / 100);
     if (f == 9999.0f) {
-        Print(roles.engineColour == 1 ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
+        Print(mainWorker.roles.engineColour == 1 ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
         // The interface has played the mating move on its board; in protocol mode the engine's
         // board follows, so that both show the same final position.
-        if (s.xboardMode) MakeMove(s.bestMove);
-        roles.engineColour = 0;
-        roles.forceMode = 1;
+        if (s.xboardMode) MakeMove(mainWorker, s.bestMove);
+        mainWorker.roles.engineColour = 0;
+        mainWorker.roles.forceMode = 1;
         return true;
     }
     if (cfg.useDrawOffer && !s.analyzeMode) {
@@ -283,7 +284,7 @@ bool FinishEngineMove() {
         }
         if (n == 300 || n == 320 || n == 340 || n == 360 || n == 380) s.drawOffered = 0;
     }
-    MakeMove(s.bestMove);
+    MakeMove(mainWorker, s.bestMove);
     s.declaredSide = -1;
     NoteExpectedReply();
     return true;
@@ -293,10 +294,10 @@ namespace {
 bool IsLegalMove(const Move& m) {
     Move* list = nullptr;
     uint8_t count = 0;
-    GenerateMoves(&list, &count);
+    GenerateMoves(mainWorker, &list, &count);
     bool found = false;
     for (int i = 0; i < count && !found; ++i) found = SameMove(list[i], m);
-    if (count > 0) FreeMoveList(list);
+    if (count > 0) FreeMoveList(mainWorker, list);
     return found;
 }
 }  // namespace
@@ -312,22 +313,22 @@ void NoteExpectedReply() {
     Move reply;
     if (r.pvLength >= 2 && SameMove(r.pv[0], s.bestMove)) {
         reply = r.pv[1];
-    } else if (tt.transpo) {
+    } else if (mainWorker.tt.transpo) {
         // The line stopped at the move (a stored score cut it off): the table's move for the
         // position after it.
-        const TtResult probe = ProbeTransTable(hist.hashKeys[hist.ply], hist.ply, hist.ply);
+        const TtResult probe = ProbeTransTable(mainWorker, mainWorker.hist.hashKeys[mainWorker.hist.ply], mainWorker.hist.ply, mainWorker.hist.ply);
         if (probe.depth >= 0) reply = probe.move;
     }
     if (reply.from == 0 || !IsLegalMove(reply)) return;
     s.ponderMove = reply;
-    s.ponderPly = hist.ply;
-    s.ponderKey = hist.hashKeys[hist.ply];
+    s.ponderPly = mainWorker.hist.ply;
+    s.ponderKey = mainWorker.hist.hashKeys[mainWorker.hist.ply];
 }
 
 bool ExpectedReply(Move* reply) {
     const ShellState& s = shell;
-    if (s.ponderMove.from == 0 || s.ponderPly != hist.ply ||
-        !SameKey(s.ponderKey, hist.hashKeys[hist.ply]))
+    if (s.ponderMove.from == 0 || s.ponderPly != mainWorker.hist.ply ||
+        !SameKey(s.ponderKey, mainWorker.hist.hashKeys[mainWorker.hist.ply]))
         return false;
     if (reply != nullptr) *reply = s.ponderMove;
     return true;

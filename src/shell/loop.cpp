@@ -12,6 +12,7 @@
 #include "search/search.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "worker/worker.h"
 
 ShellState shell;
 FILE* inputStream = stdin;
@@ -74,7 +75,7 @@ struct PositionMark {
     HashKey key;
 };
 PositionMark MarkPosition() {
-    return {hist.ply, pos.sideToMove, hist.hashKeys[hist.ply]};
+    return {mainWorker.hist.ply, mainWorker.pos.sideToMove, mainWorker.hist.hashKeys[mainWorker.hist.ply]};
 }
 bool SamePosition(const PositionMark& a, const PositionMark& b) {
     return a.ply == b.ply && a.side == b.side && SameKey(a.key, b.key);
@@ -156,12 +157,12 @@ void RunAnalysis() {
     // A new game or set-up in between would have left no time and depth 80.
     TimeRunAnalysis(&timeman);
     s.maxDepth = 96;
-    if (s.analysisPending) search.gameOver = 0;  // a restart analyses the position afresh
+    if (s.analysisPending) mainWorker.search.gameOver = 0;  // a restart analyses the position afresh
     s.analysisPending = 0;
-    RescaleBonusTables();
+    RescaleBonusTables(mainWorker);
     SearchFromShell();
     // Interrupted by a line from the interface: once the lines are handled it goes on.
-    if (search.aborted) s.analysisPending = 1;
+    if (mainWorker.search.aborted) s.analysisPending = 1;
 }
 
 bool EnginesTurn() {
@@ -169,7 +170,7 @@ bool EnginesTurn() {
     // An analysis never plays: "new" clears force mode, and a move entered after it would
     // otherwise put the engine on move, printing moves the interface never asked for (and, with
     // the analysis's limits, searching without end once the input is gone).
-    return roles.engineColour == pos.sideToMove && roles.forceMode == 0 && s.awaitingGo == 0 &&
+    return mainWorker.roles.engineColour == mainWorker.pos.sideToMove && mainWorker.roles.forceMode == 0 && s.awaitingGo == 0 &&
            s.analyzeMode == 0;
 }
 
@@ -240,7 +241,7 @@ int RunEngine(int argc, char** argv) {
     // "vexaron bench", as engine testing frameworks (OpenBench, fishtest) run it: the bench of
     // the played engine instead of a session.
     if (argc >= 2 && !strcmp(argv[1], "bench")) return RunPlayedBench(argc, argv);
-    roles.engineColour = 0;
+    mainWorker.roles.engineColour = 0;
     SetUpConsoleStreams();
     interruptCheck = CheckInputWhileSearching;
     ReadOptions(argc, argv);
@@ -252,6 +253,6 @@ int RunEngine(int argc, char** argv) {
     Print("Type 'quit' to terminate\n\n");
     Print("\n> ");
     CommandLoop();
-    PrintAllocationCounts();
+    PrintAllocationCounts(mainWorker);
     return 0;
 }

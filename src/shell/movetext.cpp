@@ -8,6 +8,7 @@
 #include "output/output.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "worker/worker.h"
 
 namespace {
 // 'x' marks a capture in the engine's own moves (the engine on move, not in force mode), '-'
@@ -19,14 +20,14 @@ inline char CaptureMark(const MoveTextContext& c) {
 
 void FormatMove(const Move& m, bool blankLetters, char* buf) {
     ShellState& s = shell;
-    const MoveTextContext now = CurrentMoveContext(pos.board[m.from]);
+    const MoveTextContext now = CurrentMoveContext(mainWorker.pos, mainWorker.roles, mainWorker.pos.board[m.from]);
     // The helper threads of a search format moves too, but leave the shell's state alone.
-    if (search.helper == 0) s.captureMark = CaptureMark(now);
+    if (mainWorker.search.helper == 0) s.captureMark = CaptureMark(now);
     FormatMoveIn(m, now, blankLetters, buf);
 }
 
 void RecordedMoveText(int ply, char* buf) {
-    FormatMoveIn(hist.moveHistory[ply], hist.moveContext[ply], false, buf);
+    FormatMoveIn(mainWorker.hist.moveHistory[ply], mainWorker.hist.moveContext[ply], false, buf);
 }
 
 void FormatMoveIn(const Move& m, const MoveTextContext& context, bool blankLetters, char* buf) {
@@ -80,17 +81,17 @@ struct SideRights {
     bool shortRight, longRight;
 };
 SideRights RightsOfSideToMove() {
-    const uint8_t rights = hist.castlingRights[hist.ply];
-    return {(rights & CastlingOf(pos.sideToMove, true).right) != 0,
-            (rights & CastlingOf(pos.sideToMove, false).right) != 0};
+    const uint8_t rights = mainWorker.hist.castlingRights[mainWorker.hist.ply];
+    return {(rights & CastlingOf(mainWorker.pos.sideToMove, true).right) != 0,
+            (rights & CastlingOf(mainWorker.pos.sideToMove, false).right) != 0};
 }
 }  // namespace
 
 int CastlingInputScore(const char* word) {
-    if (roles.forceMode || strchr(word, '-')) return 0;
+    if (mainWorker.roles.forceMode || strchr(word, '-')) return 0;
     const SideRights r = RightsOfSideToMove();
     if ((r.shortRight && !strcmp(word, "e1g1")) || (r.longRight && !strcmp(word, "e1c1")))
-        return -CastlingIncentive();
+        return -CastlingIncentive(mainWorker);
     return 0;
 }
 
@@ -123,7 +124,7 @@ void ParseMove(char* word) {
             Print("Error: (move required)\n");
         return;
     }
-    if (hist.ply >= kMaxGamePly) {
+    if (mainWorker.hist.ply >= kMaxGamePly) {
         Print("Illegal move (game too long): %s\n", word);
         return;
     }
@@ -134,7 +135,7 @@ void ParseMove(char* word) {
     const PieceCode promotionType = PromotionNamed(word);
     char p = 0;
     bool translated = false;
-    if (!roles.forceMode) {
+    if (!mainWorker.roles.forceMode) {
         if (strchr(word, '-')) {
             p = strlen(word) >= 6 ? word[5] : 0;
             translated = true;
@@ -169,7 +170,7 @@ void ParseMove(char* word) {
 
     Move* list = nullptr;
     uint8_t n = 0;
-    GenerateMoves(&list, &n);
+    GenerateMoves(mainWorker, &list, &n);
     const size_t len = strlen(word);
     bool played = false;
     for (int i = 0; i < n; ++i) {
@@ -184,7 +185,7 @@ void ParseMove(char* word) {
         played = true;
         break;
     }
-    if (n != 0) FreeMoveList(list);
+    if (n != 0) FreeMoveList(mainWorker, list);
     // The protocol's refusal, which makes the interface take the move back, so that both
     // boards stay the same.
     if (!played) Print("Illegal move: %s\n", given);
@@ -330,14 +331,14 @@ bool Fits(const Move& m, const MoveRequest& r) {
         // and so is a SAN king move).
         if (r.promotion != 0 || r.fromFile != FileOf(m.from) || r.fromRank != RankOf(m.from))
             return false;
-        const Castling& c = CastlingOf(pos.sideToMove, (m.kind & CastleShort) != 0);
+        const Castling& c = CastlingOf(mainWorker.pos.sideToMove, (m.kind & CastleShort) != 0);
         const int files = FileOf(m.to) - FileOf(m.from);
         return r.to == c.rookFrom || (r.to == m.to && (files >= 2 || files <= -2));
     }
     if (m.to != r.to) return false;
     if (r.fromFile && FileOf(m.from) != r.fromFile) return false;
     if (r.fromRank && RankOf(m.from) != r.fromRank) return false;
-    if (r.type && !(pos.board[m.from] & r.type)) return false;
+    if (r.type && !(mainWorker.pos.board[m.from] & r.type)) return false;
     // A promotion with no piece named is a queen's.
     const PieceCode promoted = m.promotion & ~1;
     if (m.promotion) return promoted == (r.promotion ? r.promotion : PieceCode{kQueen});
@@ -350,7 +351,7 @@ MoveTextMatch MatchMoveText(const char* text, Move* found) {
     if (!ReadMoveRequest(text, &r)) return MoveTextMatch::NotAMove;
     Move* list = nullptr;
     uint8_t n = 0;
-    GenerateMoves(&list, &n);
+    GenerateMoves(mainWorker, &list, &n);
     // The generator may list a move twice (king moves in the middle game): that is still one
     // move.
     int matches = 0;
@@ -358,7 +359,7 @@ MoveTextMatch MatchMoveText(const char* text, Move* found) {
         if (!Fits(list[i], r) || (matches > 0 && SameMove(*found, list[i]))) continue;
         if (++matches == 1) *found = list[i];
     }
-    if (n != 0) FreeMoveList(list);
+    if (n != 0) FreeMoveList(mainWorker, list);
     // An ambiguous SAN text names no move; neither does one that fits none.
     return matches == 1 ? MoveTextMatch::Legal : MoveTextMatch::Illegal;
 }

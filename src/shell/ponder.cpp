@@ -12,6 +12,7 @@
 #include "search/search.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "worker/worker.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void TakeOverSearch() {
     s.awaitingGo = 0;
     SetProtocolClock();
     const SearchLimits limits = ShellSearchLimits();
-    SearchState& st = search;
+    SearchState& st = mainWorker.search;
     st.limits.analysis = false;
     st.moveTimeMs = limits.moveTimeMs;
     st.hardLimitMs = limits.hardLimitMs;
@@ -70,7 +71,7 @@ void TakePonderLine(char* line) {
         }
         if (AnsweredWhilePondering(word)) {
             HandleLine(line);
-            search.limits.post = shell.postThinking != 0;
+            mainWorker.search.limits.post = shell.postThinking != 0;
             return;
         }
     }
@@ -116,8 +117,8 @@ void WaitForPonderLine() {
 bool PonderDue() {
     const ShellState& s = shell;
     if (!settings.fileFound || !s.ponderOn || !s.xboardMode || s.analyzeMode) return false;
-    if (roles.forceMode || s.awaitingGo || roles.engineColour == pos.sideToMove) return false;
-    if (hist.ply + 1 >= kMaxGamePly || !ExpectedReply(nullptr)) return false;
+    if (mainWorker.roles.forceMode || s.awaitingGo || mainWorker.roles.engineColour == mainWorker.pos.sideToMove) return false;
+    if (mainWorker.hist.ply + 1 >= kMaxGamePly || !ExpectedReply(nullptr)) return false;
     if (inputQueue.count > 0 || inputQueue.ended) return false;
     return !inputWaiting();
 }
@@ -131,18 +132,18 @@ bool Ponder() {
     lastSearch = s.lastSearch;
     const Move bestMove = s.bestMove;
     const int16_t searchScore = s.searchScore;
-    const int engineColour = roles.engineColour;
-    const int endgame = evalState.endgameReached;
+    const int engineColour = mainWorker.roles.engineColour;
+    const int endgame = mainWorker.evalState.endgameReached;
     const int insufficient = s.insufficientMaterial, futile = s.futilePosition;
     const int offered = s.drawOffered;
-    const int gameOver = search.gameOver;
+    const int gameOver = mainWorker.search.gameOver;
 
     Move reply;
     ExpectedReply(&reply);
     ponder = PonderState{};
     CoordinateText(reply, ponder.moveText);
-    MakeMove(reply);
-    ponder.rootPly = hist.ply;
+    MakeMove(mainWorker, reply);
+    ponder.rootPly = mainWorker.hist.ply;
     PrepareEngineSearch();
     s.searchAbandoned = 0;
     // Searched as an analysis is (no clock, no end at a mate found or a lost position) until
@@ -159,16 +160,16 @@ bool Ponder() {
     interruptCheck = CheckInputWhileSearching;
 
     if (ponder.stopped) {
-        UnmakeMove();
+        UnmakeMove(mainWorker);
         s.lastSearch = lastSearch;
         s.bestMove = bestMove;
         s.searchScore = searchScore;
-        roles.engineColour = engineColour;
-        evalState.endgameReached = endgame;
+        mainWorker.roles.engineColour = engineColour;
+        mainWorker.evalState.endgameReached = endgame;
         s.insufficientMaterial = insufficient;
         s.futilePosition = futile;
         s.drawOffered = offered;
-        search.gameOver = gameOver;
+        mainWorker.search.gameOver = gameOver;
         s.searchAbandoned = 0;
         return true;
     }

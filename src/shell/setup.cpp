@@ -9,6 +9,7 @@
 #include "search/search.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "worker/worker.h"
 
 namespace {
 // Everything a set-up rebuilds before placing pieces, in this order: the table, fresh keys and
@@ -16,27 +17,27 @@ namespace {
 // counters. A position within the same game (UCI's "position") keeps the table and its keys.
 void PrepareSetUp(bool freshTable = true) {
     if (freshTable) {
-        InitTransTable();
+        InitTransTable(mainWorker);
         InitHashKeys();
         CheckHashKeys();
     }
-    ClearBoard();
+    ClearBoard(mainWorker);
     SetOrthodoxCastling();
-    ClearHistoryTable();
-    ClearQuietHistory();
+    ClearHistoryTable(mainWorker);
+    ClearQuietHistory(mainWorker);
     InitMoveTables();
     InitPieceLetters();
-    FillPieceValues();
-    ResetAllocationCounts();
+    FillPieceValues(mainWorker);
+    ResetAllocationCounts(mainWorker);
 }
 }  // namespace
 
 namespace {
 void PlaceInitialPosition() {
-    SetInitialPosition();
-    GrantAllCastlingRights();
+    SetInitialPosition(mainWorker);
+    GrantAllCastlingRights(mainWorker);
     InitMovePacking();
-    RescaleBonusTables();
+    RescaleBonusTables(mainWorker);
 }
 }  // namespace
 
@@ -55,7 +56,7 @@ void NewGame() {
     PrepareSetUp();
     PlaceInitialPosition();
     s.skipEmptyMove = 1;
-    roles.forceMode = 0;
+    mainWorker.roles.forceMode = 0;
     s.maxDepth = 80;
     s.moveCounter = 0;
     timeman.budgetMs = 0;
@@ -114,16 +115,16 @@ void PlacePieceFromText(const char* text) {
     const int f = tolower(static_cast<unsigned char>(file));
     const Square square = static_cast<Square>(f + 16 * static_cast<unsigned char>(rank) - 848);
     const int row = square / 16 - 1, column = square & 15;
-    if (row < 1 || row > 8 || column < 1 || column > 8 || pos.board[square] != 0) {
+    if (row < 1 || row > 8 || column < 1 || column > 8 || mainWorker.pos.board[square] != 0) {
         Print("ERROR: wrong square in piece '%s'\n", text);
         return;
     }
     // Each colour's list holds 16 pieces; a seventeenth is refused.
-    if (pos.pieceCount[colour] >= kListSize) {
+    if (mainWorker.pos.pieceCount[colour] >= kListSize) {
         Print("ERROR: too many pieces in piece '%s'\n", text);
         return;
     }
-    PlacePiece(static_cast<PieceCode>(colour | type), square);
+    PlacePiece(mainWorker, static_cast<PieceCode>(colour | type), square);
 }
 
 namespace {
@@ -137,20 +138,20 @@ const Castling* CastlingNamed(char letter) {
 // Grants each castling right whose king and rook stand on their home squares, with its key.
 void GrantHomeCastlingRights() {
     for (const Castling& r : castlingLayout.castlings) {
-        if (pos.board[r.kingFrom] == r.king && pos.board[r.rookFrom] == r.rook) {
-            hist.castlingRights[hist.ply] =
-                static_cast<uint8_t>(hist.castlingRights[hist.ply] | r.right);
-            XorKey(hist.hashKeys[hist.ply], keys.castlingHashTable[r.colour][r.wing]);
+        if (mainWorker.pos.board[r.kingFrom] == r.king && mainWorker.pos.board[r.rookFrom] == r.rook) {
+            mainWorker.hist.castlingRights[mainWorker.hist.ply] =
+                static_cast<uint8_t>(mainWorker.hist.castlingRights[mainWorker.hist.ply] | r.right);
+            XorKey(mainWorker.hist.hashKeys[mainWorker.hist.ply], keys.castlingHashTable[r.colour][r.wing]);
         }
     }
 }
 }  // namespace
 
 void RemoveCastlingRights() {
-    uint8_t& rights = hist.castlingRights[hist.ply];
+    uint8_t& rights = mainWorker.hist.castlingRights[mainWorker.hist.ply];
     for (const Castling& r : castlingLayout.castlings) {
         if (rights & r.right)
-            XorKey(hist.hashKeys[hist.ply], keys.castlingHashTable[r.colour][r.wing]);
+            XorKey(mainWorker.hist.hashKeys[mainWorker.hist.ply], keys.castlingHashTable[r.colour][r.wing]);
     }
     rights = 0;
 }
@@ -162,7 +163,7 @@ void EditPosition() {
     // Before any game the side on move is white.
     const bool hadPosition = s.gameStarted || s.positionEdited;
     const int side = s.declaredSide >= 0 ? s.declaredSide
-                     : hadPosition       ? pos.sideToMove
+                     : hadPosition       ? mainWorker.pos.sideToMove
                                          : int{kWhite};
     s.positionEdited = 1;
     PrepareSetUp();
@@ -179,14 +180,14 @@ void EditPosition() {
         }
     }
     if (!s.noCastling) GrantHomeCastlingRights();
-    pos.sideToMove = static_cast<uint8_t>(side);
+    mainWorker.pos.sideToMove = static_cast<uint8_t>(side);
     s.blackStarts = side == kBlack ? 1 : 0;
     s.declaredSide = -1;
     PrintBoard();
 }
 
 void TakeBack(const char* text) {
-    if (hist.ply == 0) {
+    if (mainWorker.hist.ply == 0) {
         Print("ERROR: no moves to take back\n");
         return;
     }
@@ -202,11 +203,11 @@ void TakeBack(const char* text) {
         if (*p == '-') v = -v;
         requested = static_cast<int16_t>(static_cast<uint16_t>(v));
     }
-    int count = requested < hist.ply ? requested : hist.ply;
+    int count = requested < mainWorker.hist.ply ? requested : mainWorker.hist.ply;
     if (count > 0) shell.declaredSide = -1;
     for (; count > 0; --count) {
-        const int l = hist.ply;
-        const int s = pos.sideToMove;
+        const int l = mainWorker.hist.ply;
+        const int s = mainWorker.pos.sideToMove;
         if ((s == 1 && l % 2 == 0) || (s == 0 && l % 2 == 1)) {
             Print("Undoing move %d.", (l - 1) / 2 + 1);
             if ((l - 1) % 2 == 1) Print("..");
@@ -217,7 +218,7 @@ void TakeBack(const char* text) {
         char text[kMoveTextSize];
         RecordedMoveText(l - 1, text);
         Print("%s\n", text);
-        UnmakeMove();
+        UnmakeMove(mainWorker);
     }
 }
 
@@ -305,28 +306,28 @@ bool ReadFischerRandomCastling(const char* field, const PieceCode board[64], Cas
 bool LoadFen(const char* fen, bool fischerRandom) {
     SetOrthodoxCastling();
     InitHashKeys();
-    ClearBoard();
-    ClearHistoryTable();
-    ClearQuietHistory();
+    ClearBoard(mainWorker);
+    ClearHistoryTable(mainWorker);
+    ClearQuietHistory(mainWorker);
     InitMoveTables();
     InitPieceLetters();
-    FillPieceValues();
+    FillPieceValues(mainWorker);
     const char* p = fen;
     while (*p == ' ') ++p;
     PieceCode board[64] = {};
-    if (!ReadFenBoard(p, board)) return ClearBoard(), false;
+    if (!ReadFenBoard(p, board)) return ClearBoard(mainWorker), false;
     // In the FEN's order, from a8 to h1: the order of the piece lists follows it.
     for (int rank = 8; rank >= 1; --rank)
         for (int file = 1; file <= 8; ++file)
             if (const PieceCode code = board[Index64(file, rank)])
-                PlacePiece(code, MakeSquare(file, rank));
+                PlacePiece(mainWorker, code, MakeSquare(file, rank));
     while (*p == ' ') ++p;
     if (*p == 'w' || *p == 'b')
-        pos.sideToMove = *p++ == 'w' ? kWhite : kBlack;
+        mainWorker.pos.sideToMove = *p++ == 'w' ? kWhite : kBlack;
     else
-        return ClearBoard(), false;
+        return ClearBoard(mainWorker), false;
     while (*p == ' ') ++p;
-    HashKey& key = hist.hashKeys[0];
+    HashKey& key = mainWorker.hist.hashKeys[0];
     if (fischerRandom) {
         char field[16] = "";
         size_t n = 0;
@@ -334,25 +335,25 @@ bool LoadFen(const char* fen, bool fischerRandom) {
             if (n + 1 < sizeof field) field[n++] = *p;
         field[n] = '\0';
         CastlingStart start;
-        if (!ReadFischerRandomCastling(field, board, &start)) return ClearBoard(), false;
+        if (!ReadFischerRandomCastling(field, board, &start)) return ClearBoard(mainWorker), false;
         SetCastlingLayout(start.kingFile, start.rookFile);
         for (const Castling& c : castlingLayout.castlings)
             if (start.rights & c.right) XorKey(key, keys.castlingHashTable[c.colour][c.wing]);
-        hist.castlingRights[0] = start.rights;
+        mainWorker.hist.castlingRights[0] = start.rights;
     }
     for (; *p && *p != ' '; ++p) {
         if (*p == '-') continue;
         const Castling* c = CastlingNamed(*p);
-        if (c == nullptr) return ClearBoard(), false;
-        if (!(hist.castlingRights[0] & c->right)) {
-            hist.castlingRights[0] = static_cast<uint8_t>(hist.castlingRights[0] | c->right);
+        if (c == nullptr) return ClearBoard(mainWorker), false;
+        if (!(mainWorker.hist.castlingRights[0] & c->right)) {
+            mainWorker.hist.castlingRights[0] = static_cast<uint8_t>(mainWorker.hist.castlingRights[0] | c->right);
             XorKey(key, keys.castlingHashTable[c->colour][c->wing]);
         }
     }
     while (*p == ' ') ++p;
     if (*p >= 'a' && *p <= 'h' && p[1] >= '1' && p[1] <= '8') {
         const Square ep = MakeSquare(*p - 'a' + 1, p[1] - '0');
-        hist.enPassantSquare[0] = ep;
+        mainWorker.hist.enPassantSquare[0] = ep;
         XorKey(key, keys.enPassantHashTable[FileOf(ep)]);
     }
     return true;
@@ -492,22 +493,22 @@ bool SetUpFenPosition(const char* fen, bool freshTable) {
     PrepareSetUp(freshTable);
     SetCastlingLayout(f.kingFile, f.rookFile);
     for (int sq = 0; sq < 64; ++sq)
-        if (f.board[sq]) PlacePiece(f.board[sq], MakeSquare(sq % 8 + 1, sq / 8 + 1));
+        if (f.board[sq]) PlacePiece(mainWorker, f.board[sq], MakeSquare(sq % 8 + 1, sq / 8 + 1));
     for (const Castling& r : castlingLayout.castlings) {
         if (f.rights & r.right) {
-            hist.castlingRights[0] = static_cast<uint8_t>(hist.castlingRights[0] | r.right);
-            XorKey(hist.hashKeys[0], keys.castlingHashTable[r.colour][r.wing]);
+            mainWorker.hist.castlingRights[0] = static_cast<uint8_t>(mainWorker.hist.castlingRights[0] | r.right);
+            XorKey(mainWorker.hist.hashKeys[0], keys.castlingHashTable[r.colour][r.wing]);
         }
     }
     if (f.epSquare >= 0) {
         const Square ep = MakeSquare(f.epSquare % 8 + 1, f.epSquare / 8 + 1);
-        hist.enPassantSquare[0] = ep;
-        XorKey(hist.hashKeys[0], keys.enPassantHashTable[FileOf(ep)]);
+        mainWorker.hist.enPassantSquare[0] = ep;
+        XorKey(mainWorker.hist.hashKeys[0], keys.enPassantHashTable[FileOf(ep)]);
     }
-    hist.reversibleBeforeStart = static_cast<uint16_t>(f.halfmoves);
-    pos.sideToMove = static_cast<uint8_t>(f.side);
+    mainWorker.hist.reversibleBeforeStart = static_cast<uint16_t>(f.halfmoves);
+    mainWorker.pos.sideToMove = static_cast<uint8_t>(f.side);
     InitMovePacking();
-    RescaleBonusTables();
+    RescaleBonusTables(mainWorker);
     return true;
 }
 
@@ -525,7 +526,7 @@ void SetBoardFromFen(const char* fen) {
 void StartGameFromPosition(bool edited) {
     ShellState& s = shell;
     s.positionEdited = edited ? 1 : 0;
-    s.blackStarts = pos.sideToMove == kBlack ? 1 : 0;
+    s.blackStarts = mainWorker.pos.sideToMove == kBlack ? 1 : 0;
     s.declaredSide = -1;
     s.awaitingGo = 0;
     s.moveCounter = 0;

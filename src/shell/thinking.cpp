@@ -8,6 +8,7 @@
 #include "output/output.h"
 #include "search/search.h"
 #include "shell/shell.h"
+#include "worker/worker.h"
 
 namespace {
 // The reporter's options for the console and protocol lines.
@@ -130,7 +131,7 @@ void UciLine(const LineReport& r) {
                       r.bound > 0 ? " lowerbound" : " upperbound");
     n += snprintf(line + n, sizeof line - static_cast<size_t>(n),
                   " nodes %llu nps %llu time %lu hashfull %d pv", nodes, nps,
-                  static_cast<unsigned long>(ms), HashFullPermille());
+                  static_cast<unsigned long>(ms), HashFullPermille(mainWorker));
     AppendLine(line, sizeof line, n, r.line);
     Emit("%s\n", line);
 }
@@ -192,7 +193,7 @@ void SearchStatistics(const FinalReport& r) {
                   static_cast<unsigned long>(r.reads), static_cast<unsigned long>(r.hits), hitRate,
                   static_cast<unsigned long>(r.writes));
             Print("%lu collisions, %lu expected\n", static_cast<unsigned long>(r.collisions),
-                  ExpectedCollisions(r.filled + r.collisions));
+                  ExpectedCollisions(mainWorker, r.filled + r.collisions));
         }
         if (r.illegalMoves != 0) Print("# Error (illegal moves): %d\n", r.illegalMoves);
     }

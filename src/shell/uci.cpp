@@ -13,6 +13,7 @@
 #include "search/search.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "worker/worker.h"
 
 UciState uci;
 
@@ -74,7 +75,7 @@ int32_t Clamp(long long v, long long lo, long long hi) {
 // halved).
 int TableMiB() {
     return static_cast<int>(
-        (static_cast<unsigned long long>(tt.allocatedSlots) * sizeof(TtEntry)) >> 20);
+        (static_cast<unsigned long long>(mainWorker.tt.allocatedSlots) * sizeof(TtEntry)) >> 20);
 }
 
 void PrintOptions() {
@@ -136,7 +137,7 @@ void CmdSetOption(const Words& args) {
     long long v = 0;
     bool on = false;
     if (SameWord(name, "Clear Hash")) {
-        ClearTransTable();
+        ClearTransTable(mainWorker);
     } else if (SameWord(name, "Hash")) {
         if (!ReadInteger(value, &v) || v < 1 || v > 4096) {
             Emit("info string Hash takes a size of 1 to 4096 MiB, not \"%s\"\n", value);
@@ -144,7 +145,7 @@ void CmdSetOption(const Words& args) {
             Emit("info string Hash is fixed by the settings file or the command line\n");
         } else {
             settings.requestedTtBits = MemoryBits(static_cast<long>(v));
-            InitTransTable();
+            InitTransTable(mainWorker);
         }
     } else if (SameWord(name, "Ponder")) {
         if (!CheckValue(value, &on))
@@ -243,10 +244,10 @@ void CmdPosition(const Words& args) {
     }
     StartGameFromPosition(fromFen);
     const int moves = args.count - firstMove;
-    roles.engineColour = (moves % 2 == 0) ? pos.sideToMove : 1 - pos.sideToMove;
-    roles.forceMode = 1;
+    mainWorker.roles.engineColour = (moves % 2 == 0) ? mainWorker.pos.sideToMove : 1 - mainWorker.pos.sideToMove;
+    mainWorker.roles.forceMode = 1;
     for (int k = firstMove; k < args.count; ++k) {
-        if (hist.ply >= kMaxGamePly) {
+        if (mainWorker.hist.ply >= kMaxGamePly) {
             Emit("info string Game too long: no room for %s and the moves after it\n", args.word[k]);
             break;
         }
@@ -257,7 +258,7 @@ void CmdPosition(const Words& args) {
         }
         PlayInterfaceMove(m);
     }
-    roles.engineColour = pos.sideToMove;
+    mainWorker.roles.engineColour = mainWorker.pos.sideToMove;
 }
 
 // What "ponderhit" does to a search that pondered: from now on it runs on the clock that "go
@@ -265,9 +266,9 @@ void CmdPosition(const Words& args) {
 void PonderHit() {
     if (!uci.pondering) return;
     uci.pondering = false;
-    SearchState& st = search;
+    SearchState& st = mainWorker.search;
     if (!uci.searching) return;
-    const long long elapsed = static_cast<long long>(NowMs() - st.startMs);
+    const long long elapsed = static_cast<long long>(NowMs(mainWorker) - st.startMs);
     st.limits.analysis = uci.ponderLimits.analysis;
     MoveTime given;
     given.budgetMs = uci.ponderLimits.moveTimeMs;
@@ -349,19 +350,19 @@ void SetMoveTime(const MoveTime& t, SearchLimits* limits) {
 // The expected reply when the line stops at the best move (a stored score cut the search off
 // at the reply): the table's move for the position after it, if it is legal there.
 bool StoredReply(const Move& best, Move* reply) {
-    if (!tt.transpo) return false;
-    MakeMove(best);
-    const TtResult probe = ProbeTransTable(hist.hashKeys[hist.ply], hist.ply, hist.ply);
+    if (!mainWorker.tt.transpo) return false;
+    MakeMove(mainWorker, best);
+    const TtResult probe = ProbeTransTable(mainWorker, mainWorker.hist.hashKeys[mainWorker.hist.ply], mainWorker.hist.ply, mainWorker.hist.ply);
     bool found = false;
     if (probe.depth >= 0 && probe.move.from != 0) {
         Move* list = nullptr;
         uint8_t count = 0;
-        GenerateMoves(&list, &count);
+        GenerateMoves(mainWorker, &list, &count);
         for (int i = 0; i < count && !found; ++i) found = SameMove(list[i], probe.move);
-        if (count > 0) FreeMoveList(list);
+        if (count > 0) FreeMoveList(mainWorker, list);
         if (found) *reply = probe.move;
     }
-    UnmakeMove();
+    UnmakeMove(mainWorker);
     return found;
 }
 
@@ -397,11 +398,11 @@ void CmdPerft(const Words& args) {
     }
     // Before the endgame the generator lists the king's moves twice (the search's order needs
     // them so); its endgame form lists every move once, as a count of the tree wants.
-    const int endgame = evalState.endgameReached;
-    evalState.endgameReached = 1;
+    const int endgame = mainWorker.evalState.endgameReached;
+    mainWorker.evalState.endgameReached = 1;
     Move moves[kMoveBufferSize];
     uint64_t leaves[kMoveBufferSize];
-    const int n = PerftByMove(static_cast<int>(depth), true, moves, leaves);
+    const int n = PerftByMove(mainWorker, static_cast<int>(depth), true, moves, leaves);
     uint64_t total = 0;
     for (int i = 0; i < n; ++i) {
         char text[8];
@@ -409,7 +410,7 @@ void CmdPerft(const Words& args) {
         Emit("%s: %llu\n", text, static_cast<unsigned long long>(leaves[i]));
         total += leaves[i];
     }
-    evalState.endgameReached = endgame;
+    mainWorker.evalState.endgameReached = endgame;
     Emit("\nNodes searched: %llu\n\n", static_cast<unsigned long long>(total));
 }
 
@@ -478,7 +479,7 @@ void CmdGo(const Words& args) {
         if (plies < limits.depth) limits.depth = plies;
     }
     if (given[kNodes]) limits.nodes = static_cast<uint32_t>(Clamp(nodes, 1, INT32_MAX));
-    const bool white = pos.sideToMove == kWhite;
+    const bool white = mainWorker.pos.sideToMove == kWhite;
     const bool myClock = given[white ? kWtime : kBtime];
     const long long myTime = white ? wtime : btime;
     const long long myInc = white ? winc : binc;

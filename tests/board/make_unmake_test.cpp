@@ -14,6 +14,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 using testing_support::CaptureOutput;
 using testing_support::FindMove;
@@ -40,25 +41,25 @@ struct Snapshot {
 
     static Snapshot Take() {
         Snapshot s;
-        memcpy(s.board, pos.board, sizeof s.board);
+        memcpy(s.board, mainWorker.pos.board, sizeof s.board);
         s.pieceTotal = 0;
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < pos.pieceCount[c] && i < kListSize; ++i)
+            for (int i = 0; i < mainWorker.pos.pieceCount[c] && i < kListSize; ++i)
                 s.pieces[s.pieceTotal++] = static_cast<uint32_t>(
-                    c << 24 | pos.pieceList[c][i].square << 8 | pos.pieceList[c][i].code);
+                    c << 24 | mainWorker.pos.pieceList[c][i].square << 8 | mainWorker.pos.pieceList[c][i].code);
         std::sort(s.pieces, s.pieces + s.pieceTotal);
         for (int c = 0; c < 2; ++c) {
-            s.kingSquare[c] = pos.kingSquare[c];
-            s.material[c] = pos.material[c];
-            s.tableSum[c] = pos.tableSum[c];
+            s.kingSquare[c] = mainWorker.pos.kingSquare[c];
+            s.material[c] = mainWorker.pos.material[c];
+            s.tableSum[c] = mainWorker.pos.tableSum[c];
         }
-        s.sideToMove = pos.sideToMove;
-        s.ply = hist.ply;
-        s.lastMoveTo = hist.lastMoveTo;
-        s.key = hist.hashKeys[hist.ply];
-        s.castlingRights = hist.castlingRights[hist.ply];
-        s.enPassantSquare = hist.enPassantSquare[hist.ply];
-        s.lastIrreversiblePly = hist.lastIrreversiblePly[hist.ply];
+        s.sideToMove = mainWorker.pos.sideToMove;
+        s.ply = mainWorker.hist.ply;
+        s.lastMoveTo = mainWorker.hist.lastMoveTo;
+        s.key = mainWorker.hist.hashKeys[mainWorker.hist.ply];
+        s.castlingRights = mainWorker.hist.castlingRights[mainWorker.hist.ply];
+        s.enPassantSquare = mainWorker.hist.enPassantSquare[mainWorker.hist.ply];
+        s.lastIrreversiblePly = mainWorker.hist.lastIrreversiblePly[mainWorker.hist.ply];
         return s;
     }
 
@@ -107,27 +108,27 @@ std::string LineText(const std::vector<Move>& line) {
 long Walk(int depth, std::vector<Move>& line) {
     Move* list = nullptr;
     uint8_t n = 0;
-    GenerateMoves(&list, &n);
+    GenerateMoves(mainWorker, &list, &n);
     long made = 0;
     for (int i = 0; i < n && !::testing::Test::HasFailure(); ++i) {
         const Move m = list[i];
         const Snapshot before = Snapshot::Take();
-        MakeMove(m);
+        MakeMove(mainWorker, m);
         line.push_back(m);
         ++made;
-        EXPECT_STREQ(PositionProblem(), "") << LineText(line);
-        EXPECT_TRUE(SameKey(hist.hashKeys[hist.ply], ComputeKeyFromScratch(hist.ply)))
+        EXPECT_STREQ(PositionProblem(mainWorker), "") << LineText(line);
+        EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[mainWorker.hist.ply], ComputeKeyFromScratch(mainWorker, mainWorker.hist.ply)))
             << LineText(line);
-        EXPECT_EQ(hist.ply, before.ply + 1) << LineText(line);
-        EXPECT_EQ(pos.sideToMove, 1 - before.sideToMove) << LineText(line);
-        EXPECT_EQ(hist.lastMoveTo, m.to) << LineText(line);
+        EXPECT_EQ(mainWorker.hist.ply, before.ply + 1) << LineText(line);
+        EXPECT_EQ(mainWorker.pos.sideToMove, 1 - before.sideToMove) << LineText(line);
+        EXPECT_EQ(mainWorker.hist.lastMoveTo, m.to) << LineText(line);
         if (depth > 1) made += Walk(depth - 1, line);
-        UnmakeMove();
+        UnmakeMove(mainWorker);
         EXPECT_EQ(Snapshot::Take().Difference(before), "") << "after taking back" << LineText(line);
-        EXPECT_STREQ(PositionProblem(), "") << "after taking back" << LineText(line);
+        EXPECT_STREQ(PositionProblem(mainWorker), "") << "after taking back" << LineText(line);
         line.pop_back();
     }
-    if (n) FreeMoveList(list);
+    if (n) FreeMoveList(mainWorker, list);
     return made;
 }
 
@@ -147,7 +148,7 @@ std::vector<std::string> PerftFens() {
 
 void SetUpWithTables(const std::string& fen) {
     testing_support::SetUpFen(fen);
-    CaptureOutput([] { PrepareEvalTables(); });
+    CaptureOutput([] { PrepareEvalTables(mainWorker); });
 }
 
 TEST(MakeUnmake, TreeWalkRestoresEveryPosition) {
@@ -155,15 +156,15 @@ TEST(MakeUnmake, TreeWalkRestoresEveryPosition) {
     ASSERT_EQ(fens.size(), 6u);
     for (const std::string& fen : fens) {
         SetUpWithTables(fen);
-        evalState.endgameReached = 1;
+        mainWorker.evalState.endgameReached = 1;
         const Snapshot root = Snapshot::Take();
         const long made = Walk(3);
         EXPECT_GT(made, 1000) << fen;
         EXPECT_EQ(Snapshot::Take().Difference(root), "") << fen;
-        EXPECT_EQ(moveStats.moveListCount, 0);
+        EXPECT_EQ(mainWorker.moveStats.moveListCount, 0);
         if (HasFailure()) break;
     }
-    evalState.endgameReached = 0;
+    mainWorker.evalState.endgameReached = 0;
 }
 
 // Before the endgame flag king moves stand twice in the lists; making them twice changes nothing.
@@ -180,17 +181,17 @@ TEST(MakeUnmake, TreeWalkBeforeEndgameFlag) {
 // king plays on as in a set-up without one, and taking the capture back brings the king back.
 TEST(MakeUnmake, TakingAKingLeavesThatSideWithoutOne) {
     SetUpWithTables("3k4/4P3/8/8/8/8/3pK3/7R w - - 0 1");
-    evalState.endgameReached = 1;
+    mainWorker.evalState.endgameReached = 1;
     const Snapshot root = Snapshot::Take();
-    MakeMove(FindMove("e7d8q"));
-    EXPECT_EQ(pos.kingSquare[kBlack], 0);
-    EXPECT_STREQ(PositionProblem(), "");
+    MakeMove(mainWorker, FindMove("e7d8q"));
+    EXPECT_EQ(mainWorker.pos.kingSquare[kBlack], 0);
+    EXPECT_STREQ(PositionProblem(mainWorker), "");
     std::vector<Move> line;
     EXPECT_GT(Walk(3, line), 10);  // every black move, and the replies, keep the lists sound
-    UnmakeMove();
-    EXPECT_EQ(pos.kingSquare[kBlack], Sq("d8"));
+    UnmakeMove(mainWorker);
+    EXPECT_EQ(mainWorker.pos.kingSquare[kBlack], Sq("d8"));
     EXPECT_EQ(Snapshot::Take().Difference(root), "");
-    evalState.endgameReached = 0;
+    mainWorker.evalState.endgameReached = 0;
 }
 
 HashKey Xor(HashKey k, std::initializer_list<HashKey> parts) {
@@ -200,209 +201,209 @@ HashKey Xor(HashKey k, std::initializer_list<HashKey> parts) {
 
 TEST(MakeMove, DoubleStepSetsEnPassantSquareAndKey) {
     testing_support::SetUpInitialPosition();
-    const HashKey k0 = hist.hashKeys[0];
+    const HashKey k0 = mainWorker.hist.hashKeys[0];
     const Move e4 = FindMove("e2e4");
     EXPECT_EQ(e4.kind, DoublePush);
-    MakeMove(e4);
-    EXPECT_EQ(hist.enPassantSquare[1], 69);
-    EXPECT_EQ(hist.lastIrreversiblePly[1], 1);
-    EXPECT_EQ(hist.castlingRights[1], 15);
+    MakeMove(mainWorker, e4);
+    EXPECT_EQ(mainWorker.hist.enPassantSquare[1], 69);
+    EXPECT_EQ(mainWorker.hist.lastIrreversiblePly[1], 1);
+    EXPECT_EQ(mainWorker.hist.castlingRights[1], 15);
     const HashKey k1 = Xor(k0, {keys.pawnHashTable[1][Sq("e2")], keys.pawnHashTable[1][Sq("e4")],
                                 keys.enPassantHashTable[5], keys.movedHash});
-    EXPECT_TRUE(SameKey(hist.hashKeys[1], k1));
+    EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[1], k1));
 
-    MakeMove(FindMove("e7e5"));
-    EXPECT_EQ(hist.enPassantSquare[2], 117);
-    EXPECT_EQ(hist.lastIrreversiblePly[2], 2);
+    MakeMove(mainWorker, FindMove("e7e5"));
+    EXPECT_EQ(mainWorker.hist.enPassantSquare[2], 117);
+    EXPECT_EQ(mainWorker.hist.lastIrreversiblePly[2], 2);
     // The file-5 key is removed and added again: it stands once in the key.
     const HashKey k2 =
         Xor(k1, {keys.pawnHashTable[0][Sq("e7")], keys.pawnHashTable[0][Sq("e5")], keys.movedHash});
-    EXPECT_TRUE(SameKey(hist.hashKeys[2], k2));
-    EXPECT_STREQ(PositionProblem(), "");
+    EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[2], k2));
+    EXPECT_STREQ(PositionProblem(mainWorker), "");
 }
 
 TEST(MakeMove, KnightMoveRemovesEnPassantKey) {
     testing_support::SetUpInitialPosition();
-    MakeMove(FindMove("e2e4"));
-    const HashKey k1 = hist.hashKeys[1];
-    MakeMove(FindMove("g8f6"));
-    EXPECT_EQ(hist.enPassantSquare[2], 1);
-    EXPECT_EQ(hist.lastIrreversiblePly[2], 1);
+    MakeMove(mainWorker, FindMove("e2e4"));
+    const HashKey k1 = mainWorker.hist.hashKeys[1];
+    MakeMove(mainWorker, FindMove("g8f6"));
+    EXPECT_EQ(mainWorker.hist.enPassantSquare[2], 1);
+    EXPECT_EQ(mainWorker.hist.lastIrreversiblePly[2], 1);
     const HashKey k2 =
         Xor(k1, {keys.knightHashTable[0][Sq("g8")], keys.knightHashTable[0][Sq("f6")],
                  keys.enPassantHashTable[5], keys.movedHash});
-    EXPECT_TRUE(SameKey(hist.hashKeys[2], k2));
+    EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[2], k2));
 }
 
 TEST(MakeMove, KingMoveRemovesBothRights) {
     SetUpWithTables("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
-    const HashKey k0 = hist.hashKeys[0];
-    MakeMove(FindMove("e1f1"));
-    EXPECT_EQ(hist.castlingRights[1], 12);
-    EXPECT_EQ(pos.kingSquare[kWhite], Sq("f1"));
+    const HashKey k0 = mainWorker.hist.hashKeys[0];
+    MakeMove(mainWorker, FindMove("e1f1"));
+    EXPECT_EQ(mainWorker.hist.castlingRights[1], 12);
+    EXPECT_EQ(mainWorker.pos.kingSquare[kWhite], Sq("f1"));
     const HashKey k1 =
         Xor(k0, {keys.kingHashTable[1][Sq("e1")], keys.kingHashTable[1][Sq("f1")],
                  keys.castlingHashTable[1][0], keys.castlingHashTable[1][1], keys.movedHash});
-    EXPECT_TRUE(SameKey(hist.hashKeys[1], k1));
+    EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[1], k1));
     // Black's king move takes black's rights, short first then long.
-    MakeMove(FindMove("e8d8"));
-    EXPECT_EQ(hist.castlingRights[2], 0);
-    EXPECT_STREQ(PositionProblem(), "");
+    MakeMove(mainWorker, FindMove("e8d8"));
+    EXPECT_EQ(mainWorker.hist.castlingRights[2], 0);
+    EXPECT_STREQ(PositionProblem(mainWorker), "");
 }
 
 TEST(MakeMove, RookCaptureOnHomeSquareRemovesTheVictimsRight) {
     SetUpWithTables("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
-    const HashKey k0 = hist.hashKeys[0];
-    const int16_t blackSum = pos.tableSum[kBlack];
+    const HashKey k0 = mainWorker.hist.hashKeys[0];
+    const int16_t blackSum = mainWorker.pos.tableSum[kBlack];
     const Move m = FindMove("h1h8");
     EXPECT_EQ(m.kind, Capture);
     EXPECT_EQ(m.captured, 16);
-    MakeMove(m);
+    MakeMove(mainWorker, m);
     // h1 loses bit 1 by leaving, h8 loses bit 4 by being captured on.
-    EXPECT_EQ(hist.castlingRights[1], 10);
-    EXPECT_EQ(pos.material[kBlack], 3200 + 500);
+    EXPECT_EQ(mainWorker.hist.castlingRights[1], 10);
+    EXPECT_EQ(mainWorker.pos.material[kBlack], 3200 + 500);
     // rookTable[black][h8] is 10: the victim's sum drops by 10 + 1.
-    EXPECT_EQ(pos.tableSum[kBlack], blackSum - 11);
+    EXPECT_EQ(mainWorker.pos.tableSum[kBlack], blackSum - 11);
     const HashKey k1 = Xor(k0, {keys.rookHashTable[1][Sq("h1")], keys.rookHashTable[1][Sq("h8")],
                                 keys.rookHashTable[0][Sq("h8")], keys.castlingHashTable[1][0],
                                 keys.castlingHashTable[0][0], keys.movedHash});
-    EXPECT_TRUE(SameKey(hist.hashKeys[1], k1));
-    EXPECT_EQ(hist.lastIrreversiblePly[1], 1);
-    UnmakeMove();
-    EXPECT_EQ(pos.tableSum[kBlack], blackSum);
-    EXPECT_EQ(pos.board[Sq("h8")], 16);
-    EXPECT_STREQ(PositionProblem(), "");
+    EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[1], k1));
+    EXPECT_EQ(mainWorker.hist.lastIrreversiblePly[1], 1);
+    UnmakeMove(mainWorker);
+    EXPECT_EQ(mainWorker.pos.tableSum[kBlack], blackSum);
+    EXPECT_EQ(mainWorker.pos.board[Sq("h8")], 16);
+    EXPECT_STREQ(PositionProblem(mainWorker), "");
 }
 
 TEST(MakeMove, CastlingWithEngineBlackRaisesTheIncentiveTo200) {
     SetUpWithTables("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
-    roles.engineColour = 0;
+    mainWorker.roles.engineColour = 0;
     settings.castlingIncentive = 40;
-    const int16_t whiteSum = pos.tableSum[kWhite];
-    const HashKey k0 = hist.hashKeys[0];
+    const int16_t whiteSum = mainWorker.pos.tableSum[kWhite];
+    const HashKey k0 = mainWorker.hist.hashKeys[0];
     const Move m = FindMove("e1g1");
     EXPECT_EQ(m.kind, CastleShort);
-    MakeMove(m);
-    EXPECT_EQ(CastlingIncentive(), 200);
+    MakeMove(mainWorker, m);
+    EXPECT_EQ(CastlingIncentive(mainWorker), 200);
     EXPECT_EQ(settings.castlingIncentive, 40);  // the settings are not written
     // 200, the king's table difference (0 on the first rank), rookTable f1 9 - h1 10.
-    EXPECT_EQ(pos.tableSum[kWhite], whiteSum + 200 + 0 + 9 - 10);
-    EXPECT_EQ(pos.board[Sq("f1")], 17);
-    EXPECT_EQ(pos.board[Sq("h1")], 0);
-    EXPECT_EQ(pos.board[Sq("g1")], 65);
-    EXPECT_EQ(hist.castlingRights[1], 12);
+    EXPECT_EQ(mainWorker.pos.tableSum[kWhite], whiteSum + 200 + 0 + 9 - 10);
+    EXPECT_EQ(mainWorker.pos.board[Sq("f1")], 17);
+    EXPECT_EQ(mainWorker.pos.board[Sq("h1")], 0);
+    EXPECT_EQ(mainWorker.pos.board[Sq("g1")], 65);
+    EXPECT_EQ(mainWorker.hist.castlingRights[1], 12);
     const HashKey k1 =
         Xor(k0, {keys.kingHashTable[1][Sq("e1")], keys.kingHashTable[1][Sq("g1")],
                  keys.rookHashTable[1][Sq("h1")], keys.rookHashTable[1][Sq("f1")],
                  keys.castlingHashTable[1][0], keys.castlingHashTable[1][1], keys.movedHash});
-    EXPECT_TRUE(SameKey(hist.hashKeys[1], k1));
-    EXPECT_STREQ(PositionProblem(), "");
-    UnmakeMove();
-    EXPECT_EQ(pos.tableSum[kWhite], whiteSum);
-    EXPECT_EQ(CastlingIncentive(), 200);  // raised for good
-    EXPECT_EQ(pos.board[Sq("h1")], 17);
-    EXPECT_EQ(pos.board[Sq("e1")], 65);
+    EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[1], k1));
+    EXPECT_STREQ(PositionProblem(mainWorker), "");
+    UnmakeMove(mainWorker);
+    EXPECT_EQ(mainWorker.pos.tableSum[kWhite], whiteSum);
+    EXPECT_EQ(CastlingIncentive(mainWorker), 200);  // raised for good
+    EXPECT_EQ(mainWorker.pos.board[Sq("h1")], 17);
+    EXPECT_EQ(mainWorker.pos.board[Sq("e1")], 65);
     // Until the settings set the incentive again, to any value (the same one included).
     CaptureOutput([] { ApplySetting("castling_incentive", "40"); });
-    EXPECT_EQ(CastlingIncentive(), 40);
-    roles.engineColour = 1;
-    MakeMove(m);
-    EXPECT_EQ(CastlingIncentive(), 40);  // castling with the engine white raises nothing
-    UnmakeMove();
+    EXPECT_EQ(CastlingIncentive(mainWorker), 40);
+    mainWorker.roles.engineColour = 1;
+    MakeMove(mainWorker, m);
+    EXPECT_EQ(CastlingIncentive(mainWorker), 40);  // castling with the engine white raises nothing
+    UnmakeMove(mainWorker);
 }
 
 TEST(MakeMove, LongCastlingWithEngineWhiteEarnsHalfTheIncentive) {
     SetUpWithTables("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
-    roles.engineColour = 1;
+    mainWorker.roles.engineColour = 1;
     settings.castlingIncentive = 41;
-    const int16_t whiteSum = pos.tableSum[kWhite];
+    const int16_t whiteSum = mainWorker.pos.tableSum[kWhite];
     const Move m = FindMove("e1c1");
     EXPECT_EQ(m.kind, CastleLong);
-    MakeMove(m);
-    EXPECT_EQ(CastlingIncentive(), 41);
+    MakeMove(mainWorker, m);
+    EXPECT_EQ(CastlingIncentive(mainWorker), 41);
     // 41 / 2 = 20, rookTable d1 36 - a1 7.
-    EXPECT_EQ(pos.tableSum[kWhite], whiteSum + 20 + 36 - 7);
-    EXPECT_EQ(pos.board[Sq("d1")], 17);
-    EXPECT_EQ(pos.board[Sq("a1")], 0);
-    UnmakeMove();
-    EXPECT_EQ(pos.tableSum[kWhite], whiteSum);
+    EXPECT_EQ(mainWorker.pos.tableSum[kWhite], whiteSum + 20 + 36 - 7);
+    EXPECT_EQ(mainWorker.pos.board[Sq("d1")], 17);
+    EXPECT_EQ(mainWorker.pos.board[Sq("a1")], 0);
+    UnmakeMove(mainWorker);
+    EXPECT_EQ(mainWorker.pos.tableSum[kWhite], whiteSum);
 }
 
 TEST(MakeMove, CaptureLowersVictimSumByEntryPlusOne) {
     SetUpWithTables("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
     // Black pawn d5: 14 / 12 + 6 * 5 = 31; white pawn e4: 18 / 12 + 54 - 24 = 31.
-    ASSERT_EQ(pos.tableSum[kBlack], 31);
-    ASSERT_EQ(pos.tableSum[kWhite], 31);
-    MakeMove(FindMove("e4d5"));
-    EXPECT_EQ(pos.tableSum[kBlack], -1);
+    ASSERT_EQ(mainWorker.pos.tableSum[kBlack], 31);
+    ASSERT_EQ(mainWorker.pos.tableSum[kWhite], 31);
+    MakeMove(mainWorker, FindMove("e4d5"));
+    EXPECT_EQ(mainWorker.pos.tableSum[kBlack], -1);
     // White pawn d5: 14 / 12 + 54 - 30 = 25.
-    EXPECT_EQ(pos.tableSum[kWhite], 25);
-    EXPECT_EQ(pos.material[kBlack], 3200);
-    UnmakeMove();
-    EXPECT_EQ(pos.tableSum[kBlack], 31);
-    EXPECT_EQ(pos.tableSum[kWhite], 31);
+    EXPECT_EQ(mainWorker.pos.tableSum[kWhite], 25);
+    EXPECT_EQ(mainWorker.pos.material[kBlack], 3200);
+    UnmakeMove(mainWorker);
+    EXPECT_EQ(mainWorker.pos.tableSum[kBlack], 31);
+    EXPECT_EQ(mainWorker.pos.tableSum[kWhite], 31);
 }
 
 TEST(MakeMove, EnPassantLowersVictimSumByEntryOnly) {
     SetUpWithTables("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
-    ASSERT_EQ(pos.tableSum[kBlack], 31);
-    const HashKey k0 = hist.hashKeys[0];
+    ASSERT_EQ(mainWorker.pos.tableSum[kBlack], 31);
+    const HashKey k0 = mainWorker.hist.hashKeys[0];
     const Move m = FindMove("e5d6");
     EXPECT_EQ(m.kind, EnPassant | Capture);
     EXPECT_EQ(m.captured, 2);
-    MakeMove(m);
-    EXPECT_EQ(pos.tableSum[kBlack], 0);
-    EXPECT_EQ(pos.board[Sq("d5")], 0);
-    EXPECT_EQ(pos.board[Sq("d6")], 3);
-    EXPECT_EQ(pos.material[kBlack], 3200);
+    MakeMove(mainWorker, m);
+    EXPECT_EQ(mainWorker.pos.tableSum[kBlack], 0);
+    EXPECT_EQ(mainWorker.pos.board[Sq("d5")], 0);
+    EXPECT_EQ(mainWorker.pos.board[Sq("d6")], 3);
+    EXPECT_EQ(mainWorker.pos.material[kBlack], 3200);
     const HashKey k1 =
         Xor(k0, {keys.pawnHashTable[1][Sq("e5")], keys.pawnHashTable[1][Sq("d6")],
                  keys.pawnHashTable[0][Sq("d5")], keys.enPassantHashTable[4], keys.movedHash});
-    EXPECT_TRUE(SameKey(hist.hashKeys[1], k1));
-    UnmakeMove();
-    EXPECT_EQ(pos.tableSum[kBlack], 31);
-    EXPECT_EQ(pos.board[Sq("d5")], 2);
-    EXPECT_EQ(pos.board[Sq("d6")], 0);
-    EXPECT_STREQ(PositionProblem(), "");
+    EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[1], k1));
+    UnmakeMove(mainWorker);
+    EXPECT_EQ(mainWorker.pos.tableSum[kBlack], 31);
+    EXPECT_EQ(mainWorker.pos.board[Sq("d5")], 2);
+    EXPECT_EQ(mainWorker.pos.board[Sq("d6")], 0);
+    EXPECT_STREQ(PositionProblem(mainWorker), "");
 }
 
 TEST(MakeMove, CapturingPromotionReplacesThePawn) {
     SetUpWithTables("3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1");
-    const int16_t whiteSum = pos.tableSum[kWhite], blackSum = pos.tableSum[kBlack];
-    const HashKey k0 = hist.hashKeys[0];
+    const int16_t whiteSum = mainWorker.pos.tableSum[kWhite], blackSum = mainWorker.pos.tableSum[kBlack];
+    const HashKey k0 = mainWorker.hist.hashKeys[0];
     const Move m = FindMove("e7d8n");
     EXPECT_EQ(m.kind, Capture | Promotion);
     EXPECT_EQ(m.promotion, 5);
-    MakeMove(m);
-    EXPECT_EQ(pos.board[Sq("d8")], 5);
-    EXPECT_EQ(pos.material[kWhite], 3200 + 310);
-    EXPECT_EQ(pos.material[kBlack], 3200);
+    MakeMove(mainWorker, m);
+    EXPECT_EQ(mainWorker.pos.board[Sq("d8")], 5);
+    EXPECT_EQ(mainWorker.pos.material[kWhite], 3200 + 310);
+    EXPECT_EQ(mainWorker.pos.material[kBlack], 3200);
     // knightTable d8 -8 replaces the white pawn's e7 entry 0 / 12 + 54 - 42 = 12.
-    EXPECT_EQ(pos.tableSum[kWhite], whiteSum - 8 - 12);
+    EXPECT_EQ(mainWorker.pos.tableSum[kWhite], whiteSum - 8 - 12);
     // rookTable d8 36, plus one.
-    EXPECT_EQ(pos.tableSum[kBlack], blackSum - 37);
+    EXPECT_EQ(mainWorker.pos.tableSum[kBlack], blackSum - 37);
     const HashKey k1 = Xor(k0, {keys.pawnHashTable[1][Sq("e7")], keys.knightHashTable[1][Sq("d8")],
                                 keys.rookHashTable[0][Sq("d8")], keys.movedHash});
-    EXPECT_TRUE(SameKey(hist.hashKeys[1], k1));
-    EXPECT_STREQ(PositionProblem(), "");
-    UnmakeMove();
-    EXPECT_EQ(pos.board[Sq("e7")], 3);
-    EXPECT_EQ(pos.board[Sq("d8")], 16);
-    EXPECT_EQ(pos.material[kWhite], 3280);
-    EXPECT_EQ(pos.tableSum[kWhite], whiteSum);
-    EXPECT_EQ(pos.tableSum[kBlack], blackSum);
-    EXPECT_STREQ(PositionProblem(), "");
+    EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[1], k1));
+    EXPECT_STREQ(PositionProblem(mainWorker), "");
+    UnmakeMove(mainWorker);
+    EXPECT_EQ(mainWorker.pos.board[Sq("e7")], 3);
+    EXPECT_EQ(mainWorker.pos.board[Sq("d8")], 16);
+    EXPECT_EQ(mainWorker.pos.material[kWhite], 3280);
+    EXPECT_EQ(mainWorker.pos.tableSum[kWhite], whiteSum);
+    EXPECT_EQ(mainWorker.pos.tableSum[kBlack], blackSum);
+    EXPECT_STREQ(PositionProblem(mainWorker), "");
 }
 
 TEST(UnmakeMove, LastMoveToFollowsThePreviousMove) {
     testing_support::SetUpInitialPosition();
-    MakeMove(FindMove("e2e4"));
-    MakeMove(FindMove("c7c5"));
-    EXPECT_EQ(hist.lastMoveTo, Sq("c5"));
-    UnmakeMove();
-    EXPECT_EQ(hist.lastMoveTo, Sq("e4"));
-    UnmakeMove();
-    EXPECT_EQ(hist.lastMoveTo, 0);
+    MakeMove(mainWorker, FindMove("e2e4"));
+    MakeMove(mainWorker, FindMove("c7c5"));
+    EXPECT_EQ(mainWorker.hist.lastMoveTo, Sq("c5"));
+    UnmakeMove(mainWorker);
+    EXPECT_EQ(mainWorker.hist.lastMoveTo, Sq("e4"));
+    UnmakeMove(mainWorker);
+    EXPECT_EQ(mainWorker.hist.lastMoveTo, 0);
 }
 
 TEST(MakeMove, TextIsFormattedOnlyForANewMoveAtThePly) {
@@ -413,32 +414,32 @@ TEST(MakeMove, TextIsFormattedOnlyForANewMoveAtThePly) {
         return std::string(t);
     };
     const Move e4 = FindMove("e2e4");
-    MakeMove(e4);
+    MakeMove(mainWorker, e4);
     EXPECT_EQ(text(0), " e2-e4 ");
-    EXPECT_EQ(hist.storedPlies, 1);
-    MakeMove(FindMove("e7e5"));
-    EXPECT_EQ(hist.storedPlies, 2);
-    UnmakeMove();
-    UnmakeMove();
+    EXPECT_EQ(mainWorker.hist.storedPlies, 1);
+    MakeMove(mainWorker, FindMove("e7e5"));
+    EXPECT_EQ(mainWorker.hist.storedPlies, 2);
+    UnmakeMove(mainWorker);
+    UnmakeMove(mainWorker);
 
     // The same move again at ply 0 keeps what was recorded (a changed marker survives) and the
     // later entries.
-    hist.moveContext[0].mover = kKnight | 1;
-    MakeMove(e4);
+    mainWorker.hist.moveContext[0].mover = kKnight | 1;
+    MakeMove(mainWorker, e4);
     EXPECT_EQ(text(0), "Ne2-e4 ");
-    EXPECT_EQ(hist.storedPlies, 2);
+    EXPECT_EQ(mainWorker.hist.storedPlies, 2);
     EXPECT_EQ(text(1), " e7-e5 ");
 
     // Another move at ply 1 is recorded and cuts the stored line there.
-    MakeMove(FindMove("d7d5"));
+    MakeMove(mainWorker, FindMove("d7d5"));
     EXPECT_EQ(text(1), " d7-d5 ");
-    EXPECT_EQ(hist.storedPlies, 2);
-    UnmakeMove();
-    UnmakeMove();
-    MakeMove(FindMove("d2d4"));
+    EXPECT_EQ(mainWorker.hist.storedPlies, 2);
+    UnmakeMove(mainWorker);
+    UnmakeMove(mainWorker);
+    MakeMove(mainWorker, FindMove("d2d4"));
     EXPECT_EQ(text(0), " d2-d4 ");
-    EXPECT_EQ(hist.storedPlies, 1);
-    EXPECT_EQ(hist.moveHistory[0].from, Sq("d2"));
+    EXPECT_EQ(mainWorker.hist.storedPlies, 1);
+    EXPECT_EQ(mainWorker.hist.moveHistory[0].from, Sq("d2"));
 }
 
 }  // namespace
@@ -459,25 +460,25 @@ TEST(MakeNullMove, PassesTheMoveAndIsTakenBackExactly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
         testing_support::SetUpFen(c.passed);
-        const int expectedMoves = CountLegalMoves();
+        const int expectedMoves = CountLegalMoves(mainWorker);
         testing_support::SetUpFen(c.fen);
         const Snapshot before = Snapshot::Take();
-        MakeNullMove();
-        EXPECT_EQ(CountLegalMoves(), expectedMoves);
-        EXPECT_TRUE(SameKey(hist.hashKeys[hist.ply], ComputeKeyFromScratch(hist.ply)));
-        EXPECT_EQ(hist.enPassantSquare[hist.ply], 1);
-        EXPECT_EQ(ReversiblePlies(hist.ply), 0);
+        MakeNullMove(mainWorker);
+        EXPECT_EQ(CountLegalMoves(mainWorker), expectedMoves);
+        EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[mainWorker.hist.ply], ComputeKeyFromScratch(mainWorker, mainWorker.hist.ply)));
+        EXPECT_EQ(mainWorker.hist.enPassantSquare[mainWorker.hist.ply], 1);
+        EXPECT_EQ(ReversiblePlies(mainWorker.hist, mainWorker.hist.ply), 0);
         // A move after the pass is made and taken back as any other.
         Move* list = nullptr;
         uint8_t n = 0;
-        GenerateMoves(&list, &n);
+        GenerateMoves(mainWorker, &list, &n);
         ASSERT_GT(n, 0);
-        MakeMove(list[0]);
-        EXPECT_TRUE(SameKey(hist.hashKeys[hist.ply], ComputeKeyFromScratch(hist.ply)));
-        UnmakeMove();
-        FreeMoveList(list);
-        UnmakeNullMove();
+        MakeMove(mainWorker, list[0]);
+        EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[mainWorker.hist.ply], ComputeKeyFromScratch(mainWorker, mainWorker.hist.ply)));
+        UnmakeMove(mainWorker);
+        FreeMoveList(mainWorker, list);
+        UnmakeNullMove(mainWorker);
         EXPECT_EQ(Snapshot::Take().Difference(before), "");
-        EXPECT_STREQ(PositionProblem(), "");
+        EXPECT_STREQ(PositionProblem(mainWorker), "");
     }
 }

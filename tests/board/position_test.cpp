@@ -6,6 +6,7 @@
 #include "eval/eval.h"
 #include "hash/hash.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 using testing_support::CaptureOutput;
 
@@ -17,38 +18,38 @@ void PrepareEmptyBoard() {
     testing_support::ResetEngineState();
     CaptureOutput([] {
         InitHashKeys();
-        ClearBoard();
+        ClearBoard(mainWorker);
         InitMoveTables();
         InitPieceLetters();
-        FillPieceValues();
+        FillPieceValues(mainWorker);
     });
 }
 
 TEST(InitialPosition, ListsKingsMaterialAndLetters) {
     testing_support::SetUpInitialPosition();
-    EXPECT_EQ(pos.pieceCount[kWhite], 16);
-    EXPECT_EQ(pos.pieceCount[kBlack], 16);
-    EXPECT_EQ(pos.kingSquare[kWhite], 37);
-    EXPECT_EQ(pos.kingSquare[kBlack], 149);
+    EXPECT_EQ(mainWorker.pos.pieceCount[kWhite], 16);
+    EXPECT_EQ(mainWorker.pos.pieceCount[kBlack], 16);
+    EXPECT_EQ(mainWorker.pos.kingSquare[kWhite], 37);
+    EXPECT_EQ(mainWorker.pos.kingSquare[kBlack], 149);
     // White's list: Nb1 first, the h2 pawn last; the king at index 7.
-    EXPECT_EQ(pos.pieceList[kWhite][0].square, Sq("b1"));
-    EXPECT_EQ(pos.pieceList[kWhite][0].code, 5);
-    EXPECT_EQ(pos.pieceList[kWhite][15].square, Sq("h2"));
-    EXPECT_EQ(pos.pieceList[kWhite][15].code, 3);
-    EXPECT_EQ(pos.pieceList[kBlack][4].square, Sq("a8"));
-    EXPECT_EQ(pos.pieceList[kBlack][4].code, 16);
-    EXPECT_EQ(pos.pieceIndex[Sq("e1")], 7);
-    EXPECT_EQ(pos.sideToMove, kWhite);
-    EXPECT_EQ(pos.material[kWhite], 7020);
-    EXPECT_EQ(pos.material[kBlack], 7020);
-    EXPECT_EQ(hist.castlingRights[0], 15);
-    EXPECT_EQ(hist.enPassantSquare[0], 1);
+    EXPECT_EQ(mainWorker.pos.pieceList[kWhite][0].square, Sq("b1"));
+    EXPECT_EQ(mainWorker.pos.pieceList[kWhite][0].code, 5);
+    EXPECT_EQ(mainWorker.pos.pieceList[kWhite][15].square, Sq("h2"));
+    EXPECT_EQ(mainWorker.pos.pieceList[kWhite][15].code, 3);
+    EXPECT_EQ(mainWorker.pos.pieceList[kBlack][4].square, Sq("a8"));
+    EXPECT_EQ(mainWorker.pos.pieceList[kBlack][4].code, 16);
+    EXPECT_EQ(mainWorker.pos.pieceIndex[Sq("e1")], 7);
+    EXPECT_EQ(mainWorker.pos.sideToMove, kWhite);
+    EXPECT_EQ(mainWorker.pos.material[kWhite], 7020);
+    EXPECT_EQ(mainWorker.pos.material[kBlack], 7020);
+    EXPECT_EQ(mainWorker.hist.castlingRights[0], 15);
+    EXPECT_EQ(mainWorker.hist.enPassantSquare[0], 1);
     EXPECT_EQ(pieceLetter[0], '#');
     EXPECT_EQ(pieceLetter[1], '#');
     EXPECT_EQ(pieceLetter[128], '#');
     EXPECT_EQ(pieceLetter[33], 'Q');
     EXPECT_EQ(pieceLetter[64], 'k');
-    EXPECT_STREQ(PositionProblem(), "");
+    EXPECT_STREQ(PositionProblem(mainWorker), "");
 }
 
 TEST(ClearBoard, GuardCellsAndEmptyHistory) {
@@ -56,57 +57,57 @@ TEST(ClearBoard, GuardCellsAndEmptyHistory) {
     for (int s = 0; s < kBoardCells; ++s) {
         const int row = s / 16, col = s % 16;
         const bool playing = row >= 2 && row <= 9 && col >= 1 && col <= 8;
-        EXPECT_EQ(pos.board[s], playing ? 0 : 128) << "cell " << s;
+        EXPECT_EQ(mainWorker.pos.board[s], playing ? 0 : 128) << "cell " << s;
     }
-    EXPECT_EQ(hist.ply, 0);
-    EXPECT_EQ(hist.storedPlies, 0);
-    EXPECT_EQ(hist.enPassantSquare[0], 1);
-    EXPECT_EQ(hist.castlingRights[0], 0);
-    EXPECT_TRUE(SameKey(hist.hashKeys[0], HashKey{}));
-    EXPECT_EQ(pos.tableSum[0], 0);
-    EXPECT_EQ(pos.tableSum[1], 0);
-    EXPECT_EQ(pos.kingSquare[0], 0);
-    EXPECT_EQ(pos.kingSquare[1], 0);
+    EXPECT_EQ(mainWorker.hist.ply, 0);
+    EXPECT_EQ(mainWorker.hist.storedPlies, 0);
+    EXPECT_EQ(mainWorker.hist.enPassantSquare[0], 1);
+    EXPECT_EQ(mainWorker.hist.castlingRights[0], 0);
+    EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[0], HashKey{}));
+    EXPECT_EQ(mainWorker.pos.tableSum[0], 0);
+    EXPECT_EQ(mainWorker.pos.tableSum[1], 0);
+    EXPECT_EQ(mainWorker.pos.kingSquare[0], 0);
+    EXPECT_EQ(mainWorker.pos.kingSquare[1], 0);
 }
 
 TEST(PlacePiece, KeepsListsMaterialAndKey) {
     PrepareEmptyBoard();
-    const HashKey before = hist.hashKeys[0];
-    PlacePiece(65, Sq("g1"));
-    PlacePiece(32, Sq("d8"));
-    EXPECT_EQ(pos.board[Sq("g1")], 65);
-    EXPECT_EQ(pos.kingSquare[kWhite], Sq("g1"));
-    EXPECT_EQ(pos.pieceIndex[Sq("d8")], 0);
-    EXPECT_EQ(pos.material[kWhite], 3200);
-    EXPECT_EQ(pos.material[kBlack], 900);
+    const HashKey before = mainWorker.hist.hashKeys[0];
+    PlacePiece(mainWorker, 65, Sq("g1"));
+    PlacePiece(mainWorker, 32, Sq("d8"));
+    EXPECT_EQ(mainWorker.pos.board[Sq("g1")], 65);
+    EXPECT_EQ(mainWorker.pos.kingSquare[kWhite], Sq("g1"));
+    EXPECT_EQ(mainWorker.pos.pieceIndex[Sq("d8")], 0);
+    EXPECT_EQ(mainWorker.pos.material[kWhite], 3200);
+    EXPECT_EQ(mainWorker.pos.material[kBlack], 900);
     HashKey expected = before;
     XorKey(expected, keys.kingHashTable[1][Sq("g1")]);
     XorKey(expected, keys.queenHashTable[0][Sq("d8")]);
-    EXPECT_TRUE(SameKey(hist.hashKeys[0], expected));
+    EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[0], expected));
 }
 
 // A seventeenth piece of one colour is refused: the lists stay at 16 and nothing is written.
 TEST(PlacePiece, SeventeenthPieceOfOneColourIsRefused) {
     PrepareEmptyBoard();
-    PlacePiece(65, Sq("e1"));
-    for (int f = 1; f <= 8; ++f) PlacePiece(3, MakeSquare(f, 2));
-    for (int f = 1; f <= 7; ++f) PlacePiece(33, MakeSquare(f, 3));
-    PlacePiece(64, Sq("e8"));
-    ASSERT_EQ(pos.pieceCount[kWhite], 16);
-    const Position snapshot = pos;
-    const HashKey key = hist.hashKeys[0];
+    PlacePiece(mainWorker, 65, Sq("e1"));
+    for (int f = 1; f <= 8; ++f) PlacePiece(mainWorker, 3, MakeSquare(f, 2));
+    for (int f = 1; f <= 7; ++f) PlacePiece(mainWorker, 33, MakeSquare(f, 3));
+    PlacePiece(mainWorker, 64, Sq("e8"));
+    ASSERT_EQ(mainWorker.pos.pieceCount[kWhite], 16);
+    const Position snapshot = mainWorker.pos;
+    const HashKey key = mainWorker.hist.hashKeys[0];
 
-    PlacePiece(33, Sq("h3"));
-    EXPECT_EQ(pos.pieceCount[kWhite], 16);
-    EXPECT_EQ(pos.board[Sq("h3")], 0);
-    EXPECT_EQ(pos.material[kWhite], snapshot.material[kWhite]);
-    EXPECT_TRUE(SameKey(hist.hashKeys[0], key));
+    PlacePiece(mainWorker, 33, Sq("h3"));
+    EXPECT_EQ(mainWorker.pos.pieceCount[kWhite], 16);
+    EXPECT_EQ(mainWorker.pos.board[Sq("h3")], 0);
+    EXPECT_EQ(mainWorker.pos.material[kWhite], snapshot.material[kWhite]);
+    EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[0], key));
     // The black list that follows the white one in memory is untouched.
-    EXPECT_EQ(pos.pieceCount[kBlack], 1);
-    EXPECT_EQ(pos.pieceList[kBlack][0].square, Sq("e8"));
-    EXPECT_EQ(0, memcmp(pos.pieceIndex, snapshot.pieceIndex, sizeof pos.pieceIndex));
-    EXPECT_EQ(0, memcmp(pos.pieceList, snapshot.pieceList, sizeof pos.pieceList));
-    EXPECT_STREQ(PositionProblem(), "");
+    EXPECT_EQ(mainWorker.pos.pieceCount[kBlack], 1);
+    EXPECT_EQ(mainWorker.pos.pieceList[kBlack][0].square, Sq("e8"));
+    EXPECT_EQ(0, memcmp(mainWorker.pos.pieceIndex, snapshot.pieceIndex, sizeof mainWorker.pos.pieceIndex));
+    EXPECT_EQ(0, memcmp(mainWorker.pos.pieceList, snapshot.pieceList, sizeof mainWorker.pos.pieceList));
+    EXPECT_STREQ(PositionProblem(mainWorker), "");
 }
 
 TEST(GeometryTables, WorkedEntries) {

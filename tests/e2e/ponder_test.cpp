@@ -13,6 +13,7 @@
 #include "movegen/movegen.h"
 #include "shell/shell.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 using testing_support::EndSession;
 using testing_support::EngineSession;
@@ -63,17 +64,17 @@ int CountPrefix(const EngineSession& s, int from, int to, const std::string& pre
 // (checked by perft elsewhere), in coordinate notation.
 std::vector<std::string> LegalMovesAfter(const std::vector<std::string>& game) {
     testing_support::SetUpInitialPosition();
-    for (const std::string& m : game) MakeMove(testing_support::FindMove(m));
+    for (const std::string& m : game) MakeMove(mainWorker, testing_support::FindMove(m));
     Move* list = nullptr;
     uint8_t n = 0;
-    GenerateMoves(&list, &n);
+    GenerateMoves(mainWorker, &list, &n);
     std::vector<std::string> moves;
     for (int i = 0; i < n; ++i) {
         char text[8];
         CoordinateText(list[i], text);
         moves.push_back(text);
     }
-    if (n > 0) FreeMoveList(list);
+    if (n > 0) FreeMoveList(mainWorker, list);
     return moves;
 }
 bool IsLegalAfter(const std::vector<std::string>& game, const std::string& move) {

@@ -9,6 +9,7 @@
 #include "movegen/movegen.h"
 #include "shell/shell.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 using testing_support::HasLine;
 using testing_support::Lines;
@@ -28,7 +29,7 @@ size_t LegalPrefix(const std::string& fen, const std::vector<std::string>& moves
     for (const std::string& m : moves) {
         Move* list = nullptr;
         uint8_t n = 0;
-        GenerateMoves(&list, &n);
+        GenerateMoves(mainWorker, &list, &n);
         int found = -1;
         for (int i = 0; i < n && found < 0; ++i) {
             char text[8];
@@ -36,9 +37,9 @@ size_t LegalPrefix(const std::string& fen, const std::vector<std::string>& moves
             if (m == text) found = i;
         }
         const Move move = found >= 0 ? list[found] : Move{};
-        if (n > 0) FreeMoveList(list);
+        if (n > 0) FreeMoveList(mainWorker, list);
         if (found < 0) break;
-        MakeMove(move);
+        MakeMove(mainWorker, move);
         ++played;
     }
     return played;

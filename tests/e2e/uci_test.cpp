@@ -12,6 +12,7 @@
 #include "movegen/movegen.h"
 #include "shell/shell.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 using testing_support::HasLine;
 using testing_support::Lines;
@@ -73,14 +74,14 @@ bool LegalIn(const std::string& fen, const std::string& move) {
     testing_support::SetUpFen(fen);
     Move* list = nullptr;
     uint8_t n = 0;
-    GenerateMoves(&list, &n);
+    GenerateMoves(mainWorker, &list, &n);
     bool legal = false;
     for (int i = 0; i < n; ++i) {
         char text[8];
         CoordinateText(list[i], text);
         legal = legal || move == text;
     }
-    if (n > 0) FreeMoveList(list);
+    if (n > 0) FreeMoveList(mainWorker, list);
     testing_support::ResetEngineState();
     return legal;
 }

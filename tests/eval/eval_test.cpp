@@ -10,6 +10,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 using testing_support::CaptureOutput;
 
@@ -21,20 +22,20 @@ using testing_support::Sq;
 void BuildInitialPosition() {
     CaptureOutput([] {
         InitHashKeys();
-        ClearBoard();
+        ClearBoard(mainWorker);
         InitMoveTables();
         InitPieceLetters();
-        FillPieceValues();
-        SetInitialPosition();
-        GrantAllCastlingRights();
-        RescaleBonusTables();
+        FillPieceValues(mainWorker);
+        SetInitialPosition(mainWorker);
+        GrantAllCastlingRights(mainWorker);
+        RescaleBonusTables(mainWorker);
     });
 }
 
 class Eval : public ::testing::Test {
    protected:
     void SetUp() override { testing_support::ResetEngineState(); }
-    void TearDown() override { evalState.endgameReached = 0; }
+    void TearDown() override { mainWorker.evalState.endgameReached = 0; }
 };
 
 TEST_F(Eval, PieceValuesInBothPhases) {
@@ -49,79 +50,79 @@ TEST_F(Eval, PieceValuesInBothPhases) {
     for (const Phase& p : phases) {
         SCOPED_TRACE(p.endgame ? "endgame" : "middle game");
         testing_support::ResetEngineState();
-        evalState.endgameReached = p.endgame;
-        FillPieceValues();
+        mainWorker.evalState.endgameReached = p.endgame;
+        FillPieceValues(mainWorker);
         const int types[6] = {kPawn, kKnight, kBishop, kRook, kQueen, kKing};
         for (int code = 0; code < 128; ++code) {
             int expected = 0;
             for (int t = 0; t < 6; ++t)
                 if ((code & ~1) == types[t]) expected = p.values[t];
-            EXPECT_EQ(evalState.pieceValue[code], expected) << "code " << code;
+            EXPECT_EQ(mainWorker.evalState.pieceValue[code], expected) << "code " << code;
         }
         BuildInitialPosition();
-        EXPECT_EQ(pos.material[kWhite], p.fullSide);
-        EXPECT_EQ(pos.material[kBlack], p.fullSide);
+        EXPECT_EQ(mainWorker.pos.material[kWhite], p.fullSide);
+        EXPECT_EQ(mainWorker.pos.material[kBlack], p.fullSide);
     }
 }
 
 TEST_F(Eval, BishopPairFlagAndZeroValues) {
-    evalState.bishopPair = 0;
+    mainWorker.evalState.bishopPair = 0;
     settings.knightValue = 0;
-    FillPieceValues();
-    EXPECT_EQ(evalState.pieceValue[9], 320);
-    EXPECT_EQ(evalState.pieceValue[8], 320);
-    EXPECT_EQ(evalState.pieceValue[5], 0);
-    evalState.bishopPair = 1;
+    FillPieceValues(mainWorker);
+    EXPECT_EQ(mainWorker.evalState.pieceValue[9], 320);
+    EXPECT_EQ(mainWorker.evalState.pieceValue[8], 320);
+    EXPECT_EQ(mainWorker.evalState.pieceValue[5], 0);
+    mainWorker.evalState.bishopPair = 1;
     settings.bishopValue = 300;
-    FillPieceValues();
-    EXPECT_EQ(evalState.pieceValue[9], 310);
+    FillPieceValues(mainWorker);
+    EXPECT_EQ(mainWorker.evalState.pieceValue[9], 310);
     // Settings values are stored truncated to 16 bits.
     settings.queenValue = 65536 + 950;
-    FillPieceValues();
-    EXPECT_EQ(evalState.pieceValue[33], 950);
+    FillPieceValues(mainWorker);
+    EXPECT_EQ(mainWorker.evalState.pieceValue[33], 950);
 }
 
 TEST_F(Eval, RescaleBonusTablesExamples) {
-    FillPieceValues();  // pawn 80: divisor 12
+    FillPieceValues(mainWorker);  // pawn 80: divisor 12
     for (int i = 0; i < kSquares; ++i) {
-        evalState.pawnBonusEndgame[i] = 777;
-        evalState.kingBonusEndgame[i] = -777;
+        mainWorker.evalState.pawnBonusEndgame[i] = 777;
+        mainWorker.evalState.kingBonusEndgame[i] = -777;
     }
-    RescaleBonusTables();
-    EXPECT_EQ(evalState.pawnBonus[Sq("d2")], 1);    // 14 / 12
-    EXPECT_EQ(evalState.pawnBonus[Sq("f7")], 13);   // 160 / 12
-    EXPECT_EQ(evalState.pawnBonus[Sq("f5")], 0);    // -10 / 12
-    EXPECT_EQ(evalState.pawnBonus[Sq("c6")], -13);  // -160 / 12
-    EXPECT_EQ(evalState.kingBonus[Sq("g8")], 6);    // 80 / 12
+    RescaleBonusTables(mainWorker);
+    EXPECT_EQ(mainWorker.evalState.pawnBonus[Sq("d2")], 1);    // 14 / 12
+    EXPECT_EQ(mainWorker.evalState.pawnBonus[Sq("f7")], 13);   // 160 / 12
+    EXPECT_EQ(mainWorker.evalState.pawnBonus[Sq("f5")], 0);    // -10 / 12
+    EXPECT_EQ(mainWorker.evalState.pawnBonus[Sq("c6")], -13);  // -160 / 12
+    EXPECT_EQ(mainWorker.evalState.kingBonus[Sq("g8")], 6);    // 80 / 12
     // The endgame tables keep their contents while the flag is not set.
-    EXPECT_EQ(evalState.pawnBonusEndgame[Sq("a2")], 777);
-    EXPECT_EQ(evalState.kingBonusEndgame[Sq("d4")], -777);
+    EXPECT_EQ(mainWorker.evalState.pawnBonusEndgame[Sq("a2")], 777);
+    EXPECT_EQ(mainWorker.evalState.kingBonusEndgame[Sq("d4")], -777);
 
-    evalState.endgameReached = 1;
-    FillPieceValues();  // pawn 100: divisor 10
-    RescaleBonusTables();
-    RescaleBonusTables();                                // a second run changes nothing
-    EXPECT_EQ(evalState.pawnBonusEndgame[Sq("a2")], 6);  // 60 / 10
-    EXPECT_EQ(evalState.pawnBonusEndgame[Sq("h1")], 8);  // 80 / 10
-    EXPECT_EQ(evalState.kingBonusEndgame[Sq("d4")], 1);  // 16 / 10
-    EXPECT_EQ(evalState.kingBonusEndgame[Sq("a7")], 0);  // 1 / 10
-    EXPECT_EQ(evalState.pawnBonus[Sq("f7")], 16);        // 160 / 10
-    EXPECT_EQ(evalState.pawnBonus[Sq("c6")], -16);
+    mainWorker.evalState.endgameReached = 1;
+    FillPieceValues(mainWorker);  // pawn 100: divisor 10
+    RescaleBonusTables(mainWorker);
+    RescaleBonusTables(mainWorker);                                // a second run changes nothing
+    EXPECT_EQ(mainWorker.evalState.pawnBonusEndgame[Sq("a2")], 6);  // 60 / 10
+    EXPECT_EQ(mainWorker.evalState.pawnBonusEndgame[Sq("h1")], 8);  // 80 / 10
+    EXPECT_EQ(mainWorker.evalState.kingBonusEndgame[Sq("d4")], 1);  // 16 / 10
+    EXPECT_EQ(mainWorker.evalState.kingBonusEndgame[Sq("a7")], 0);  // 1 / 10
+    EXPECT_EQ(mainWorker.evalState.pawnBonus[Sq("f7")], 16);        // 160 / 10
+    EXPECT_EQ(mainWorker.evalState.pawnBonus[Sq("c6")], -16);
 
     // A pawn value from 501 to 1000 gives divisor 1: the tables equal their sources.
     settings.pawnValueEndgame = 600;
-    FillPieceValues();
-    RescaleBonusTables();
+    FillPieceValues(mainWorker);
+    RescaleBonusTables(mainWorker);
     for (int s = 0; s < kSquares; ++s) {
-        EXPECT_EQ(evalState.pawnBonus[s], pawnSource[s]) << s;
-        EXPECT_EQ(evalState.kingBonusEndgame[s], kingSourceEndgame[s]) << s;
+        EXPECT_EQ(mainWorker.evalState.pawnBonus[s], pawnSource[s]) << s;
+        EXPECT_EQ(mainWorker.evalState.kingBonusEndgame[s], kingSourceEndgame[s]) << s;
     }
 }
 
 TEST_F(Eval, PrepareEvalTablesMiddleGame) {
     BuildInitialPosition();
-    EXPECT_EQ(CaptureOutput([] { PrepareEvalTables(); }), "\n");
-    const EvalTables& t = evalTables;
+    EXPECT_EQ(CaptureOutput([] { PrepareEvalTables(mainWorker); }), "\n");
+    const EvalTables& t = mainWorker.evalTables;
     EXPECT_EQ(t.pawnTable[kWhite][Sq("e2")], 43);  // 14 / 12 + 42
     EXPECT_EQ(t.pawnTable[kBlack][Sq("e7")], 42);  // 0 + 42
     EXPECT_EQ(t.pawnTable[kWhite][Sq("c6")], 5);   // -13 + 54 - 36
@@ -141,53 +142,53 @@ TEST_F(Eval, PrepareEvalTablesMiddleGame) {
         EXPECT_EQ(t.rookTable[kWhite][s], 0) << s;
     }
     // White: bishops 12 + 12, rooks 7 + 10, queen 80, pawns 5 * 43 + 3 * 42 = 341.
-    EXPECT_EQ(pos.tableSum[kWhite], 462);
+    EXPECT_EQ(mainWorker.pos.tableSum[kWhite], 462);
     // Black: knights -10 - 10, rooks 15 + 10, queen 80, pawns 6 * 42 + 2 * 55 = 362.
-    EXPECT_EQ(pos.tableSum[kBlack], 447);
+    EXPECT_EQ(mainWorker.pos.tableSum[kBlack], 447);
 }
 
 TEST_F(Eval, PrepareEvalTablesEndgame) {
-    evalState.endgameReached = 1;
+    mainWorker.evalState.endgameReached = 1;
     BuildInitialPosition();
-    EXPECT_EQ(CaptureOutput([] { PrepareEvalTables(); }), "\n");
-    const EvalTables& t = evalTables;
+    EXPECT_EQ(CaptureOutput([] { PrepareEvalTables(mainWorker); }), "\n");
+    const EvalTables& t = mainWorker.evalTables;
     EXPECT_EQ(t.pawnTable[kWhite][Sq("a2")], 6);
     EXPECT_EQ(t.pawnTable[kBlack][Sq("a2")], 6);
     EXPECT_EQ(t.pawnTable[kBlack][Sq("e7")], 0);
     EXPECT_EQ(t.kingTable[kBlack][Sq("e1")], 1);
     EXPECT_EQ(t.knightTable[kBlack][Sq("b8")], -10);
     // White: 12 + 12 + 7 + 10 + 80, king 11 / 10, pawns 8 * 6. Black: -20 + 25 + 80.
-    EXPECT_EQ(pos.tableSum[kWhite], 170);
-    EXPECT_EQ(pos.tableSum[kBlack], 85);
+    EXPECT_EQ(mainWorker.pos.tableSum[kWhite], 170);
+    EXPECT_EQ(mainWorker.pos.tableSum[kBlack], 85);
 }
 
 TEST_F(Eval, ComputeTableSumsPrintsOneEmptyLine) {
     CaptureOutput([] {
         InitHashKeys();
-        ClearBoard();
+        ClearBoard(mainWorker);
         InitMoveTables();
-        FillPieceValues();
+        FillPieceValues(mainWorker);
     });
-    EXPECT_EQ(pos.tableSum[0], 0);
-    EXPECT_EQ(pos.tableSum[1], 0);
-    EXPECT_EQ(CaptureOutput([] { ComputeTableSums(); }), "\n");
-    EXPECT_EQ(pos.tableSum[0], 0);
-    EXPECT_EQ(pos.tableSum[1], 0);
-    EXPECT_EQ(CaptureOutput([] { ClearBoard(); }), "\n");
+    EXPECT_EQ(mainWorker.pos.tableSum[0], 0);
+    EXPECT_EQ(mainWorker.pos.tableSum[1], 0);
+    EXPECT_EQ(CaptureOutput([] { ComputeTableSums(mainWorker); }), "\n");
+    EXPECT_EQ(mainWorker.pos.tableSum[0], 0);
+    EXPECT_EQ(mainWorker.pos.tableSum[1], 0);
+    EXPECT_EQ(CaptureOutput([] { ClearBoard(mainWorker); }), "\n");
 }
 
 TEST_F(Eval, GetEvalTableByTypeBit) {
-    EXPECT_EQ(GetEvalTable(3), &evalTables.pawnTable);
-    EXPECT_EQ(GetEvalTable(4), &evalTables.knightTable);
-    EXPECT_EQ(GetEvalTable(9), &evalTables.bishopTable);
-    EXPECT_EQ(GetEvalTable(16), &evalTables.rookTable);
-    EXPECT_EQ(GetEvalTable(33), &evalTables.queenTable);
-    EXPECT_EQ(GetEvalTable(65), &evalTables.kingTable);
-    EXPECT_EQ(GetEvalTable(2 | 64), &evalTables.pawnTable);  // the lowest type bit decides
+    EXPECT_EQ(GetEvalTable(mainWorker, 3), &mainWorker.evalTables.pawnTable);
+    EXPECT_EQ(GetEvalTable(mainWorker, 4), &mainWorker.evalTables.knightTable);
+    EXPECT_EQ(GetEvalTable(mainWorker, 9), &mainWorker.evalTables.bishopTable);
+    EXPECT_EQ(GetEvalTable(mainWorker, 16), &mainWorker.evalTables.rookTable);
+    EXPECT_EQ(GetEvalTable(mainWorker, 33), &mainWorker.evalTables.queenTable);
+    EXPECT_EQ(GetEvalTable(mainWorker, 65), &mainWorker.evalTables.kingTable);
+    EXPECT_EQ(GetEvalTable(mainWorker, 2 | 64), &mainWorker.evalTables.pawnTable);  // the lowest type bit decides
     for (int code : {0, 1, 128, 129}) {
-        EvalTable* table = &evalTables.pawnTable;
+        EvalTable* table = &mainWorker.evalTables.pawnTable;
         const std::string out =
-            CaptureOutput([&] { table = GetEvalTable(static_cast<PieceCode>(code)); });
+            CaptureOutput([&] { table = GetEvalTable(mainWorker, static_cast<PieceCode>(code)); });
         EXPECT_EQ(table, nullptr) << code;
         EXPECT_EQ(out, "ERROR: wrong piece " + std::to_string(code) + " in GetEvalTable\n");
     }
@@ -208,30 +209,30 @@ TEST(EvalBounds, TheLargestLeadAtTheLargestValuesFitsTheScore) {
                 ASSERT_TRUE(SetSettingOption(k.key, std::to_string(k.max).c_str())) << k.key;
             }
         });
-        evalState.endgameReached = endgame;
+        mainWorker.evalState.endgameReached = endgame;
         bool ok = false;
         CaptureOutput([&] {
             ok = LoadFen("QQQQKQQQ/QRRBBNNQ/8/8/8/8/8/7k b - - 0 1");
-            RescaleBonusTables();
-            PrepareEvalTables();
+            RescaleBonusTables(mainWorker);
+            PrepareEvalTables(mainWorker);
         });
         ASSERT_TRUE(ok);
         const Settings& s = settings;
         const int bishop =
-            (endgame ? s.bishopValueEndgame : s.bishopValue) + (evalState.bishopPair ? 10 : 0);
+            (endgame ? s.bishopValueEndgame : s.bishopValue) + (mainWorker.evalState.bishopPair ? 10 : 0);
         const int white = 9 * (endgame ? s.queenValueEndgame : s.queenValue) +
                           2 * (endgame ? s.rookValueEndgame : s.rookValue) + 2 * bishop +
                           2 * (endgame ? s.knightValueEndgame : s.knightValue) +
                           (endgame ? s.kingValueEndgame : s.kingValue);
         EXPECT_EQ(s.queenValue, 2000);
-        EXPECT_EQ(pos.material[kWhite], white);
-        EXPECT_EQ(pos.material[kBlack], endgame ? s.kingValueEndgame : s.kingValue);
-        const int lead = pos.material[kWhite] - pos.material[kBlack] + pos.tableSum[kWhite] -
-                         pos.tableSum[kBlack];
+        EXPECT_EQ(mainWorker.pos.material[kWhite], white);
+        EXPECT_EQ(mainWorker.pos.material[kBlack], endgame ? s.kingValueEndgame : s.kingValue);
+        const int lead = mainWorker.pos.material[kWhite] - mainWorker.pos.material[kBlack] + mainWorker.pos.tableSum[kWhite] -
+                         mainWorker.pos.tableSum[kBlack];
         EXPECT_GT(lead, 25000);
         EXPECT_LT(lead, 32767);
-        EXPECT_EQ(StaticScore(), -lead);  // Black to move
+        EXPECT_EQ(StaticScore(mainWorker), -lead);  // Black to move
     }
-    evalState.endgameReached = 0;
+    mainWorker.evalState.endgameReached = 0;
     testing_support::ResetEngineState();
 }

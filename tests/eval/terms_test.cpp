@@ -10,6 +10,7 @@
 #include "eval/eval.h"
 #include "settings/settings.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void RandomWeights(unsigned seed) {
     EvalWeights& w = evalWeights;
     const int16_t values[5] = {100, 320, 330, 500, 950};
     for (int k = 0; k < 5; ++k) w.material[k] = {values[k], values[k]};
-    ClearPawnTable();
+    ClearPawnTable(mainWorker);
 }
 
 // The position with colours swapped and the board mirrored top to bottom.
@@ -79,7 +80,7 @@ class Terms : public ::testing::Test {
     void SetUp() override { testing_support::ResetEngineState(); }
     void TearDown() override {
         evalWeights = kTunedWeights;
-        ClearPawnTable();
+        ClearPawnTable(mainWorker);
         testing_support::ResetEngineState();
     }
 };
@@ -163,7 +164,7 @@ TEST_F(Terms, CountsMatchHandCounts) {
     for (const Case& c : cases) {
         testing_support::SetUpFen(c.fen);
         EvalTrace trace;
-        TraceEvaluation(&trace);
+        TraceEvaluation(mainWorker, &trace);
         for (const auto& [weight, expected] : c.counts)
             EXPECT_EQ(trace.count[IndexOf(*weight)], expected)
                 << c.fen << " weight pair " << IndexOf(*weight);
@@ -179,7 +180,7 @@ TEST_F(Terms, TraceGivesTheSearchScore) {
     for (const std::string& fen : RandomGamePositions()) {
         testing_support::SetUpFen(fen);
         EvalTrace trace;
-        TraceEvaluation(&trace);
+        TraceEvaluation(mainWorker, &trace);
         long mg = 0, eg = 0;
         for (int i = 0; i < kEvalWeightCount; ++i) {
             mg += long{p[i].mg} * trace.count[i];
@@ -188,9 +189,9 @@ TEST_F(Terms, TraceGivesTheSearchScore) {
         long white = (mg * trace.phase + eg * (24 - trace.phase)) / 24 * trace.scale / 64;
         if (white > 5000) white = 5000;
         if (white < -5000) white = -5000;
-        const int side = pos.sideToMove == kWhite ? 1 : -1;
-        EXPECT_EQ(EvaluateFull(), side * white) << fen;
-        EXPECT_EQ(EvaluateFull(), side * white) << fen << " (pawn table hit)";
+        const int side = mainWorker.pos.sideToMove == kWhite ? 1 : -1;
+        EXPECT_EQ(EvaluateFull(mainWorker), side * white) << fen;
+        EXPECT_EQ(EvaluateFull(mainWorker), side * white) << fen << " (pawn table hit)";
         ++checked;
     }
     EXPECT_GT(checked, 100);
@@ -206,7 +207,7 @@ TEST_F(Terms, ColourSymmetry) {
             ++total;
             auto evaluate = [&](const std::string& position) {
                 testing_support::SetUpFen(position);
-                return EvaluateFull();
+                return EvaluateFull(mainWorker);
             };
             const int score = evaluate(fen);
             nonzero += score != 0;
@@ -239,7 +240,7 @@ TEST_F(Terms, KnownDrawsScale) {
     for (const Case& c : cases) {
         testing_support::SetUpFen(c.fen);
         EvalTrace trace;
-        TraceEvaluation(&trace);
+        TraceEvaluation(mainWorker, &trace);
         EXPECT_EQ(trace.scale, c.scale) << c.fen;
         long mg = 0, eg = 0;
         for (int i = 0; i < kEvalWeightCount; ++i) {
@@ -248,8 +249,8 @@ TEST_F(Terms, KnownDrawsScale) {
         }
         const long plain = (mg * trace.phase + eg * (24 - trace.phase)) / 24;
         EXPECT_NE(plain, 0) << c.fen;
-        const int side = pos.sideToMove == kWhite ? 1 : -1;
-        EXPECT_EQ(EvaluateFull(), side * plain * c.scale / 64) << c.fen;
+        const int side = mainWorker.pos.sideToMove == kWhite ? 1 : -1;
+        EXPECT_EQ(EvaluateFull(mainWorker), side * plain * c.scale / 64) << c.fen;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "search/search.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "worker/worker.h"
 
 // The engine reads the time of day only through gettimeofday, and the search stops at the first
 // root move after its deadline. Here that clock advances one millisecond at each reading, so
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CommandLoop();
     // UCI mode ("uci" in the input) mutes everything but its own lines; the counts are read here.
     output::muted = false;
-    PrintAllocationCounts();
+    PrintAllocationCounts(mainWorker);
     inputStream = stdin;
     fclose(in);
     if (sink.find("Allocated move lists: 0\nAllocated path moves: 0\n") == std::string::npos)

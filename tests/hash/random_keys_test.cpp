@@ -9,6 +9,7 @@
 
 #include "hash/hash.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 using testing_support::CaptureOutput;
 
@@ -247,11 +248,11 @@ TEST_F(RandomKeys, KeyFromScratchOfTheInitialPosition) {
     }
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 2; ++i) XorKey(expected, keys.castlingHashTable[c][i]);
-    EXPECT_TRUE(SameKey(hist.hashKeys[0], expected));
-    EXPECT_TRUE(SameKey(ComputeKeyFromScratch(0), expected));
+    EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[0], expected));
+    EXPECT_TRUE(SameKey(ComputeKeyFromScratch(mainWorker, 0), expected));
     // One move made adds movedHash once.
     XorKey(expected, keys.movedHash);
-    EXPECT_TRUE(SameKey(ComputeKeyFromScratch(1), expected));
+    EXPECT_TRUE(SameKey(ComputeKeyFromScratch(mainWorker, 1), expected));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "hash/hash.h"
 #include "settings/settings.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 using testing_support::CaptureOutput;
 
@@ -42,8 +43,8 @@ std::string TableReport(int bits, const char* keep) {
 void SetUpSmallTable() {
     testing_support::SetUpFen("r3k3/1P6/8/3pP3/8/5n2/4P3/R3K1NR w KQ d6 0 1");
     settings.requestedTtBits = 16;
-    CaptureOutput([] { InitTransTable(); });
-    tt.ttReads = tt.ttHits = tt.ttWrites = tt.ttCollisions = 0;
+    CaptureOutput([] { InitTransTable(mainWorker); });
+    mainWorker.tt.ttReads = mainWorker.tt.ttHits = mainWorker.tt.ttWrites = mainWorker.tt.ttCollisions = 0;
 }
 
 // Piece codes of either colour.
@@ -73,7 +74,7 @@ HashKey Key(uint32_t indexWord, uint32_t lockWord) {
 }
 
 void Store(const HashKey& k, int depth, uint32_t nodes, int flag = 1, int value = 0) {
-    StoreTransTable(k, depth, flag, value, MakeTestMove("e2", "e4", DoublePush), nodes, 0, 0);
+    StoreTransTable(mainWorker, k, depth, flag, value, MakeTestMove("e2", "e4", DoublePush), nodes, 0, 0);
 }
 
 }  // namespace
@@ -81,40 +82,40 @@ void Store(const HashKey& k, int depth, uint32_t nodes, int flag = 1, int value 
 TEST(TransTableInit, ReportsSizeAndHalvesTheBits) {
     testing_support::ResetEngineState();
     settings.requestedTtBits = 16;
-    const std::string out = CaptureOutput([] { InitTransTable(); });
+    const std::string out = CaptureOutput([] { InitTransTable(mainWorker); });
     EXPECT_EQ(out, TableReport(16, "Big1"));
-    EXPECT_EQ(tt.nrTtBits, 15);
-    EXPECT_EQ(CountFilledSlots(), 0u);
+    EXPECT_EQ(mainWorker.tt.nrTtBits, 15);
+    EXPECT_EQ(CountFilledSlots(mainWorker), 0u);
 
     settings.requestedTtBits = 0;  // the default size
-    EXPECT_EQ(CaptureOutput([] { InitTransTable(); }), TableReport(19, "Big1"));
-    EXPECT_EQ(tt.nrTtBits, 18);
+    EXPECT_EQ(CaptureOutput([] { InitTransTable(mainWorker); }), TableReport(19, "Big1"));
+    EXPECT_EQ(mainWorker.tt.nrTtBits, 18);
 }
 
 TEST(TransTableInit, KeepsAnUnchangedBlockButEmptiesIt) {
     SetUpSmallTable();
     Store(Key(0x00010005, 7), 3, 10);
-    ASSERT_EQ(CountFilledSlots(), 1u);
+    ASSERT_EQ(CountFilledSlots(mainWorker), 1u);
     // 2^16 slots (1.25 MiB) are a large table: it comes afresh, zeroed.
-    CaptureOutput([] { InitTransTable(); });
-    EXPECT_EQ(CountFilledSlots(), 0u);
-    EXPECT_EQ(ProbeTransTable(Key(0x00010005, 7), 0, 0).depth, -1);
+    CaptureOutput([] { InitTransTable(mainWorker); });
+    EXPECT_EQ(CountFilledSlots(mainWorker), 0u);
+    EXPECT_EQ(ProbeTransTable(mainWorker, Key(0x00010005, 7), 0, 0).depth, -1);
     // A small one (2^10 slots, as fuzzing uses) is kept and emptied by hand.
     settings.requestedTtBits = 10;
-    CaptureOutput([] { InitTransTable(); });
+    CaptureOutput([] { InitTransTable(mainWorker); });
     Store(Key(0x00010005, 7), 3, 10);
-    ASSERT_EQ(CountFilledSlots(), 1u);
-    const TtEntry* before = tt.table;
-    CaptureOutput([] { InitTransTable(); });
-    EXPECT_EQ(tt.table, before);
-    EXPECT_EQ(CountFilledSlots(), 0u);
+    ASSERT_EQ(CountFilledSlots(mainWorker), 1u);
+    const TtEntry* before = mainWorker.tt.table;
+    CaptureOutput([] { InitTransTable(mainWorker); });
+    EXPECT_EQ(mainWorker.tt.table, before);
+    EXPECT_EQ(CountFilledSlots(mainWorker), 0u);
 
     settings.requestedTtBits = 17;
-    CaptureOutput([] { InitTransTable(); });
-    EXPECT_EQ(tt.nrTtBits, 16);
-    EXPECT_EQ(CountFilledSlots(), 0u);
+    CaptureOutput([] { InitTransTable(mainWorker); });
+    EXPECT_EQ(mainWorker.tt.nrTtBits, 16);
+    EXPECT_EQ(CountFilledSlots(mainWorker), 0u);
     Store(Key(0xFFFF0005, 9), 2, 1);  // touches the last slots of the larger block
-    EXPECT_EQ(CountFilledSlots(), 1u);
+    EXPECT_EQ(CountFilledSlots(mainWorker), 1u);
 }
 
 TEST(TransTableInit, ChoosesTheKeepMethodFromTheSettings) {
@@ -139,9 +140,9 @@ TEST(TransTableInit, ChoosesTheKeepMethodFromTheSettings) {
         settings.useBigAll = c.useBigAll;
         settings.useDeep = c.useDeep;
         settings.useOld = c.useOld;
-        tt.keepMethod = c.before;
-        const std::string out = CaptureOutput([] { InitTransTable(); });
-        EXPECT_EQ(tt.keepMethod, c.expected) << c.name;
+        mainWorker.tt.keepMethod = c.before;
+        const std::string out = CaptureOutput([] { InitTransTable(mainWorker); });
+        EXPECT_EQ(mainWorker.tt.keepMethod, c.expected) << c.name;
         EXPECT_EQ(out, TableReport(16, c.name));
     }
 }
@@ -160,9 +161,9 @@ TEST(TransTableProbe, ReturnsBoundsDepthAndValues) {
     uint32_t slot = 1;
     for (const Case& c : cases) {
         const HashKey k = Key(0x5A000000u | slot, 0x1000u + slot);
-        StoreTransTable(k, c.depth, c.flag, c.value, MakeTestMove("g1", "h3", 0), 1000 + slot, 4,
+        StoreTransTable(mainWorker, k, c.depth, c.flag, c.value, MakeTestMove("g1", "h3", 0), 1000 + slot, 4,
                         4);
-        const TtResult r = ProbeTransTable(k, 4, 4);
+        const TtResult r = ProbeTransTable(mainWorker, k, 4, 4);
         EXPECT_EQ(r.depth, c.readDepth) << "depth " << c.depth;
         EXPECT_EQ(r.flag, c.flag) << "depth " << c.depth;
         EXPECT_EQ(r.value, c.readValue) << "value " << c.value;
@@ -184,10 +185,10 @@ TEST(TransTableProbe, MateScoresCountFromTheRoot) {
     uint32_t slot = 1;
     for (const Case& c : cases) {
         const HashKey k = Key(0x3C000000u | slot, 0x77u + slot);
-        StoreTransTable(k, 4, 1, c.value, MakeTestMove("g1", "h3", 0), 1, c.storePly, 0);
-        EXPECT_EQ(static_cast<int>(tt.table[slot].moveAndValue & 0x7FFF), c.stored + 16000)
+        StoreTransTable(mainWorker, k, 4, 1, c.value, MakeTestMove("g1", "h3", 0), 1, c.storePly, 0);
+        EXPECT_EQ(static_cast<int>(mainWorker.tt.table[slot].moveAndValue & 0x7FFF), c.stored + 16000)
             << c.value;
-        EXPECT_EQ(ProbeTransTable(k, c.readPly, 0).value, c.read) << c.value;
+        EXPECT_EQ(ProbeTransTable(mainWorker, k, c.readPly, 0).value, c.read) << c.value;
         ++slot;
     }
 }
@@ -226,15 +227,15 @@ TEST(TransTableProbe, PacksEveryMoveKindAndPromotion) {
     uint32_t slot = 100;
     for (const Case& c : cases) {
         const HashKey k = Key(0x0F000000u | slot, 0x500u + slot);
-        StoreTransTable(k, 2, 1, 0, MakeTestMove(c.from, c.to, c.kind, c.promotion), 1, 0, 0);
-        const uint32_t word = tt.table[slot].moveAndValue;
+        StoreTransTable(mainWorker, k, 2, 1, 0, MakeTestMove(c.from, c.to, c.kind, c.promotion), 1, 0, 0);
+        const uint32_t word = mainWorker.tt.table[slot].moveAndValue;
         const Square from = Sq(c.from), to = Sq(c.to);
         EXPECT_EQ(word >> 26, static_cast<uint32_t>(8 * (RankOf(from) - 1) + FileOf(from) - 1))
             << c.from << c.to;
         EXPECT_EQ((word >> 20) & 63, static_cast<uint32_t>(8 * (RankOf(to) - 1) + FileOf(to) - 1))
             << c.from << c.to;
         EXPECT_EQ(static_cast<int>((word >> 15) & 7), c.code) << static_cast<int>(c.kind);
-        const TtResult r = ProbeTransTable(k, 0, 0);
+        const TtResult r = ProbeTransTable(mainWorker, k, 0, 0);
         ASSERT_EQ(r.depth, 2);
         EXPECT_EQ(r.move.from, from) << c.from << c.to;
         EXPECT_EQ(r.move.to, to) << c.from << c.to;
@@ -250,61 +251,61 @@ TEST(TransTableProbe, PacksEveryMoveKindAndPromotion) {
 TEST(TransTableProbe, PromotionTakesTheColourOfTheSideToMove) {
     testing_support::SetUpFen("4k3/8/8/8/8/8/1p6/4K3 b - - 0 1");
     settings.requestedTtBits = 16;
-    CaptureOutput([] { InitTransTable(); });
+    CaptureOutput([] { InitTransTable(mainWorker); });
     const HashKey k = Key(0x00000042, 0x42);
-    StoreTransTable(k, 1, 1, 0, MakeTestMove("b2", "b1", Promotion, B(kRook)), 1, 0, 0);
-    const TtResult r = ProbeTransTable(k, 0, 0);
+    StoreTransTable(mainWorker, k, 1, 1, 0, MakeTestMove("b2", "b1", Promotion, B(kRook)), 1, 0, 0);
+    const TtResult r = ProbeTransTable(mainWorker, k, 0, 0);
     EXPECT_EQ(r.move.promotion, B(kRook));
 }
 
 TEST(TransTableProbe, NothingFoundGivesAnEmptyResult) {
     SetUpSmallTable();
-    const TtResult r = ProbeTransTable(Key(0x12345678, 0x9ABCDEF0), 3, 1);
+    const TtResult r = ProbeTransTable(mainWorker, Key(0x12345678, 0x9ABCDEF0), 3, 1);
     EXPECT_EQ(r.depth, -1);
     EXPECT_EQ(r.flag, 0);
     EXPECT_EQ(r.value, 0);
     EXPECT_EQ(r.nodes, 0u);
     EXPECT_EQ(r.move.from, 0);
-    EXPECT_EQ(tt.ttReads, 1u);
-    EXPECT_EQ(tt.ttHits, 0u);
+    EXPECT_EQ(mainWorker.tt.ttReads, 1u);
+    EXPECT_EQ(mainWorker.tt.ttHits, 0u);
 }
 
 TEST(TransTableProbe, PositionIsTheLockAndTheHighIndexBits) {
     SetUpSmallTable();
-    tt.keepMethod = kKeepNew;
+    mainWorker.tt.keepMethod = kKeepNew;
     const HashKey a = Key(0x00010005, 0xCAFE);
     const HashKey sameLockOtherIndex = Key(0x00020005, 0xCAFE);
     const HashKey otherLock = Key(0x00010005, 0xBEEF);
     Store(a, 6, 50);
-    EXPECT_EQ(ProbeTransTable(a, 0, 0).depth, 6);
-    EXPECT_EQ(ProbeTransTable(sameLockOtherIndex, 0, 0).depth, -1);
-    EXPECT_EQ(ProbeTransTable(otherLock, 0, 0).depth, -1);
+    EXPECT_EQ(ProbeTransTable(mainWorker, a, 0, 0).depth, 6);
+    EXPECT_EQ(ProbeTransTable(mainWorker, sameLockOtherIndex, 0, 0).depth, -1);
+    EXPECT_EQ(ProbeTransTable(mainWorker, otherLock, 0, 0).depth, -1);
     // The header keeps the key bits above the level size; the bits below are the slot number.
-    EXPECT_EQ(tt.table[5].header >> 15, 0x00010005u >> 15);
-    EXPECT_EQ(tt.table[5].header & 0x7F, (6u << 2) | 1u);
-    EXPECT_EQ(tt.table[5].header & 0x7F80, 0u);
-    EXPECT_EQ(SlotLock(tt.table[5]), 0xCAFEu);
+    EXPECT_EQ(mainWorker.tt.table[5].header >> 15, 0x00010005u >> 15);
+    EXPECT_EQ(mainWorker.tt.table[5].header & 0x7F, (6u << 2) | 1u);
+    EXPECT_EQ(mainWorker.tt.table[5].header & 0x7F80, 0u);
+    EXPECT_EQ(SlotLock(mainWorker.tt.table[5]), 0xCAFEu);
 }
 
 TEST(TransTableProbe, SecondSlotIsFoundAndAnEmptyFirstSlotEndsTheProbe) {
     SetUpSmallTable();
-    tt.keepMethod = kKeepNew;
+    mainWorker.tt.keepMethod = kKeepNew;
     const HashKey a = Key(0x00010009, 1), b = Key(0x00020009, 2);
     Store(a, 3, 10);
     Store(b, 4, 20);  // collides in the first slot: goes to the second level
-    EXPECT_EQ(SlotLock(tt.table[kLevelSlots + 9]), 2u);
-    tt.ttReads = tt.ttHits = 0;
-    TtResult r = ProbeTransTable(b, 0, 0);
+    EXPECT_EQ(SlotLock(mainWorker.tt.table[kLevelSlots + 9]), 2u);
+    mainWorker.tt.ttReads = mainWorker.tt.ttHits = 0;
+    TtResult r = ProbeTransTable(mainWorker, b, 0, 0);
     EXPECT_EQ(r.depth, 4);
     EXPECT_EQ(r.nodes, 20u);
-    EXPECT_EQ(tt.ttReads, 2u);
-    EXPECT_EQ(tt.ttHits, 1u);
+    EXPECT_EQ(mainWorker.tt.ttReads, 2u);
+    EXPECT_EQ(mainWorker.tt.ttHits, 1u);
 
-    tt.table[9].header = 0;  // the first slot emptied: the second is never looked at
-    r = ProbeTransTable(b, 0, 0);
+    mainWorker.tt.table[9].header = 0;  // the first slot emptied: the second is never looked at
+    r = ProbeTransTable(mainWorker, b, 0, 0);
     EXPECT_EQ(r.depth, -1);
-    EXPECT_EQ(tt.ttReads, 3u);
-    EXPECT_EQ(tt.ttHits, 1u);
+    EXPECT_EQ(mainWorker.tt.ttReads, 3u);
+    EXPECT_EQ(mainWorker.tt.ttHits, 1u);
 }
 
 TEST(TransTableStore, KeepMethodsChooseTheFirstSlot) {
@@ -326,67 +327,67 @@ TEST(TransTableStore, KeepMethodsChooseTheFirstSlot) {
     int n = 0;
     for (const Case& c : cases) {
         SetUpSmallTable();
-        tt.keepMethod = c.method;
+        mainWorker.tt.keepMethod = c.method;
         const uint32_t i = 0x1234;
         const HashKey a = Key(0x00100000 | i, 0xA), b = Key(0x00200000 | i, 0xB),
                       old = Key(0x00300000 | i, 0xC);
         // A third position already in the second slot is lost whichever entry moves there.
         Store(old, 1, 0);
-        tt.table[kLevelSlots + i] = tt.table[i];
-        tt.table[i].header = 0;
+        mainWorker.tt.table[kLevelSlots + i] = mainWorker.tt.table[i];
+        mainWorker.tt.table[i].header = 0;
         Store(a, c.depthA, c.nodesA);
-        ASSERT_EQ(SlotLock(tt.table[kLevelSlots + i]), 0xCu);
-        tt.ttCollisions = 0;
+        ASSERT_EQ(SlotLock(mainWorker.tt.table[kLevelSlots + i]), 0xCu);
+        mainWorker.tt.ttCollisions = 0;
         Store(b, c.depthB, c.nodesB);
-        EXPECT_EQ(tt.ttCollisions, 1u) << "case " << n;
-        EXPECT_EQ(SlotLock(tt.table[i]), c.newInFirst ? 0xBu : 0xAu) << "case " << n;
-        EXPECT_EQ(SlotLock(tt.table[kLevelSlots + i]), c.newInFirst ? 0xAu : 0xBu) << "case " << n;
-        EXPECT_EQ(ProbeTransTable(a, 0, 0).nodes, c.nodesA) << "case " << n;
-        EXPECT_EQ(ProbeTransTable(b, 0, 0).nodes, c.nodesB) << "case " << n;
-        EXPECT_EQ(ProbeTransTable(old, 0, 0).depth, -1) << "case " << n;
-        EXPECT_EQ(CountFilledSlots(), 2u) << "case " << n;
+        EXPECT_EQ(mainWorker.tt.ttCollisions, 1u) << "case " << n;
+        EXPECT_EQ(SlotLock(mainWorker.tt.table[i]), c.newInFirst ? 0xBu : 0xAu) << "case " << n;
+        EXPECT_EQ(SlotLock(mainWorker.tt.table[kLevelSlots + i]), c.newInFirst ? 0xAu : 0xBu) << "case " << n;
+        EXPECT_EQ(ProbeTransTable(mainWorker, a, 0, 0).nodes, c.nodesA) << "case " << n;
+        EXPECT_EQ(ProbeTransTable(mainWorker, b, 0, 0).nodes, c.nodesB) << "case " << n;
+        EXPECT_EQ(ProbeTransTable(mainWorker, old, 0, 0).depth, -1) << "case " << n;
+        EXPECT_EQ(CountFilledSlots(mainWorker), 2u) << "case " << n;
         ++n;
     }
 }
 
 TEST(TransTableStore, SamePositionInTheFirstSlotIsOverwritten) {
     SetUpSmallTable();
-    tt.keepMethod = kKeepDeep;
+    mainWorker.tt.keepMethod = kKeepDeep;
     const HashKey a = Key(0x00400011, 0xD);
     Store(a, 9, 500, 3, 80);
     Store(a, 2, 7, 2, -30);  // shallower, yet the same position: replaced, no collision
-    const TtResult r = ProbeTransTable(a, 0, 0);
+    const TtResult r = ProbeTransTable(mainWorker, a, 0, 0);
     EXPECT_EQ(r.depth, 2);
     EXPECT_EQ(r.flag, 2);
     EXPECT_EQ(r.value, -30);
-    EXPECT_EQ(tt.ttCollisions, 0u);
-    EXPECT_EQ(CountFilledSlots(), 1u);
+    EXPECT_EQ(mainWorker.tt.ttCollisions, 0u);
+    EXPECT_EQ(CountFilledSlots(mainWorker), 1u);
 }
 
 TEST(TransTableStore, StaleFirstSlotMovesToTheSecond) {
     SetUpSmallTable();
-    tt.keepMethod = kKeepNew;
+    mainWorker.tt.keepMethod = kKeepNew;
     const uint32_t i = 0x0777;
     const HashKey a = Key(0x01000000 | i, 0xA), b = Key(0x02000000 | i, 0xB),
                   c = Key(0x03000000 | i, 0xC);
-    StoreTransTable(a, 3, 1, 0, Move{}, 1, 300, 300);  // stamp 300 & 255 = 44
-    EXPECT_EQ(tt.table[i].stamp, 44u);
+    StoreTransTable(mainWorker, a, 3, 1, 0, Move{}, 1, 300, 300);  // stamp 300 & 255 = 44
+    EXPECT_EQ(mainWorker.tt.table[i].stamp, 44u);
     // 720 + 44 is not below 764: no stale slot, a collision handled by the keep method.
-    StoreTransTable(b, 3, 1, 0, Move{}, 1, 764, 764);
-    EXPECT_EQ(tt.ttCollisions, 1u);
-    EXPECT_EQ(SlotLock(tt.table[i]), 0xAu);
-    EXPECT_EQ(SlotLock(tt.table[kLevelSlots + i]), 0xBu);
+    StoreTransTable(mainWorker, b, 3, 1, 0, Move{}, 1, 764, 764);
+    EXPECT_EQ(mainWorker.tt.ttCollisions, 1u);
+    EXPECT_EQ(SlotLock(mainWorker.tt.table[i]), 0xAu);
+    EXPECT_EQ(SlotLock(mainWorker.tt.table[kLevelSlots + i]), 0xBu);
     // At 765 the first slot is stale: it moves to the second slot even under New.
-    StoreTransTable(c, 3, 1, 0, Move{}, 1, 765, 765);
-    EXPECT_EQ(tt.ttCollisions, 1u);
-    EXPECT_EQ(SlotLock(tt.table[i]), 0xCu);
-    EXPECT_EQ(SlotLock(tt.table[kLevelSlots + i]), 0xAu);
-    EXPECT_EQ(tt.table[kLevelSlots + i].stamp, 44u);
+    StoreTransTable(mainWorker, c, 3, 1, 0, Move{}, 1, 765, 765);
+    EXPECT_EQ(mainWorker.tt.ttCollisions, 1u);
+    EXPECT_EQ(SlotLock(mainWorker.tt.table[i]), 0xCu);
+    EXPECT_EQ(SlotLock(mainWorker.tt.table[kLevelSlots + i]), 0xAu);
+    EXPECT_EQ(mainWorker.tt.table[kLevelSlots + i].stamp, 44u);
 }
 
 TEST(TransTableStatistics, CountersFollowProbesAndStores) {
     SetUpSmallTable();
-    tt.keepMethod = kKeepOld;
+    mainWorker.tt.keepMethod = kKeepOld;
     const HashKey k1 = Key(0x00010022, 1), k2 = Key(0x00020022, 2), k3 = Key(0x00030022, 3);
     struct Step {
         char action;  // 'p' probe, 's' store
@@ -404,34 +405,34 @@ TEST(TransTableStatistics, CountersFollowProbesAndStores) {
     int n = 0;
     for (const Step& s : steps) {
         if (s.action == 'p')
-            ProbeTransTable(*s.key, 0, 0);
+            ProbeTransTable(mainWorker, *s.key, 0, 0);
         else
             Store(*s.key, 2, 5);
-        EXPECT_EQ(tt.ttReads, s.reads) << "step " << n;
-        EXPECT_EQ(tt.ttHits, s.hits) << "step " << n;
-        EXPECT_EQ(tt.ttWrites, s.writes) << "step " << n;
-        EXPECT_EQ(tt.ttCollisions, s.collisions) << "step " << n;
+        EXPECT_EQ(mainWorker.tt.ttReads, s.reads) << "step " << n;
+        EXPECT_EQ(mainWorker.tt.ttHits, s.hits) << "step " << n;
+        EXPECT_EQ(mainWorker.tt.ttWrites, s.writes) << "step " << n;
+        EXPECT_EQ(mainWorker.tt.ttCollisions, s.collisions) << "step " << n;
         ++n;
     }
-    EXPECT_EQ(CountFilledSlots(), 2u);
+    EXPECT_EQ(CountFilledSlots(mainWorker), 2u);
 }
 
 TEST(TransTableStatistics, FilledSlotsAndExpectedCollisions) {
     SetUpSmallTable();
-    tt.keepMethod = kKeepNew;
+    mainWorker.tt.keepMethod = kKeepNew;
     for (uint32_t i = 0; i < 300; ++i) Store(Key(0x00100000 | i, 0x100 + i), 1, 1);
-    EXPECT_EQ(CountFilledSlots(), 300u);
+    EXPECT_EQ(CountFilledSlots(mainWorker), 300u);
     for (uint32_t i = 0; i < 50; ++i) Store(Key(0x00200000 | i, 0x900 + i), 1, 1);
-    EXPECT_EQ(CountFilledSlots(), 350u);
+    EXPECT_EQ(CountFilledSlots(mainWorker), 350u);
     // The last slot of the second level counts too.
     Store(Key(0x00100000 | (kLevelSlots - 1), 1), 1, 1);
     Store(Key(0x00200000 | (kLevelSlots - 1), 2), 1, 1);
-    EXPECT_EQ(CountFilledSlots(), 352u);
+    EXPECT_EQ(CountFilledSlots(mainWorker), 352u);
 
     // n - N (1 - e^(-n/N)) with N = 2^16 slots in both levels.
     const unsigned long n[] = {0, 1, 1000, 65536, 200000};
     const unsigned long expected[] = {0, 0, 7, 24109, 137562};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(ExpectedCollisions(n[i]), expected[i]) << n[i];
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(ExpectedCollisions(mainWorker, n[i]), expected[i]) << n[i];
 }
 
 TEST(TransTableMove, CheckTtMoveFitsTheBoard) {
@@ -454,20 +455,20 @@ TEST(TransTableMove, CheckTtMoveFitsTheBoard) {
         {"b7", "a8", Promotion | Capture, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CheckTtMove(MakeTestMove(c.from, c.to, c.kind)), c.fits) << c.from << c.to;
+        EXPECT_EQ(CheckTtMove(mainWorker, MakeTestMove(c.from, c.to, c.kind)), c.fits) << c.from << c.to;
 }
 
 TEST(TransTableSharing, ASlotMadeOfTwoStoresHoldsNeitherKey) {
     // Two stores to the same first-level slot, then a slot with the words of both, as a reader
     // could see one while another thread writes it: the probe finds neither key there.
     SetUpSmallTable();
-    tt.keepMethod = kKeepNew;
+    mainWorker.tt.keepMethod = kKeepNew;
     const HashKey a = Key(0x00010011, 0x1111), b = Key(0x00010011, 0x2222);
     Store(a, 5, 100, kBoundExact, 40);
-    const TtEntry first = tt.table[0x11];
-    ClearTransTable();
+    const TtEntry first = mainWorker.tt.table[0x11];
+    ClearTransTable(mainWorker);
     Store(b, 7, 300, kBoundLower, -25);
-    const TtEntry second = tt.table[0x11];
+    const TtEntry second = mainWorker.tt.table[0x11];
     // Each word taken from one store or the other; the mixes that hold a word of each.
     for (int mask = 1; mask < 31; ++mask) {
         uint32_t TtEntry::*const words[5] = {&TtEntry::header, &TtEntry::lock,
@@ -479,25 +480,24 @@ TEST(TransTableSharing, ASlotMadeOfTwoStoresHoldsNeitherKey) {
         // Words equal in both stores make some mixes equal to one of them.
         const bool isFirst = !memcmp(&mixed, &first, sizeof mixed);
         const bool isSecond = !memcmp(&mixed, &second, sizeof mixed);
-        tt.table[0x11] = mixed;
-        EXPECT_EQ(ProbeTransTable(a, 0, 0).depth, isFirst ? 5 : -1) << "mask " << mask;
-        EXPECT_EQ(ProbeTransTable(b, 0, 0).depth, isSecond ? 7 : -1) << "mask " << mask;
+        mainWorker.tt.table[0x11] = mixed;
+        EXPECT_EQ(ProbeTransTable(mainWorker, a, 0, 0).depth, isFirst ? 5 : -1) << "mask " << mask;
+        EXPECT_EQ(ProbeTransTable(mainWorker, b, 0, 0).depth, isSecond ? 7 : -1) << "mask " << mask;
     }
 }
 
 TEST(TransTableSharing, ThreadsStoringAndProbingTheSameSlotsOnlyFindWhatTheirKeyStored) {
-    if (!kSearchThreadsAvailable) GTEST_SKIP() << "this build searches on one thread";
     // Four threads store and probe the same few keys, which share a handful of slots. Each key's
     // entry is a function of the key (depth, value, nodes), so a hit that returns anything else
     // read a slot torn between two stores. (Under ThreadSanitizer this also checks that the slot
     // accesses are free of data races.)
     SetUpSmallTable();
-    tt.keepMethod = kKeepBig1;
-    const TransTable shared = tt;
+    mainWorker.tt.keepMethod = kKeepBig1;
+    const TransTable shared = mainWorker.tt;
     constexpr int kThreads = 4;
     std::atomic<int> wrong{0}, hits{0};
     auto work = [&](int t) {
-        tt = shared;
+        mainWorker.tt = shared;
         uint32_t x = 0x9E3779B9u * static_cast<uint32_t>(t + 1);
         for (int i = 0; i < 200000; ++i) {
             x = x * 1664525u + 1013904223u;
@@ -508,9 +508,9 @@ TEST(TransTableSharing, ThreadsStoringAndProbingTheSameSlotsOnlyFindWhatTheirKey
             const int value = static_cast<int>(lock % 2000) - 1000;
             const uint32_t nodes = lock * 7u;
             if (i & 1) {
-                StoreTransTable(k, depth, kBoundExact, value, Move{}, nodes, 0, 0);
+                StoreTransTable(mainWorker, k, depth, kBoundExact, value, Move{}, nodes, 0, 0);
             } else {
-                const TtResult r = ProbeTransTable(k, 0, 0);
+                const TtResult r = ProbeTransTable(mainWorker, k, 0, 0);
                 if (r.depth < 0) continue;
                 hits.fetch_add(1, std::memory_order_relaxed);
                 if (r.depth != depth || r.value != value || r.nodes != nodes)

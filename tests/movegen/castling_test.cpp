@@ -11,6 +11,7 @@
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 namespace {
 
@@ -76,14 +77,14 @@ TEST_P(CastlingRules, MovesAndRepliesMatchAnIndependentGenerator) {
     const CastlingCase& c = GetParam();
     testing_support::SetUpFen(c.fen);
     // Each legal move once: the endgame form lists king moves a single time.
-    evalState.endgameReached = 1;
-    EXPECT_EQ(CountLegalMoves(), c.legalMoves);
-    EXPECT_EQ(HasLegalMove(), c.legalMoves > 0);
+    mainWorker.evalState.endgameReached = 1;
+    EXPECT_EQ(CountLegalMoves(mainWorker), c.legalMoves);
+    EXPECT_EQ(HasLegalMove(mainWorker), c.legalMoves > 0);
     Move* list = nullptr;
     uint8_t n = 0;
-    GenerateMoves(&list, &n);
+    GenerateMoves(mainWorker, &list, &n);
     EXPECT_EQ(n, c.legalMoves);
-    const int side = pos.sideToMove;
+    const int side = mainWorker.pos.sideToMove;
     const std::pair<uint8_t, int> wings[2] = {{CastleShort, c.afterShort},
                                               {CastleLong, c.afterLong}};
     for (const auto& [kind, replies] : wings) {
@@ -94,16 +95,16 @@ TEST_P(CastlingRules, MovesAndRepliesMatchAnIndependentGenerator) {
         EXPECT_EQ(m->from, facts.kingFrom);
         EXPECT_EQ(m->to, facts.kingTo);
         const Move made = *m;
-        MakeMove(made);
-        EXPECT_STREQ(PositionProblem(), "");
-        EXPECT_EQ(pos.board[facts.rookTo], facts.rook);
-        EXPECT_EQ(pos.board[facts.rookFrom], 0);
-        EXPECT_EQ(hist.castlingRights[hist.ply] & RightsOf(side), 0);
-        EXPECT_EQ(CountLegalMoves(), replies) << (kind == CastleShort ? "short" : "long");
-        UnmakeMove();
-        EXPECT_STREQ(PositionProblem(), "");
+        MakeMove(mainWorker, made);
+        EXPECT_STREQ(PositionProblem(mainWorker), "");
+        EXPECT_EQ(mainWorker.pos.board[facts.rookTo], facts.rook);
+        EXPECT_EQ(mainWorker.pos.board[facts.rookFrom], 0);
+        EXPECT_EQ(mainWorker.hist.castlingRights[mainWorker.hist.ply] & RightsOf(side), 0);
+        EXPECT_EQ(CountLegalMoves(mainWorker), replies) << (kind == CastleShort ? "short" : "long");
+        UnmakeMove(mainWorker);
+        EXPECT_STREQ(PositionProblem(mainWorker), "");
     }
-    if (n) FreeMoveList(list);
+    if (n) FreeMoveList(mainWorker, list);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCondition, CastlingRules, ::testing::ValuesIn(kCases),

@@ -13,6 +13,7 @@
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 namespace {
 
@@ -31,18 +32,18 @@ std::string Name(const Move& m) {
     return t;
 }
 
-std::vector<Move> Collect(void (*generator)(Move**, uint8_t*)) {
+std::vector<Move> Collect(void (*generator)(Worker&, Move**, uint8_t*)) {
     Move* list = nullptr;
     uint8_t n = 0;
-    const uint16_t listsBefore = moveStats.moveListCount;
-    generator(&list, &n);
+    const uint16_t listsBefore = mainWorker.moveStats.moveListCount;
+    generator(mainWorker, &list, &n);
     std::vector<Move> moves(list, list + n);
     if (n) {
-        EXPECT_EQ(moveStats.moveListCount, listsBefore + 1);
-        FreeMoveList(list);
+        EXPECT_EQ(mainWorker.moveStats.moveListCount, listsBefore + 1);
+        FreeMoveList(mainWorker, list);
     } else {
         EXPECT_EQ(list, nullptr) << "a list was handed out for no move";
-        EXPECT_EQ(moveStats.moveListCount, listsBefore);
+        EXPECT_EQ(mainWorker.moveStats.moveListCount, listsBefore);
     }
     return moves;
 }
@@ -52,7 +53,7 @@ std::vector<Move> Moves() {
 }
 // The capture generator relies on the analysis left by HasLegalMove for the same position.
 std::vector<Move> Captures() {
-    HasLegalMove();
+    HasLegalMove(mainWorker);
     return Collect(GenerateCaptures);
 }
 
@@ -98,7 +99,7 @@ std::string Sorted(std::string list) {
 // Sets up a position for the generators in their endgame form, which lists each move once.
 void SetUpPosition(const char* fen) {
     testing_support::SetUpFen(fen);
-    evalState.endgameReached = 1;
+    mainWorker.evalState.endgameReached = 1;
 }
 
 const Move* Find(const std::vector<Move>& moves, const char* name) {
@@ -109,7 +110,7 @@ const Move* Find(const std::vector<Move>& moves, const char* name) {
 
 class Generators : public ::testing::Test {
    protected:
-    void TearDown() override { evalState.endgameReached = 0; }
+    void TearDown() override { mainWorker.evalState.endgameReached = 0; }
 };
 
 struct Pin {
@@ -298,24 +299,24 @@ TEST_F(Generators, CheckAndPinCases) {
         SCOPED_TRACE(c.title);
         SetUpPosition(c.fen);
         const std::vector<Move> moves = Moves();
-        EXPECT_EQ(chk.checkCount, c.checkCount);
+        EXPECT_EQ(mainWorker.chk.checkCount, c.checkCount);
         if (c.checker0) {
-            EXPECT_EQ(chk.checkers[0].square, Sq(c.checker0));
-            EXPECT_EQ(chk.checkers[0].direction, c.direction0);
+            EXPECT_EQ(mainWorker.chk.checkers[0].square, Sq(c.checker0));
+            EXPECT_EQ(mainWorker.chk.checkers[0].direction, c.direction0);
         } else {
-            EXPECT_EQ(chk.checkers[0].direction, 0);
+            EXPECT_EQ(mainWorker.chk.checkers[0].direction, 0);
         }
         if (c.checker1) {
-            EXPECT_EQ(chk.checkers[1].square, Sq(c.checker1));
-            EXPECT_EQ(chk.checkers[1].direction, c.direction1);
+            EXPECT_EQ(mainWorker.chk.checkers[1].square, Sq(c.checker1));
+            EXPECT_EQ(mainWorker.chk.checkers[1].direction, c.direction1);
         } else {
-            EXPECT_EQ(chk.checkers[1].direction, 0);
+            EXPECT_EQ(mainWorker.chk.checkers[1].direction, 0);
         }
         for (const Pin& p : c.pins)
-            EXPECT_EQ(chk.pinDirection[Sq(p.square)], p.direction) << p.square;
-        EXPECT_EQ(chk.pinDirection[pos.kingSquare[pos.sideToMove]], 0);
+            EXPECT_EQ(mainWorker.chk.pinDirection[Sq(p.square)], p.direction) << p.square;
+        EXPECT_EQ(mainWorker.chk.pinDirection[mainWorker.pos.kingSquare[mainWorker.pos.sideToMove]], 0);
         EXPECT_EQ(Sorted(moves), Sorted(c.legal));
-        EXPECT_EQ(HasLegalMove(), !moves.empty());
+        EXPECT_EQ(HasLegalMove(mainWorker), !moves.empty());
     }
 }
 
@@ -406,7 +407,7 @@ TEST_F(Generators, CastlingRule) {
 TEST_F(Generators, KingMovesStandTwiceUntilTheEndgameFlag) {
     testing_support::SetUpFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     const std::vector<Move> before = Moves();
-    evalState.endgameReached = 1;
+    mainWorker.evalState.endgameReached = 1;
     const std::vector<Move> after = Moves();
     const char* kingMoves[] = {"e1d1", "e1d2", "e1e2", "e1f1", "e1f2", "e1g1", "e1c1"};
     for (const char* k : kingMoves) {
@@ -422,7 +423,7 @@ TEST_F(Generators, KingMovesStandTwiceUntilTheEndgameFlag) {
     // The initial position has no king move: 20 moves either way.
     testing_support::SetUpInitialPosition();
     EXPECT_EQ(Moves().size(), 20u);
-    evalState.endgameReached = 1;
+    mainWorker.evalState.endgameReached = 1;
     EXPECT_EQ(Moves().size(), 20u);
 
     // In double check, the king's moves twice and nothing else.
@@ -435,26 +436,26 @@ TEST_F(Generators, NoMoveLeavesTheListUntouched) {
     Move sentinel;
     Move* list = &sentinel;
     uint8_t n = 99;
-    const uint32_t calls = moveStats.generatorCalls;
-    const uint16_t lists = moveStats.moveListCount;
-    GenerateMoves(&list, &n);
+    const uint32_t calls = mainWorker.moveStats.generatorCalls;
+    const uint16_t lists = mainWorker.moveStats.moveListCount;
+    GenerateMoves(mainWorker, &list, &n);
     EXPECT_EQ(n, 0);
     EXPECT_EQ(list, &sentinel);
-    EXPECT_EQ(moveStats.moveListCount, lists);
-    EXPECT_EQ(moveStats.generatorCalls, calls + 1);
+    EXPECT_EQ(mainWorker.moveStats.moveListCount, lists);
+    EXPECT_EQ(mainWorker.moveStats.generatorCalls, calls + 1);
 }
 
 TEST_F(Generators, IsSquareAttackedThroughTheLiftedKing) {
     SetUpPosition("4k3/8/8/8/8/8/8/r3K3 w - - 0 1");
-    EXPECT_FALSE(IsSquareAttacked(Sq("f1"), kBlack));
-    pos.board[Sq("e1")] = 0;
-    EXPECT_TRUE(IsSquareAttacked(Sq("f1"), kBlack));
-    pos.board[Sq("e1")] = 65;
-    EXPECT_TRUE(IsSquareAttacked(Sq("d1"), kBlack));
-    EXPECT_FALSE(IsSquareAttacked(Sq("d2"), kBlack));
+    EXPECT_FALSE(IsSquareAttacked(mainWorker, Sq("f1"), kBlack));
+    mainWorker.pos.board[Sq("e1")] = 0;
+    EXPECT_TRUE(IsSquareAttacked(mainWorker, Sq("f1"), kBlack));
+    mainWorker.pos.board[Sq("e1")] = 65;
+    EXPECT_TRUE(IsSquareAttacked(mainWorker, Sq("d1"), kBlack));
+    EXPECT_FALSE(IsSquareAttacked(mainWorker, Sq("d2"), kBlack));
     // Kings, knights and pawns attack too.
-    EXPECT_TRUE(IsSquareAttacked(Sq("d7"), kBlack));
-    EXPECT_TRUE(IsSquareAttacked(Sq("d2"), kWhite));
+    EXPECT_TRUE(IsSquareAttacked(mainWorker, Sq("d7"), kBlack));
+    EXPECT_TRUE(IsSquareAttacked(mainWorker, Sq("d2"), kWhite));
 }
 
 TEST_F(Generators, CaptureGeneratorCases) {
@@ -482,7 +483,7 @@ TEST_F(Generators, CaptureGeneratorCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         testing_support::SetUpFen(c.fen);
-        evalState.endgameReached = c.endgame;
+        mainWorker.evalState.endgameReached = c.endgame;
         const std::vector<Move> captures = Captures();
         EXPECT_EQ(InOrder(captures), c.moves);
     }
@@ -490,11 +491,11 @@ TEST_F(Generators, CaptureGeneratorCases) {
 
 TEST_F(Generators, CaptureGeneratorLeavesTheListUntouchedWhenEmpty) {
     SetUpPosition("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
-    HasLegalMove();
+    HasLegalMove(mainWorker);
     Move sentinel;
     Move* list = &sentinel;
     uint8_t n = 7;
-    GenerateCaptures(&list, &n);
+    GenerateCaptures(mainWorker, &list, &n);
     EXPECT_EQ(n, 0);
     EXPECT_EQ(list, &sentinel);
 }
@@ -503,7 +504,7 @@ TEST_F(Generators, CaptureGeneratorLeavesTheListUntouchedWhenEmpty) {
 // the analysis of a quiet position, a position in check gets its evasions, not its captures.
 TEST_F(Generators, CaptureGeneratorAnalysesAnotherPositionAfresh) {
     SetUpPosition("4k3/8/8/8/8/8/3PP3/3QK3 w - - 0 1");
-    HasLegalMove();
+    HasLegalMove(mainWorker);
     SetUpPosition("4k3/8/8/8/1b6/8/2P5/4K3 w - - 0 1");
     const std::string evasions = InOrder(Collect(GenerateCaptures));
     EXPECT_NE(evasions.find("c2c3"), std::string::npos) << evasions;
@@ -562,10 +563,10 @@ TEST_F(Generators, HasLegalMoveCases) {
             SCOPED_TRACE(std::string(c.title) + ": " + fen);
             SetUpPosition(fen.c_str());
             uint8_t board[kBoardCells];
-            memcpy(board, pos.board, sizeof board);
-            EXPECT_EQ(HasLegalMove(), c.expected);
-            EXPECT_EQ(chk.checkCount, c.checkCount);
-            EXPECT_EQ(memcmp(board, pos.board, sizeof board), 0) << "board changed";
+            memcpy(board, mainWorker.pos.board, sizeof board);
+            EXPECT_EQ(HasLegalMove(mainWorker), c.expected);
+            EXPECT_EQ(mainWorker.chk.checkCount, c.checkCount);
+            EXPECT_EQ(memcmp(board, mainWorker.pos.board, sizeof board), 0) << "board changed";
             EXPECT_EQ(Moves().empty(), !c.expected);
         }
     }
@@ -586,17 +587,17 @@ TEST_F(Generators, HasLegalMoveCases) {
 // answered as a double check is, by the king's moves (the legal sets are python-chess's).
 TEST_F(Generators, MoreThanTwoCheckers) {
     SetUpPosition("k3r3/8/8/8/r3K3/8/8/1b6 w - - 0 1");
-    chk.pinDirection[0] = 1234;
-    chk.pinDirection[1] = -4321;
-    FindChecksAndPins();
-    EXPECT_EQ(chk.checkCount, 3);
-    EXPECT_EQ(chk.checkers[0].square, Sq("e8"));
-    EXPECT_EQ(chk.checkers[0].direction, 16);
-    EXPECT_EQ(chk.checkers[1].square, Sq("b1"));
-    EXPECT_EQ(chk.checkers[1].direction, -17);
+    mainWorker.chk.pinDirection[0] = 1234;
+    mainWorker.chk.pinDirection[1] = -4321;
+    FindChecksAndPins(mainWorker);
+    EXPECT_EQ(mainWorker.chk.checkCount, 3);
+    EXPECT_EQ(mainWorker.chk.checkers[0].square, Sq("e8"));
+    EXPECT_EQ(mainWorker.chk.checkers[0].direction, 16);
+    EXPECT_EQ(mainWorker.chk.checkers[1].square, Sq("b1"));
+    EXPECT_EQ(mainWorker.chk.checkers[1].direction, -17);
     // Nothing written past the two entries.
-    EXPECT_EQ(chk.pinDirection[0], 1234);
-    EXPECT_EQ(chk.pinDirection[1], -4321);
+    EXPECT_EQ(mainWorker.chk.pinDirection[0], 1234);
+    EXPECT_EQ(mainWorker.chk.pinDirection[1], -4321);
 
     const struct {
         const char* fen;
@@ -615,8 +616,8 @@ TEST_F(Generators, MoreThanTwoCheckers) {
         std::set<std::string> listed;
         for (const Move& m : Moves()) listed.insert(Name(m));
         EXPECT_EQ(listed, c.legal);
-        EXPECT_EQ(HasLegalMove(), !c.legal.empty());
-        EXPECT_GE(chk.checkCount, 3);
+        EXPECT_EQ(HasLegalMove(mainWorker), !c.legal.empty());
+        EXPECT_GE(mainWorker.chk.checkCount, 3);
         std::set<std::string> captures;
         for (const Move& m : Collect(GenerateCaptures)) captures.insert(Name(m));
         EXPECT_EQ(captures, c.legal);  // in check the capture generator lists every evasion
@@ -636,7 +637,7 @@ TEST_F(Generators, PositionWithMoreThan200Moves) {
         << "a move is listed twice";
     for (const Move& m : moves) {
         EXPECT_TRUE(IsPlayingSquare(m.from) && IsPlayingSquare(m.to)) << Name(m);
-        EXPECT_EQ((pos.board[m.from] & 1), kWhite) << Name(m);
+        EXPECT_EQ((mainWorker.pos.board[m.from] & 1), kWhite) << Name(m);
     }
     // Before the flag the king's moves come twice: still within the list.
     testing_support::SetUpFen(fen);
@@ -656,13 +657,13 @@ void VisitTree(int depth, const std::function<void()>& visit) {
     if (depth == 0) return;
     Move* list = nullptr;
     uint8_t n = 0;
-    GenerateMoves(&list, &n);
+    GenerateMoves(mainWorker, &list, &n);
     for (int i = 0; i < n; ++i) {
-        MakeMove(list[i]);
+        MakeMove(mainWorker, list[i]);
         VisitTree(depth - 1, visit);
-        UnmakeMove();
+        UnmakeMove(mainWorker);
     }
-    if (n) FreeMoveList(list);
+    if (n) FreeMoveList(mainWorker, list);
 }
 }  // namespace
 
@@ -684,19 +685,19 @@ TEST_F(Generators, CaptureGeneratorAgreesWithTheFullGenerator) {
         SetUpPosition(fen);
         VisitTree(2, [&] {
             ++positions;
-            evalState.endgameReached = 1;
+            mainWorker.evalState.endgameReached = 1;
             const std::vector<Move> all = Moves();
             const std::vector<Move> captures = Captures();
             std::vector<Move> expected;
-            FindChecksAndPins();
-            const bool check = chk.checkCount > 0;
+            FindChecksAndPins(mainWorker);
+            const bool check = mainWorker.chk.checkCount > 0;
             for (const Move& m : all)
                 if (check || (m.kind & (Capture | Promotion))) expected.push_back(m);
             inCheck += check;
             withCaptures += !captures.empty();
             EXPECT_EQ(Sorted(captures), Sorted(expected))
-                << fen << " after " << hist.ply << " plies";
-            evalState.endgameReached = 0;
+                << fen << " after " << mainWorker.hist.ply << " plies";
+            mainWorker.evalState.endgameReached = 0;
             const std::vector<Move> before = Captures();
             for (const Move& m : expected)
                 EXPECT_NE(Find(before, Name(m).c_str()), nullptr) << Name(m);

@@ -16,6 +16,7 @@
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 namespace {
 
@@ -75,18 +76,18 @@ TEST_P(PerftTest, CountsMatchPublishedValues) {
         if (expected > kLeafBudget) break;
         testing_support::SetUpFen(p.fen);
         // Perft counts each legal move once: the endgame form lists king moves a single time.
-        evalState.endgameReached = 1;
-        EXPECT_EQ(Perft(depth, false), expected) << p.fen << " depth " << depth;
-        EXPECT_EQ(moveStats.moveListCount, 0) << "a move list was not released";
-        EXPECT_STREQ(PositionProblem(), "") << "position changed by the walk";
+        mainWorker.evalState.endgameReached = 1;
+        EXPECT_EQ(Perft(mainWorker, depth, false), expected) << p.fen << " depth " << depth;
+        EXPECT_EQ(mainWorker.moveStats.moveListCount, 0) << "a move list was not released";
+        EXPECT_STREQ(PositionProblem(mainWorker), "") << "position changed by the walk";
         ++checked;
     }
     EXPECT_GE(checked, 3) << "too few depths within the leaf budget";
     // Bulk counting at the last ply gives the same totals.
     testing_support::SetUpFen(p.fen);
-    evalState.endgameReached = 1;
-    EXPECT_EQ(Perft(2, true), p.counts[1].second);
-    evalState.endgameReached = 0;
+    mainWorker.evalState.endgameReached = 1;
+    EXPECT_EQ(Perft(mainWorker, 2, true), p.counts[1].second);
+    mainWorker.evalState.endgameReached = 0;
 }
 
 // Counting without a list must give the list's size at every node, and the legal-move test
@@ -94,19 +95,19 @@ TEST_P(PerftTest, CountsMatchPublishedValues) {
 int CountMismatches(int depth) {
     Move* list = nullptr;
     uint8_t n = 0;
-    GenerateMoves(&list, &n);
-    int wrong = CountLegalMoves() == n ? 0 : 1;
-    if (wrong) ADD_FAILURE() << "counted " << CountLegalMoves() << ", listed " << int{n};
-    if (HasLegalMove() != (n > 0)) {
-        ADD_FAILURE() << "the legal-move test says " << HasLegalMove() << ", listed " << int{n};
+    GenerateMoves(mainWorker, &list, &n);
+    int wrong = CountLegalMoves(mainWorker) == n ? 0 : 1;
+    if (wrong) ADD_FAILURE() << "counted " << CountLegalMoves(mainWorker) << ", listed " << int{n};
+    if (HasLegalMove(mainWorker) != (n > 0)) {
+        ADD_FAILURE() << "the legal-move test says " << HasLegalMove(mainWorker) << ", listed " << int{n};
         ++wrong;
     }
     for (int i = 0; i < n && depth > 1 && wrong == 0; ++i) {
-        MakeMove(list[i]);
+        MakeMove(mainWorker, list[i]);
         wrong += CountMismatches(depth - 1);
-        UnmakeMove();
+        UnmakeMove(mainWorker);
     }
-    if (n) FreeMoveList(list);
+    if (n) FreeMoveList(mainWorker, list);
     return wrong;
 }
 
@@ -129,12 +130,12 @@ TEST(BulkCount, CountAndLegalMoveTestAgreeWithTheListThroughoutTheTree) {
     for (const std::string& fen : fens) {
         for (int endgame = 0; endgame <= 1; ++endgame) {
             testing_support::SetUpFen(fen);
-            evalState.endgameReached = endgame;
+            mainWorker.evalState.endgameReached = endgame;
             EXPECT_EQ(CountMismatches(4), 0) << fen << " endgame flag " << endgame;
         }
         if (HasFailure()) break;
     }
-    evalState.endgameReached = 0;
+    mainWorker.evalState.endgameReached = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Standard, PerftTest, ::testing::ValuesIn(Positions()),

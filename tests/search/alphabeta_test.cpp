@@ -10,6 +10,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 using testing_support::CaptureOutput;
 using testing_support::FindMove;
@@ -20,11 +21,11 @@ using testing_support::SetUpInitialPosition;
 namespace {
 
 void Play(std::initializer_list<const char*> moves) {
-    for (const char* m : moves) MakeMove(FindMove(m));
+    for (const char* m : moves) MakeMove(mainWorker, FindMove(m));
 }
 
 void Store(int depth, int flag, int value, const Move& m) {
-    StoreTransTable(hist.hashKeys[hist.ply], depth, flag, value, m, 1, hist.ply, search.startPly);
+    StoreTransTable(mainWorker, mainWorker.hist.hashKeys[mainWorker.hist.ply], depth, flag, value, m, 1, mainWorker.hist.ply, mainWorker.search.startPly);
 }
 
 // Walks the white king through 50 different squares while the black king steps between h8
@@ -45,7 +46,7 @@ void KingWalk(int plies) {
             move = path[static_cast<size_t>(n)] + path[static_cast<size_t>(n) + 1];
         else
             move = n % 2 == 0 ? "h8g8" : "g8h8";
-        MakeMove(FindMove(move));
+        MakeMove(mainWorker, FindMove(move));
     }
 }
 
@@ -53,7 +54,7 @@ struct Counters {
     uint32_t nodes, leaves, calls;
 };
 Counters Now() {
-    return {search.nodeCount, search.leafNodes, moveStats.generatorCalls};
+    return {mainWorker.search.nodeCount, mainWorker.search.leafNodes, mainWorker.moveStats.generatorCalls};
 }
 
 }  // namespace
@@ -63,18 +64,18 @@ TEST(AlphaBetaDraws, RepeatedPositionScoresZeroAndSetsTheFlagOnlyWithTheSetting)
         SetUpInitialPosition();
         Play({"g1f3", "g8f6", "f3g1", "f6g8"});  // back to the position of ply 0
         settings.useThreeFoldRep = setting;
-        search.threeFoldSeen = search.fiftyMoveSeen = 0;
-        PathMove* slot = NewPathMove();
+        mainWorker.search.threeFoldSeen = mainWorker.search.fiftyMoveSeen = 0;
+        PathMove* slot = NewPathMove(mainWorker);
         PathMove* const before = slot;
         const Counters c = Now();
-        EXPECT_EQ(AlphaBeta(3, -16000, 16000, &slot), 0) << setting;
-        EXPECT_EQ(search.threeFoldSeen, setting);
-        EXPECT_EQ(search.fiftyMoveSeen, 0);
-        EXPECT_EQ(search.nodeCount, c.nodes + 1);
-        EXPECT_EQ(search.leafNodes, c.leaves + 1);
-        EXPECT_EQ(moveStats.generatorCalls, c.calls);
+        EXPECT_EQ(AlphaBeta(mainWorker, 3, -16000, 16000, &slot), 0) << setting;
+        EXPECT_EQ(mainWorker.search.threeFoldSeen, setting);
+        EXPECT_EQ(mainWorker.search.fiftyMoveSeen, 0);
+        EXPECT_EQ(mainWorker.search.nodeCount, c.nodes + 1);
+        EXPECT_EQ(mainWorker.search.leafNodes, c.leaves + 1);
+        EXPECT_EQ(mainWorker.moveStats.generatorCalls, c.calls);
         EXPECT_EQ(slot, before);  // the slot is left as it was
-        FreePath(slot);
+        FreePath(mainWorker, slot);
     }
 }
 
@@ -82,31 +83,31 @@ TEST(AlphaBetaDraws, NodeThatIsNoDrawClearsBothFlags) {
     SetUpInitialPosition();
     Play({"e2e4"});  // nothing below can repeat a position from before the pawn move
     settings.useThreeFoldRep = settings.useFiftyMoveRule = 1;
-    search.threeFoldSeen = search.fiftyMoveSeen = 1;
+    mainWorker.search.threeFoldSeen = mainWorker.search.fiftyMoveSeen = 1;
     PathMove* slot = nullptr;
-    const uint32_t calls = moveStats.generatorCalls;
-    AlphaBeta(1, -16000, 16000, &slot);
-    EXPECT_GT(moveStats.generatorCalls, calls);
+    const uint32_t calls = mainWorker.moveStats.generatorCalls;
+    AlphaBeta(mainWorker, 1, -16000, 16000, &slot);
+    EXPECT_GT(mainWorker.moveStats.generatorCalls, calls);
     // The flags describe the last node entered; none of the nodes below is a draw either.
-    EXPECT_EQ(search.threeFoldSeen, 0);
-    EXPECT_EQ(search.fiftyMoveSeen, 0);
-    FreePath(slot);
+    EXPECT_EQ(mainWorker.search.threeFoldSeen, 0);
+    EXPECT_EQ(mainWorker.search.fiftyMoveSeen, 0);
+    FreePath(mainWorker, slot);
 }
 
 TEST(AlphaBetaDraws, HundredReversiblePliesAreADrawNinetyNineAreNot) {
     for (int setting : {0, 1}) {
         KingWalk(100);
         settings.useFiftyMoveRule = setting;
-        search.threeFoldSeen = search.fiftyMoveSeen = 0;
-        ASSERT_EQ(hist.ply, 100);
-        ASSERT_EQ(hist.lastIrreversiblePly[hist.ply], 0);
+        mainWorker.search.threeFoldSeen = mainWorker.search.fiftyMoveSeen = 0;
+        ASSERT_EQ(mainWorker.hist.ply, 100);
+        ASSERT_EQ(mainWorker.hist.lastIrreversiblePly[mainWorker.hist.ply], 0);
         PathMove* slot = nullptr;
         const Counters c = Now();
-        EXPECT_EQ(AlphaBeta(2, -16000, 16000, &slot), 0);
-        EXPECT_EQ(search.fiftyMoveSeen, setting);
-        EXPECT_EQ(search.threeFoldSeen, 0);
-        EXPECT_EQ(search.nodeCount, c.nodes + 1);
-        EXPECT_EQ(moveStats.generatorCalls, c.calls);
+        EXPECT_EQ(AlphaBeta(mainWorker, 2, -16000, 16000, &slot), 0);
+        EXPECT_EQ(mainWorker.search.fiftyMoveSeen, setting);
+        EXPECT_EQ(mainWorker.search.threeFoldSeen, 0);
+        EXPECT_EQ(mainWorker.search.nodeCount, c.nodes + 1);
+        EXPECT_EQ(mainWorker.moveStats.generatorCalls, c.calls);
         EXPECT_EQ(slot, nullptr);
     }
 
@@ -114,11 +115,11 @@ TEST(AlphaBetaDraws, HundredReversiblePliesAreADrawNinetyNineAreNot) {
     settings.useFiftyMoveRule = 1;
     PathMove* slot = nullptr;
     const Counters c = Now();
-    AlphaBeta(1, -16000, 16000, &slot);
-    EXPECT_GT(moveStats.generatorCalls, c.calls);  // searched normally
-    EXPECT_GT(search.interiorNodes, 0u);
+    AlphaBeta(mainWorker, 1, -16000, 16000, &slot);
+    EXPECT_GT(mainWorker.moveStats.generatorCalls, c.calls);  // searched normally
+    EXPECT_GT(mainWorker.search.interiorNodes, 0u);
     EXPECT_NE(slot, nullptr);
-    FreePath(slot);
+    FreePath(mainWorker, slot);
 }
 
 TEST(AlphaBetaTable, DeeperExactEntryAnswersWithoutGenerating) {
@@ -126,20 +127,20 @@ TEST(AlphaBetaTable, DeeperExactEntryAnswersWithoutGenerating) {
     Play({"e2e4", "e7e5"});
     const Move stored = FindMove("g1f3");
     Store(5, 1, 123, stored);
-    PathMove* slot = NewPathMove();
-    slot->next = NewPathMove();
+    PathMove* slot = NewPathMove(mainWorker);
+    slot->next = NewPathMove(mainWorker);
     const Counters c = Now();
-    EXPECT_EQ(AlphaBeta(3, -16000, 16000, &slot), 123);
-    EXPECT_EQ(moveStats.generatorCalls, c.calls);
-    EXPECT_EQ(search.nodeCount, c.nodes + 1);
-    EXPECT_EQ(search.leafNodes, c.leaves + 1);
+    EXPECT_EQ(AlphaBeta(mainWorker, 3, -16000, 16000, &slot), 123);
+    EXPECT_EQ(mainWorker.moveStats.generatorCalls, c.calls);
+    EXPECT_EQ(mainWorker.search.nodeCount, c.nodes + 1);
+    EXPECT_EQ(mainWorker.search.leafNodes, c.leaves + 1);
     // The slot holds one node with the stored move.
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(NodeText(slot), "Ng1-f3 ");
     EXPECT_TRUE(SameMove(slot->move, stored));
     EXPECT_EQ(slot->next, nullptr);
-    FreePath(slot);
-    EXPECT_EQ(moveStats.pathMoveCount, 0);
+    FreePath(mainWorker, slot);
+    EXPECT_EQ(mainWorker.moveStats.pathMoveCount, 0);
 }
 
 TEST(AlphaBetaTable, ShallowerEntryOrSwitchedOffValuesDoNotAnswer) {
@@ -147,12 +148,12 @@ TEST(AlphaBetaTable, ShallowerEntryOrSwitchedOffValuesDoNotAnswer) {
         SetUpInitialPosition();
         Play({"e2e4", "e7e5"});
         Store(variant == 0 ? 2 : 5, 1, 123, FindMove("g1f3"));
-        if (variant == 1) tt.ttValue = 0;
+        if (variant == 1) mainWorker.tt.ttValue = 0;
         PathMove* slot = nullptr;
-        const uint32_t calls = moveStats.generatorCalls;
-        AlphaBeta(3, -16000, 16000, &slot);
-        EXPECT_GT(moveStats.generatorCalls, calls) << variant;
-        FreePath(slot);
+        const uint32_t calls = mainWorker.moveStats.generatorCalls;
+        AlphaBeta(mainWorker, 3, -16000, 16000, &slot);
+        EXPECT_GT(mainWorker.moveStats.generatorCalls, calls) << variant;
+        FreePath(mainWorker, slot);
     }
 }
 
@@ -172,17 +173,17 @@ TEST(AlphaBetaTable, BoundsNarrowTheWindowAndCutWhenItCloses) {
         Play({"e2e4", "e7e5"});
         Store(5, c.flag, c.value, FindMove("g1f3"));
         PathMove* slot = nullptr;
-        const uint32_t calls = moveStats.generatorCalls;
-        const int score = AlphaBeta(3, c.alpha, c.beta, &slot);
+        const uint32_t calls = mainWorker.moveStats.generatorCalls;
+        const int score = AlphaBeta(mainWorker, 3, c.alpha, c.beta, &slot);
         if (c.cut) {
             EXPECT_EQ(score, c.value) << c.what;
-            EXPECT_EQ(moveStats.generatorCalls, calls) << c.what;
+            EXPECT_EQ(mainWorker.moveStats.generatorCalls, calls) << c.what;
             ASSERT_NE(slot, nullptr) << c.what;
             EXPECT_EQ(NodeText(slot), "Ng1-f3 ") << c.what;
         } else {
-            EXPECT_GT(moveStats.generatorCalls, calls) << c.what;
+            EXPECT_GT(mainWorker.moveStats.generatorCalls, calls) << c.what;
         }
-        FreePath(slot);
+        FreePath(mainWorker, slot);
     }
 }
 
@@ -194,62 +195,62 @@ TEST(AlphaBetaTable, ImplausibleStoredMoveIsReportedAndIgnored) {
     bad.to = MakeSquare(5, 4);
     Store(5, 1, 123, bad);
     PathMove* slot = nullptr;
-    tt.ttIllegalMoves = 0;
+    mainWorker.tt.ttIllegalMoves = 0;
     // The search reports the move; the console's reporter writes the diagnostics.
-    search.limits.reporter = ConsoleReporter(false, false);
-    const uint32_t calls = moveStats.generatorCalls;
+    mainWorker.search.limits.reporter = ConsoleReporter(false, false);
+    const uint32_t calls = mainWorker.moveStats.generatorCalls;
     int score = 0;
-    const std::string out = CaptureOutput([&] { score = AlphaBeta(1, -16000, 16000, &slot); });
-    search.limits.reporter = SearchReporter{};
+    const std::string out = CaptureOutput([&] { score = AlphaBeta(mainWorker, 1, -16000, 16000, &slot); });
+    mainWorker.search.limits.reporter = SearchReporter{};
     // The text of a move from an empty square carries the filler letter of the empty code.
     // Marked as comments, so that xboard does not take them for a refusal of its move.
     EXPECT_EQ(out, "# Illegal move: #e3-e4 \n# Error (Illegal move): #e3-e4 \n");
-    EXPECT_EQ(tt.ttIllegalMoves, 1u);
-    EXPECT_GT(moveStats.generatorCalls, calls);
-    FreePath(slot);
+    EXPECT_EQ(mainWorker.tt.ttIllegalMoves, 1u);
+    EXPECT_GT(mainWorker.moveStats.generatorCalls, calls);
+    FreePath(mainWorker, slot);
     // The entry counts for nothing: the score is the one the search finds without it.
     SetUpInitialPosition();
     Play({"e2e4", "e7e5"});
     slot = nullptr;
-    const int plain = AlphaBeta(1, -16000, 16000, &slot);
+    const int plain = AlphaBeta(mainWorker, 1, -16000, 16000, &slot);
     EXPECT_EQ(score, plain);
-    FreePath(slot);
+    FreePath(mainWorker, slot);
 }
 
 TEST(AlphaBetaLines, QuiescencePartOfALineIsMarked) {
     // White pawn e4 takes the black queen on d5, and the c6 pawn takes back.
     SetUpFen("4k3/8/2p5/3q4/4P3/8/8/4K3 w - - 0 1");
-    PrepareEvalTables();
+    PrepareEvalTables(mainWorker);
     PathMove* slot = nullptr;
-    AlphaBeta(0, -16000, 16000, &slot);
+    AlphaBeta(mainWorker, 0, -16000, 16000, &slot);
     ASSERT_NE(slot, nullptr);
     // '.' in front, the text moved right and cut to 7 characters.
     EXPECT_EQ(NodeText(slot), ". e4-d5");
 
     // One ply deeper the same line is followed first: its mark is taken off again, and what the
     // quiescence search adds below it is marked.
-    AlphaBeta(1, -16000, 16000, &slot);
+    AlphaBeta(mainWorker, 1, -16000, 16000, &slot);
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(NodeText(slot), " e4-d5 ");
     ASSERT_NE(slot->next, nullptr) << "black's answer comes from the quiescence search";
     EXPECT_EQ(NodeText(slot->next)[0], '.') << NodeText(slot->next);
-    FreePath(slot);
-    EXPECT_EQ(moveStats.pathMoveCount, 0);
-    EXPECT_EQ(moveStats.moveListCount, 0);
+    FreePath(mainWorker, slot);
+    EXPECT_EQ(mainWorker.moveStats.pathMoveCount, 0);
+    EXPECT_EQ(mainWorker.moveStats.moveListCount, 0);
 }
 
 TEST(AlphaBetaLines, MateInOneTwoPliesBelowTheRoot) {
     // Back-rank mate for white; the node sits two plies below a root at ply 0.
     SetUpFen("6k1/1p3ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
-    PrepareEvalTables();
-    MakeMove(FindMove("h2h3"));
-    MakeMove(FindMove("b7b6"));
-    search.startPly = 0;
+    PrepareEvalTables(mainWorker);
+    MakeMove(mainWorker, FindMove("h2h3"));
+    MakeMove(mainWorker, FindMove("b7b6"));
+    mainWorker.search.startPly = 0;
     PathMove* slot = nullptr;
-    EXPECT_EQ(AlphaBeta(1, -16000, 16000, &slot), 10000 - 3);
+    EXPECT_EQ(AlphaBeta(mainWorker, 1, -16000, 16000, &slot), 10000 - 3);
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(NodeText(slot), "Ra1-a8 ");
-    FreePath(slot);
+    FreePath(mainWorker, slot);
 }
 
 namespace {
@@ -258,47 +259,47 @@ namespace {
 // quiescence search with a full window at the horizon), its mate and stalemate scores and its
 // draw rules: no windows, no ordering, no table, no line from an earlier iteration.
 int Minimax(int depth, int rootPly) {
-    const int ply = hist.ply;
-    if (ReversiblePlies(ply) >= 100) return 0;
-    for (int i = ply - 2; i >= hist.lastIrreversiblePly[ply]; i -= 2)
-        if (SameKey(hist.hashKeys[i], hist.hashKeys[ply])) return 0;
+    const int ply = mainWorker.hist.ply;
+    if (ReversiblePlies(mainWorker.hist, ply) >= 100) return 0;
+    for (int i = ply - 2; i >= mainWorker.hist.lastIrreversiblePly[ply]; i -= 2)
+        if (SameKey(mainWorker.hist.hashKeys[i], mainWorker.hist.hashKeys[ply])) return 0;
     if (depth <= 0) {
-        search.quiesceRootPly = ply;
+        mainWorker.search.quiesceRootPly = ply;
         PathMove* line = nullptr;
-        const int score = Quiesce(-kInfinity, kInfinity, &line, NotProbed());
-        FreePath(line);
+        const int score = Quiesce(mainWorker, -kInfinity, kInfinity, &line, NotProbed());
+        FreePath(mainWorker, line);
         return score;
     }
     Move* list = nullptr;
     uint8_t n = 0;
-    GenerateMoves(&list, &n);
+    GenerateMoves(mainWorker, &list, &n);
     if (n == 0) {
-        const int side = pos.sideToMove;
-        return IsSquareAttacked(pos.kingSquare[side], 1 - side) ? (ply - rootPly) - kMateScore : 0;
+        const int side = mainWorker.pos.sideToMove;
+        return IsSquareAttacked(mainWorker, mainWorker.pos.kingSquare[side], 1 - side) ? (ply - rootPly) - kMateScore : 0;
     }
     int best = -kInfinity;
     for (int i = 0; i < n; ++i) {
-        MakeMove(list[i]);
+        MakeMove(mainWorker, list[i]);
         const int v = -Minimax(depth - 1, rootPly);
-        UnmakeMove();
+        UnmakeMove(mainWorker);
         if (v > best) best = v;
     }
-    FreeMoveList(list);
+    FreeMoveList(mainWorker, list);
     return best;
 }
 
 // The search's state for a tree search from the current position, as a root search makes it,
 // with the table off.
 void PrepareTreeSearch() {
-    tt.transpo = 0;
-    tt.ttValue = 0;
-    tt.ttMove = 0;
-    search.startPly = hist.ply;
-    search.rootPly = hist.ply;
-    search.aborted = 0;
-    search.pollCountdown = 0;
-    ClearHistoryTable();
-    PrepareEvalTables();
+    mainWorker.tt.transpo = 0;
+    mainWorker.tt.ttValue = 0;
+    mainWorker.tt.ttMove = 0;
+    mainWorker.search.startPly = mainWorker.hist.ply;
+    mainWorker.search.rootPly = mainWorker.hist.ply;
+    mainWorker.search.aborted = 0;
+    mainWorker.search.pollCountdown = 0;
+    ClearHistoryTable(mainWorker);
+    PrepareEvalTables(mainWorker);
 }
 
 // Quiescence lines stop four plies below the horizon (in both searches alike) while it lives,
@@ -332,12 +333,12 @@ TEST(AlphaBetaOracle, FullWindowScoreEqualsMinimax) {
             SCOPED_TRACE(std::string(fen) + " depth " + std::to_string(depth));
             SetUpFen(fen);
             PrepareTreeSearch();
-            const int expected = Minimax(depth, hist.ply);
+            const int expected = Minimax(depth, mainWorker.hist.ply);
             PathMove* line = nullptr;
-            const int got = AlphaBeta(depth, -kInfinity, kInfinity, &line);
-            FreePath(line);
+            const int got = AlphaBeta(mainWorker, depth, -kInfinity, kInfinity, &line);
+            FreePath(mainWorker, line);
             EXPECT_EQ(got, expected) << fen << " depth " << depth;
-            EXPECT_EQ(PositionProblem(), std::string());
+            EXPECT_EQ(PositionProblem(mainWorker), std::string());
         }
     }
 }
@@ -350,13 +351,13 @@ TEST(AlphaBetaOracle, NullWindowsTellOnWhichSideTheScoreLies) {
         const int depth = 2;
         SetUpFen(fen);
         PrepareTreeSearch();
-        const int exact = Minimax(depth, hist.ply);
+        const int exact = Minimax(depth, mainWorker.hist.ply);
         for (int v : {exact - 50, exact - 1, exact, exact + 1, exact + 50}) {
             SetUpFen(fen);
             PrepareTreeSearch();
             PathMove* line = nullptr;
-            const int got = AlphaBeta(depth, v - 1, v, &line);
-            FreePath(line);
+            const int got = AlphaBeta(mainWorker, depth, v - 1, v, &line);
+            FreePath(mainWorker, line);
             if (exact >= v) {
                 EXPECT_GE(got, v) << fen << " v " << v;
                 EXPECT_LE(got, exact) << fen << " v " << v;
@@ -398,7 +399,7 @@ TEST(AlphaBetaOracle, GamePositionsAgreeWithMinimaxInFullAndAspirationWindows) {
             SCOPED_TRACE(fen + " depth " + std::to_string(depth));
             SetUpFen(fen);
             PrepareTreeSearch();
-            const int exact = Minimax(depth, hist.ply);
+            const int exact = Minimax(depth, mainWorker.hist.ply);
             struct Window {
                 int alpha, beta;
             } windows[] = {{-kInfinity, kInfinity},
@@ -409,8 +410,8 @@ TEST(AlphaBetaOracle, GamePositionsAgreeWithMinimaxInFullAndAspirationWindows) {
                 SetUpFen(fen);
                 PrepareTreeSearch();
                 PathMove* line = nullptr;
-                const int got = AlphaBeta(depth, win.alpha, win.beta, &line);
-                FreePath(line);
+                const int got = AlphaBeta(mainWorker, depth, win.alpha, win.beta, &line);
+                FreePath(mainWorker, line);
                 if (exact <= win.alpha) {
                     EXPECT_LE(got, win.alpha);
                     EXPECT_GE(got, exact);
@@ -434,10 +435,10 @@ TEST(AlphaBetaOracle, EndingsAgreeWithMinimaxAtDepthFour) {
         SCOPED_TRACE(fen);
         SetUpFen(fen);
         PrepareTreeSearch();
-        const int expected = Minimax(4, hist.ply);
+        const int expected = Minimax(4, mainWorker.hist.ply);
         PathMove* line = nullptr;
-        const int got = AlphaBeta(4, -kInfinity, kInfinity, &line);
-        FreePath(line);
+        const int got = AlphaBeta(mainWorker, 4, -kInfinity, kInfinity, &line);
+        FreePath(mainWorker, line);
         EXPECT_EQ(got, expected);
     }
 }

@@ -8,6 +8,7 @@
 
 #include "search/search.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ constexpr PieceCode kWhiteQueen = kQueen | 1, kWhiteRook = kRook | 1, kWhiteKnig
 std::vector<Move> SelectionOrder(std::vector<Move> list) {
     std::vector<Move> out;
     MovePicker picker;
-    StartPicking(picker, list.data(), static_cast<int>(list.size()));
+    StartPicking(mainWorker, picker, list.data(), static_cast<int>(list.size()));
     Move m;
-    while (NextMove(picker, &m)) out.push_back(m);
+    while (NextMove(mainWorker, picker, &m)) out.push_back(m);
     return out;
 }
 
@@ -69,7 +70,7 @@ std::vector<Move> BishopMoves(const std::vector<Ranked>& ranked) {
     std::vector<Move> list;
     for (const Ranked& r : ranked) {
         list.push_back(M("d2", r.to));
-        historyTable[kWhite][Sq("d2")][Sq(r.to)] = r.history;
+        mainWorker.historyTable[kWhite][Sq("d2")][Sq(r.to)] = r.history;
     }
     return list;
 }
@@ -84,9 +85,9 @@ class Ordering : public ::testing::Test {
    protected:
     void SetUp() override {
         testing_support::SetUpFen(kOrderingFen);
-        ClearHistoryTable();
+        ClearHistoryTable(mainWorker);
     }
-    void TearDown() override { ClearHistoryTable(); }
+    void TearDown() override { ClearHistoryTable(mainWorker); }
 };
 
 }  // namespace
@@ -126,23 +127,23 @@ TEST_F(Ordering, CompareMovesRules) {
         {"same mover, same history: tie", nullptr, M("d2", "e3"), M("d2", "c3"), 0},
     };
     for (const Case& c : cases) {
-        hist.lastMoveTo = c.lastTo ? Sq(c.lastTo) : 0;
-        EXPECT_EQ(Sign(CompareMoves(c.a, c.b)), c.expected) << c.what;
-        EXPECT_EQ(Sign(CompareMoves(c.b, c.a)), -c.expected) << c.what << " (swapped)";
+        mainWorker.hist.lastMoveTo = c.lastTo ? Sq(c.lastTo) : 0;
+        EXPECT_EQ(Sign(CompareMoves(mainWorker, c.a, c.b)), c.expected) << c.what;
+        EXPECT_EQ(Sign(CompareMoves(mainWorker, c.b, c.a)), -c.expected) << c.what << " (swapped)";
     }
 }
 
 TEST_F(Ordering, HistoryOfTheSideToMoveBreaksTheLastTie) {
     const Move e3 = M("d2", "e3"), c3 = M("d2", "c3");
-    historyTable[kWhite][Sq("d2")][Sq("c3")] = 5;
-    historyTable[kWhite][Sq("d2")][Sq("e3")] = 3;
-    historyTable[kBlack][Sq("d2")][Sq("e3")] = 60000;  // the other colour's table is not read
-    EXPECT_LT(CompareMoves(e3, c3), 0);
-    EXPECT_GT(CompareMoves(c3, e3), 0);
+    mainWorker.historyTable[kWhite][Sq("d2")][Sq("c3")] = 5;
+    mainWorker.historyTable[kWhite][Sq("d2")][Sq("e3")] = 3;
+    mainWorker.historyTable[kBlack][Sq("d2")][Sq("e3")] = 60000;  // the other colour's table is not read
+    EXPECT_LT(CompareMoves(mainWorker, e3, c3), 0);
+    EXPECT_GT(CompareMoves(mainWorker, c3, e3), 0);
     // History never outranks the earlier rules: a bishop move with a huge counter still comes
     // after a pawn move without one.
-    historyTable[kWhite][Sq("d2")][Sq("e3")] = 65535;
-    EXPECT_LT(CompareMoves(e3, M("c4", "c5")), 0);
+    mainWorker.historyTable[kWhite][Sq("d2")][Sq("e3")] = 65535;
+    EXPECT_LT(CompareMoves(mainWorker, e3, M("c4", "c5")), 0);
 }
 
 TEST_F(Ordering, SiftMoveHeapTieRules) {
@@ -167,7 +168,7 @@ TEST_F(Ordering, SiftMoveHeapTieRules) {
     };
     for (const Case& c : cases) {
         std::vector<Move> list = BishopMoves(c.list);
-        SiftMoveHeap(list.data(), 0, static_cast<int>(list.size()) - 1);
+        SiftMoveHeap(mainWorker, list.data(), 0, static_cast<int>(list.size()) - 1);
         EXPECT_EQ(Targets(list), c.expected) << c.what;
     }
 }
@@ -190,7 +191,7 @@ TEST_F(Ordering, SiftRootHeapIsTheReverseWithTheSameTieRules) {
     };
     for (const Case& c : cases) {
         std::vector<Move> list = BishopMoves(c.list);
-        SiftRootHeap(list.data(), 0, static_cast<int>(list.size()) - 1);
+        SiftRootHeap(mainWorker, list.data(), 0, static_cast<int>(list.size()) - 1);
         EXPECT_EQ(Targets(list), c.expected) << c.what;
     }
 }
@@ -198,11 +199,11 @@ TEST_F(Ordering, SiftRootHeapIsTheReverseWithTheSameTieRules) {
 TEST_F(Ordering, BuildMoveHeapLeavesIndexZeroAndShortLists) {
     // Three moves: nothing is sifted, even out of order.
     std::vector<Move> three = BishopMoves({{"e3", 1}, {"c3", 2}, {"f4", 3}});
-    BuildMoveHeap(three.data(), 3);
+    BuildMoveHeap(mainWorker, three.data(), 3);
     EXPECT_EQ(Targets(three), (std::vector<std::string>{"e3", "c3", "f4"}));
     // Five moves: index 1 is sifted (its child 3 rises), index 0 is left as it is.
     std::vector<Move> five = BishopMoves({{"e3", 0}, {"c3", 1}, {"f4", 2}, {"c1", 9}, {"e1", 3}});
-    BuildMoveHeap(five.data(), 5);
+    BuildMoveHeap(mainWorker, five.data(), 5);
     EXPECT_EQ(Targets(five), (std::vector<std::string>{"e3", "c1", "f4", "c3", "e1"}));
 }
 
@@ -222,7 +223,7 @@ TEST_F(Ordering, SelectionLoopYieldsTheMovesInPreferenceOrder) {
         M("d1", "c2"),                  // quiet queen
         M("e1", "f1"),                  // quiet king
     };
-    hist.lastMoveTo = Sq("e3");
+    mainWorker.hist.lastMoveTo = Sq("e3");
     std::vector<Move> list = ranked;
     for (int round = 0; round < 6; ++round) {
         std::rotate(list.begin(), list.begin() + 5, list.end());
@@ -270,15 +271,15 @@ TEST_F(Ordering, KeyedSelectionHandsOutTheHeapsOrder) {
         M("e1", "f2"),  // king moves, tied
         M("a1", "b1"),  // quiet rook
     };
-    historyTable[kWhite][Sq("d2")][Sq("e3")] = 7;
-    historyTable[kWhite][Sq("d2")][Sq("c3")] = 7;
-    historyTable[kWhite][Sq("d2")][Sq("f4")] = 300;
-    historyTable[kWhite][Sq("a1")][Sq("b1")] = 65535;
-    hist.lastMoveTo = Sq("d5");
+    mainWorker.historyTable[kWhite][Sq("d2")][Sq("e3")] = 7;
+    mainWorker.historyTable[kWhite][Sq("d2")][Sq("c3")] = 7;
+    mainWorker.historyTable[kWhite][Sq("d2")][Sq("f4")] = 300;
+    mainWorker.historyTable[kWhite][Sq("a1")][Sq("b1")] = 65535;
+    mainWorker.hist.lastMoveTo = Sq("d5");
     auto keyedOrder = [](const std::vector<Move>& list) {
         std::vector<Move> out;
         KeyedPicker picker;
-        StartKeyedPicking(picker, list.data(), static_cast<int>(list.size()));
+        StartKeyedPicking(mainWorker, picker, list.data(), static_cast<int>(list.size()));
         for (;;) {
             Move peeked, m;
             const bool hasNext = PeekKeyedMove(picker, &peeked);
@@ -310,15 +311,15 @@ TEST_F(Ordering, KeyedSelectionHandsOutTheHeapsOrder) {
 TEST_F(Ordering, SortRootMovesSmallLists) {
     // One move: unchanged.
     std::vector<Move> one = BishopMoves({{"e3", 0}});
-    SortRootMoves(one.data(), 1);
+    SortRootMoves(mainWorker, one.data(), 1);
     EXPECT_EQ(Targets(one), (std::vector<std::string>{"e3"}));
     // Ties: each step swaps the top with the last entry, so the list turns left by one.
     std::vector<Move> two = BishopMoves({{"e3", 0}, {"c3", 0}});
-    SortRootMoves(two.data(), 2);
+    SortRootMoves(mainWorker, two.data(), 2);
     EXPECT_EQ(Targets(two), (std::vector<std::string>{"c3", "e3"}));
     std::vector<Move> six =
         BishopMoves({{"e3", 0}, {"c3", 0}, {"f4", 0}, {"c1", 0}, {"e1", 0}, {"b4", 0}});
-    SortRootMoves(six.data(), 6);
+    SortRootMoves(mainWorker, six.data(), 6);
     EXPECT_EQ(Targets(six), (std::vector<std::string>{"c3", "f4", "c1", "e1", "b4", "e3"}));
     // Distinct preferences: fully sorted, best first.
     std::vector<Move> mixed = {M("e1", "f1"),
@@ -331,20 +332,20 @@ TEST_F(Ordering, SortRootMovesSmallLists) {
                                M("d2", "e3"),
                                M("c4", "d5", kBlackRook),
                                M("e4", "c3")};
-    SortRootMoves(mixed.data(), static_cast<int>(mixed.size()));
+    SortRootMoves(mainWorker, mixed.data(), static_cast<int>(mixed.size()));
     EXPECT_EQ(Names(mixed), (std::vector<std::string>{"b7b8q", "b7b8r", "e4g5", "c4d5", "e4f6",
                                                       "c4c5", "e4c3", "d2e3", "d1c2", "e1f1"}));
 }
 
 TEST(OrderingInitialPosition, SortRootMovesOfTheTwentyOpeningMoves) {
     testing_support::SetUpInitialPosition();
-    ClearHistoryTable();
+    ClearHistoryTable(mainWorker);
     const char* const input[] = {"b1a3", "b1c3", "a2a3", "a2a4", "b2b3", "b2b4", "c2c3",
                                  "c2c4", "d2d3", "d2d4", "e2e3", "e2e4", "f2f3", "f2f4",
                                  "g2g3", "g2g4", "h2h3", "h2h4", "g1f3", "g1h3"};
     std::vector<Move> list;
     for (const char* name : input) list.push_back(M(name, name + 2));
-    SortRootMoves(list.data(), static_cast<int>(list.size()));
+    SortRootMoves(mainWorker, list.data(), static_cast<int>(list.size()));
     // Pawn moves (the least valuable mover) before knight moves; within each group the heap's
     // tie rules decide, traced by hand from the sort's steps.
     const std::vector<std::string> expected = {
@@ -364,16 +365,16 @@ TEST_F(Ordering, ListsOfUpTo255MovesAreOrderedThroughout) {
             m.to = static_cast<Square>(to);
             // A scrambled but distinct counter for every move.
             const uint16_t h = static_cast<uint16_t>((list.size() * 97) % 255 + 1);
-            historyTable[kWhite][from][to] = h;
+            mainWorker.historyTable[kWhite][from][to] = h;
             list.push_back(m);
             counter.push_back(h);
         }
     }
     ASSERT_EQ(list.size(), 255u);
-    hist.lastMoveTo = 0;
+    mainWorker.hist.lastMoveTo = 0;
     auto descending = [](const std::vector<Move>& l) {
         std::vector<uint16_t> v;
-        for (const Move& m : l) v.push_back(historyTable[kWhite][m.from][m.to]);
+        for (const Move& m : l) v.push_back(mainWorker.historyTable[kWhite][m.from][m.to]);
         return v;
     };
     std::vector<uint16_t> sorted = counter;
@@ -381,6 +382,6 @@ TEST_F(Ordering, ListsOfUpTo255MovesAreOrderedThroughout) {
 
     EXPECT_EQ(descending(SelectionOrder(list)), sorted);
     std::vector<Move> root = list;
-    SortRootMoves(root.data(), 255);
+    SortRootMoves(mainWorker, root.data(), 255);
     EXPECT_EQ(descending(root), sorted);
 }

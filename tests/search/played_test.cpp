@@ -14,6 +14,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 using testing_support::SetUpFen;
 
@@ -52,34 +53,34 @@ TEST(CapturesOnlyQuiescence, ListIsTheLegalCapturesOrEveryEvasionOnce) {
     };
     for (const Case& c : cases) {
         SetUpFen(c.fen);
-        evalState.endgameReached = 0;  // the second listing of the king's moves happens
-        const int side = pos.sideToMove;
-        const bool inCheck = IsSquareAttacked(pos.kingSquare[side], 1 - side);
+        mainWorker.evalState.endgameReached = 0;  // the second listing of the king's moves happens
+        const int side = mainWorker.pos.sideToMove;
+        const bool inCheck = IsSquareAttacked(mainWorker, mainWorker.pos.kingSquare[side], 1 - side);
         ASSERT_EQ(inCheck, !c.kingQuietMovesListed) << c.what;
 
         // The oracle: the full legal list, of which a quiet position keeps the captures and
         // promotions and a position in check keeps everything.
         Move* full = nullptr;
         uint8_t nFull = 0;
-        GenerateMoves(&full, &nFull);
+        GenerateMoves(mainWorker, &full, &nFull);
         std::vector<std::string> expected;
         for (int i = 0; i < nFull; ++i)
             if (inCheck || (full[i].kind & (Capture | Promotion)))
                 expected.push_back(Text(full[i]));
-        if (nFull != 0) FreeMoveList(full);
+        if (nFull != 0) FreeMoveList(mainWorker, full);
 
         Move* list = nullptr;
         uint8_t n = 0;
-        GenerateCaptures(&list, &n);
+        GenerateCaptures(mainWorker, &list, &n);
         int quietKing = 0;
         for (int i = 0; i < n; ++i)
-            if (list[i].from == pos.kingSquare[side] && !(list[i].kind & Capture)) ++quietKing;
+            if (list[i].from == mainWorker.pos.kingSquare[side] && !(list[i].kind & Capture)) ++quietKing;
         if (c.kingQuietMovesListed) {
             EXPECT_GT(quietKing, 0) << c.what;
         }
-        const int kept = n ? KeepCapturesOnly(list, n) : 0;
+        const int kept = n ? KeepCapturesOnly(mainWorker, list, n) : 0;
         std::vector<std::string> got = Texts(list, kept);
-        if (n != 0) FreeMoveList(list);
+        if (n != 0) FreeMoveList(mainWorker, list);
 
         // The full list of a side in check names the king's moves twice before the endgame too,
         // so the oracle is the set of its moves; the kept list has each of them once.
@@ -91,23 +92,23 @@ TEST(CapturesOnlyQuiescence, ListIsTheLegalCapturesOrEveryEvasionOnce) {
 }
 
 TEST(KillerMoves, RecordKeepsTheTwoNewestDistinctMoves) {
-    ClearKillerMoves();
+    ClearKillerMoves(mainWorker);
     Move a, b, c;
     a.from = 12, a.to = 28;
     b.from = 7, b.to = 22;
     c.from = 2, c.to = 19;
-    RecordKiller(3, a);
-    RecordKiller(3, a);  // a repeat changes nothing: b would otherwise push a out below
-    RecordKiller(3, b);
-    EXPECT_TRUE(SameMove(killerMoves[3][0], b));
-    EXPECT_TRUE(SameMove(killerMoves[3][1], a));
-    RecordKiller(3, c);
-    EXPECT_TRUE(SameMove(killerMoves[3][0], c));
-    EXPECT_TRUE(SameMove(killerMoves[3][1], b));
-    EXPECT_EQ(killerMoves[2][0].from, 0);  // other plies are untouched
-    RecordKiller(kKillerPlies, a);         // beyond the table: ignored
-    RecordKiller(-1, a);
-    EXPECT_EQ(killerMoves[0][0].from, 0);
+    RecordKiller(mainWorker, 3, a);
+    RecordKiller(mainWorker, 3, a);  // a repeat changes nothing: b would otherwise push a out below
+    RecordKiller(mainWorker, 3, b);
+    EXPECT_TRUE(SameMove(mainWorker.killerMoves[3][0], b));
+    EXPECT_TRUE(SameMove(mainWorker.killerMoves[3][1], a));
+    RecordKiller(mainWorker, 3, c);
+    EXPECT_TRUE(SameMove(mainWorker.killerMoves[3][0], c));
+    EXPECT_TRUE(SameMove(mainWorker.killerMoves[3][1], b));
+    EXPECT_EQ(mainWorker.killerMoves[2][0].from, 0);  // other plies are untouched
+    RecordKiller(mainWorker, kKillerPlies, a);         // beyond the table: ignored
+    RecordKiller(mainWorker, -1, a);
+    EXPECT_EQ(mainWorker.killerMoves[0][0].from, 0);
 }
 
 TEST(StaticExchange, TableOfExchangesWithKnownOutcomes) {
@@ -148,12 +149,12 @@ TEST(StaticExchange, TableOfExchangesWithKnownOutcomes) {
     };
     for (const Case& c : cases) {
         SetUpFen(c.fen);
-        PrepareEvalTables();
-        const uint16_t* v = evalState.pieceValue;
+        PrepareEvalTables(mainWorker);
+        const uint16_t* v = mainWorker.evalState.pieceValue;
         const int expected = c.p * v[PieceOf(kPawn, kWhite)] + c.n * v[PieceOf(kKnight, kWhite)] +
                              c.b * v[PieceOf(kBishop, kWhite)] + c.r * v[PieceOf(kRook, kWhite)] +
                              c.q * v[PieceOf(kQueen, kWhite)];
-        EXPECT_EQ(StaticExchange(testing_support::FindMove(c.move), evalState.pieceValue), expected)
+        EXPECT_EQ(StaticExchange(mainWorker, testing_support::FindMove(c.move), mainWorker.evalState.pieceValue), expected)
             << c.what;
     }
 }
@@ -190,49 +191,49 @@ TEST(LogReductions, ReductionByLogarithmsLessForKillersAndOpenWindows) {
 }
 
 TEST(HistoryOrder, CutOffsRaiseAndEarlierQuietMovesLowerWithinTheLimit) {
-    ClearQuietHistory();
+    ClearQuietHistory(mainWorker);
     Move cut, other, third;
     cut.from = 35, cut.to = 55;
     other.from = 36, other.to = 56;
     third.from = 37, third.to = 57;
     const Move tried[] = {other, third, cut};
-    UpdateQuietHistory(kWhite, cut, tried, 3, 4);
-    EXPECT_EQ(quietHistory[kWhite][35][55], 16);
-    EXPECT_EQ(quietHistory[kWhite][36][56], -16);
-    EXPECT_EQ(quietHistory[kWhite][37][57], -16);
-    EXPECT_EQ(quietHistory[kBlack][35][55], 0);  // the other colour's scores are apart
+    UpdateQuietHistory(mainWorker, kWhite, cut, tried, 3, 4);
+    EXPECT_EQ(mainWorker.quietHistory[kWhite][35][55], 16);
+    EXPECT_EQ(mainWorker.quietHistory[kWhite][36][56], -16);
+    EXPECT_EQ(mainWorker.quietHistory[kWhite][37][57], -16);
+    EXPECT_EQ(mainWorker.quietHistory[kBlack][35][55], 0);  // the other colour's scores are apart
     // Drawn back as it grows: 16 + 100 - 16 * 100 / 16384 (0 in integers) = 116, and so on;
     // however often it cuts off, it stays within the limit.
-    UpdateQuietHistory(kWhite, cut, tried, 0, 10);
-    EXPECT_EQ(quietHistory[kWhite][35][55], 116);
-    for (int i = 0; i < 2000; ++i) UpdateQuietHistory(kWhite, cut, tried, 2, 40);
-    EXPECT_LE(quietHistory[kWhite][35][55], kHistoryLimit);
-    EXPECT_GT(quietHistory[kWhite][35][55], kHistoryLimit / 2);
-    EXPECT_GE(quietHistory[kWhite][36][56], -kHistoryLimit);
-    EXPECT_LT(quietHistory[kWhite][36][56], -kHistoryLimit / 2);
-    AgeQuietHistory();
-    EXPECT_LE(quietHistory[kWhite][35][55], kHistoryLimit / 2);
-    ClearQuietHistory();
-    EXPECT_EQ(quietHistory[kWhite][35][55], 0);
+    UpdateQuietHistory(mainWorker, kWhite, cut, tried, 0, 10);
+    EXPECT_EQ(mainWorker.quietHistory[kWhite][35][55], 116);
+    for (int i = 0; i < 2000; ++i) UpdateQuietHistory(mainWorker, kWhite, cut, tried, 2, 40);
+    EXPECT_LE(mainWorker.quietHistory[kWhite][35][55], kHistoryLimit);
+    EXPECT_GT(mainWorker.quietHistory[kWhite][35][55], kHistoryLimit / 2);
+    EXPECT_GE(mainWorker.quietHistory[kWhite][36][56], -kHistoryLimit);
+    EXPECT_LT(mainWorker.quietHistory[kWhite][36][56], -kHistoryLimit / 2);
+    AgeQuietHistory(mainWorker);
+    EXPECT_LE(mainWorker.quietHistory[kWhite][35][55], kHistoryLimit / 2);
+    ClearQuietHistory(mainWorker);
+    EXPECT_EQ(mainWorker.quietHistory[kWhite][35][55], 0);
 }
 
 TEST(HistoryOrder, CapturesFirstThenQuietMovesByScoreThenLosingCaptures) {
     // White's Qxd4 loses the queen for a pawn and a knight; Nxd4 trades knights.
     SetUpFen("r1bqkbnr/pppp1ppp/2n5/8/3pP3/5N2/PPP2PPP/RNBQKB1R w KQkq - 0 4");
-    FullPieceValues(search.pieceValue);  // the played search's scale, as its root sets it
+    FullPieceValues(mainWorker, mainWorker.search.pieceValue);  // the played search's scale, as its root sets it
     for (const bool exchange : {false, true}) {
-        ClearQuietHistory();
+        ClearQuietHistory(mainWorker);
         Move* list = nullptr;
         uint8_t n = 0;
-        GenerateMoves(&list, &n);
+        GenerateMoves(mainWorker, &list, &n);
         ASSERT_GT(n, 10);
         // Scores by the move's place in the list, some negative, all different.
         for (int i = 0; i < n; ++i)
-            quietHistory[pos.sideToMove][list[i].from][list[i].to] =
+            mainWorker.quietHistory[mainWorker.pos.sideToMove][list[i].from][list[i].to] =
                 static_cast<int16_t>((i * 37) % 23 * 50 - 500 + i);
-        quietHistoryUsed = true;
+        mainWorker.quietHistoryUsed = true;
         KeyedPicker picker;
-        StartHistoryKeyed(picker, list, n, exchange);
+        StartHistoryKeyed(mainWorker, picker, list, n, exchange);
         std::vector<std::string> got;
         Move m;
         while (NextKeyed(picker, &m)) got.push_back(Text(m));
@@ -245,7 +246,7 @@ TEST(HistoryOrder, CapturesFirstThenQuietMovesByScoreThenLosingCaptures) {
             const Move& x = list[i];
             if (!(x.kind & (Capture | Promotion)))
                 quiet.push_back(x);
-            else if (exchange && StaticExchange(x, search.pieceValue) < 0)
+            else if (exchange && StaticExchange(mainWorker, x, mainWorker.search.pieceValue) < 0)
                 losing.push_back(x);
             else
                 captures.push_back(x);
@@ -259,7 +260,7 @@ TEST(HistoryOrder, CapturesFirstThenQuietMovesByScoreThenLosingCaptures) {
         for (std::vector<Move>* part : {&captures, &quiet, &losing}) {
             if (part == &quiet) {
                 const auto score = [](const Move& q) {
-                    return quietHistory[pos.sideToMove][q.from][q.to];
+                    return mainWorker.quietHistory[mainWorker.pos.sideToMove][q.from][q.to];
                 };
                 std::stable_sort(quiet.begin(), quiet.end(),
                                  [&](const Move& a, const Move& b) { return score(a) > score(b); });
@@ -267,71 +268,71 @@ TEST(HistoryOrder, CapturesFirstThenQuietMovesByScoreThenLosingCaptures) {
                 continue;
             }
             KeyedPicker designed;
-            StartKeyedPicking(designed, part->data(), static_cast<int>(part->size()));
+            StartKeyedPicking(mainWorker, designed, part->data(), static_cast<int>(part->size()));
             while (NextKeyedMove(designed, &m)) expected.push_back(Text(m));
         }
         EXPECT_EQ(got, expected) << "exchange " << exchange;
-        FreeMoveList(list);
+        FreeMoveList(mainWorker, list);
     }
-    ClearQuietHistory();
+    ClearQuietHistory(mainWorker);
 }
 
 TEST(ContinuationHistory, CutOffsScoreTheReplyUnderThePreviousMovesPieceAndSquare) {
     SetUpFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    ClearQuietHistory();
-    EXPECT_EQ(PreviousContSlot(), -1);  // no move in the record yet
-    MakeMove(testing_support::FindMove("f1c4"));
+    ClearQuietHistory(mainWorker);
+    EXPECT_EQ(PreviousContSlot(mainWorker), -1);  // no move in the record yet
+    MakeMove(mainWorker, testing_support::FindMove("f1c4"));
     // The bishop (kind 3) on c4 (bit 26).
-    const int prev = PreviousContSlot();
+    const int prev = PreviousContSlot(mainWorker);
     ASSERT_EQ(prev, 2 * 64 + 26);
     const Move cut = testing_support::FindMove("g8f6"), other = testing_support::FindMove("f8c5"),
                third = testing_support::FindMove("d7d6");
     const Move tried[] = {other, third, cut};
-    UpdateContinuationHistory(kBlack, prev, cut, tried, 3, 4);
-    const int16_t* row = contHistory[kBlack][prev];
+    UpdateContinuationHistory(mainWorker, kBlack, prev, cut, tried, 3, 4);
+    const int16_t* row = mainWorker.contHistory[kBlack][prev];
     EXPECT_EQ(row[ContSlot(kKnight, cut.to)], 16);  // knight (kind 2) to f6
     EXPECT_EQ(row[(2 - 1) * 64 + 45], 16);
     EXPECT_EQ(row[ContSlot(kBishop, other.to)], -16);
     EXPECT_EQ(row[ContSlot(kPawn, third.to)], -16);
-    EXPECT_EQ(contHistory[kWhite][prev][ContSlot(kKnight, cut.to)], 0);  // the other colour's
-    UpdateContinuationHistory(kBlack, -1, cut, tried, 3, 4);             // no previous move
+    EXPECT_EQ(mainWorker.contHistory[kWhite][prev][ContSlot(kKnight, cut.to)], 0);  // the other colour's
+    UpdateContinuationHistory(mainWorker, kBlack, -1, cut, tried, 3, 4);             // no previous move
     EXPECT_EQ(row[ContSlot(kKnight, cut.to)], 16);
-    MakeNullMove();
-    EXPECT_EQ(PreviousContSlot(), -1);  // after a pass
-    UnmakeNullMove();
-    ClearQuietHistory();
+    MakeNullMove(mainWorker);
+    EXPECT_EQ(PreviousContSlot(mainWorker), -1);  // after a pass
+    UnmakeNullMove(mainWorker);
+    ClearQuietHistory(mainWorker);
     EXPECT_EQ(row[ContSlot(kKnight, cut.to)], 0);
 }
 
 TEST(ContinuationHistory, QuietMovesByTheSumOfBothScores) {
     SetUpFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    MakeMove(testing_support::FindMove("f1c4"));
-    ClearQuietHistory();
+    MakeMove(mainWorker, testing_support::FindMove("f1c4"));
+    ClearQuietHistory(mainWorker);
     Move* list = nullptr;
     uint8_t n = 0;
-    GenerateMoves(&list, &n);
+    GenerateMoves(mainWorker, &list, &n);
     ASSERT_GT(n, 20);
-    const int side = pos.sideToMove;
-    int16_t* row = contHistory[side][PreviousContSlot()];
+    const int side = mainWorker.pos.sideToMove;
+    int16_t* row = mainWorker.contHistory[side][PreviousContSlot(mainWorker)];
     // Two unrelated score patterns whose sum orders differently from either.
     for (int i = 0; i < n; ++i) {
-        quietHistory[side][list[i].from][list[i].to] = static_cast<int16_t>((i * 37) % 23 * 40);
-        row[ContSlot(pos.board[list[i].from], list[i].to)] =
+        mainWorker.quietHistory[side][list[i].from][list[i].to] = static_cast<int16_t>((i * 37) % 23 * 40);
+        row[ContSlot(mainWorker.pos.board[list[i].from], list[i].to)] =
             static_cast<int16_t>((i * 11) % 17 * 60 - 400 + i);
     }
-    quietHistoryUsed = true;
+    mainWorker.quietHistoryUsed = true;
     KeyedPicker picker;
-    StartHistoryKeyed(picker, list, n, false, row);
+    StartHistoryKeyed(mainWorker, picker, list, n, false, row);
     std::vector<int> got;
     Move m;
     while (NextKeyed(picker, &m))
         if (!(m.kind & (Capture | Promotion)))
-            got.push_back(quietHistory[side][m.from][m.to] +
-                          row[ContSlot(pos.board[m.from], m.to)]);
+            got.push_back(mainWorker.quietHistory[side][m.from][m.to] +
+                          row[ContSlot(mainWorker.pos.board[m.from], m.to)]);
     ASSERT_GT(got.size(), 20u);
     EXPECT_TRUE(std::is_sorted(got.rbegin(), got.rend()));
-    FreeMoveList(list);
-    ClearQuietHistory();
+    FreeMoveList(mainWorker, list);
+    ClearQuietHistory(mainWorker);
 }
 
 TEST(TimeExtension, BudgetFollowsTheBestMoveAndScoreWithinTheHardLimit) {
@@ -356,34 +357,34 @@ TEST(TimeExtension, BudgetFollowsTheBestMoveAndScoreWithinTheHardLimit) {
         {9, &b, -60, 2000},                      // changed and fell: 2.0, the hard limit
         {10, &b, -60, 1000},
     };
-    search = SearchState{};
-    search.hardLimitMs = 2000;
-    search.moveTimeMs = 1000;
+    mainWorker.search = SearchState{};
+    mainWorker.search.hardLimitMs = 2000;
+    mainWorker.search.moveTimeMs = 1000;
     BudgetState state;
     for (const Step& s : steps) {
-        AdjustBudget(state, s.depth, *s.best, s.score);
-        EXPECT_EQ(search.moveTimeMs, s.budget) << "depth " << s.depth;
+        AdjustBudget(mainWorker, state, s.depth, *s.best, s.score);
+        EXPECT_EQ(mainWorker.search.moveTimeMs, s.budget) << "depth " << s.depth;
     }
     // A budget the interface sets meanwhile is the new base.
-    search.moveTimeMs = 3000;
-    search.hardLimitMs = 10000;
-    AdjustBudget(state, 11, a, -60);
-    EXPECT_EQ(search.moveTimeMs, 4800);
+    mainWorker.search.moveTimeMs = 3000;
+    mainWorker.search.hardLimitMs = 10000;
+    AdjustBudget(mainWorker, state, 11, a, -60);
+    EXPECT_EQ(mainWorker.search.moveTimeMs, 4800);
     // No clock (no hard limit), an analysis, a helper thread or a fixed time per move (the hard
     // limit at the budget): the budget stays.
     for (int c = 0; c < 4; ++c) {
-        search = SearchState{};
-        search.moveTimeMs = 1000;
-        search.hardLimitMs = c == 0 ? 0 : c == 3 ? 1000 : 2000;
-        search.limits.analysis = c == 1;
-        search.helper = c == 2 ? 1 : 0;
+        mainWorker.search = SearchState{};
+        mainWorker.search.moveTimeMs = 1000;
+        mainWorker.search.hardLimitMs = c == 0 ? 0 : c == 3 ? 1000 : 2000;
+        mainWorker.search.limits.analysis = c == 1;
+        mainWorker.search.helper = c == 2 ? 1 : 0;
         BudgetState fresh;
         for (const Step& s : steps) {
-            AdjustBudget(fresh, s.depth, *s.best, s.score);
-            EXPECT_EQ(search.moveTimeMs, 1000) << "case " << c << " depth " << s.depth;
+            AdjustBudget(mainWorker, fresh, s.depth, *s.best, s.score);
+            EXPECT_EQ(mainWorker.search.moveTimeMs, 1000) << "case " << c << " depth " << s.depth;
         }
     }
-    search = SearchState{};
+    mainWorker.search = SearchState{};
 }
 
 namespace {
@@ -396,7 +397,7 @@ SearchResult ThinkToDepth(int depth, bool played) {
     limits.moveTimeMs = INT32_MAX;
     limits.post = false;
     SearchResult r;
-    testing_support::CaptureOutput([&] { Think(limits, &r); });
+    testing_support::CaptureOutput([&] { Think(mainWorker, limits, &r); });
     settings.playedEngine = 0;
     return r;
 }
@@ -430,7 +431,7 @@ TEST(PlayedSearch, FindsTheMatesOfTheEnginesOwnSearch) {
         EXPECT_EQ(r.score, own.score) << c.fen;
         // The move played mates as fast: after it the engine's own search sees the mate against.
         SetUpFen(c.fen);
-        MakeMove(r.move);
+        MakeMove(mainWorker, r.move);
         const SearchResult reply = ThinkToDepth(depth - 1, false);
         if (c.mateIn == 1) {
             EXPECT_EQ(reply.end, SearchEnd::NoLegalMove) << c.fen;
@@ -451,22 +452,22 @@ TEST(PlayedSearch, KillersCountersAndCacheHoldWhatTheSearchLeft) {
         SetUpFen(fen);
         ThinkToDepth(7, true);
         int killers = 0, counters = 0, filled = 0, moved = 0;
-        for (const auto& ply : killerMoves)
+        for (const auto& ply : mainWorker.killerMoves)
             for (const Move& k : ply)
                 if (k.from != 0) {
                     ++killers;
                     EXPECT_EQ(k.kind & (Capture | Promotion), 0) << fen;
                 }
-        for (const auto& from : counterMoves)
+        for (const auto& from : mainWorker.counterMoves)
             for (const Move& c : from)
                 if (c.from != 0) {
                     ++counters;
                     EXPECT_EQ(c.kind & (Capture | Promotion), 0) << fen;
                 }
-        for (const auto& side : quietHistory)
+        for (const auto& side : mainWorker.quietHistory)
             for (const auto& from : side)
                 for (int16_t h : from) moved += h != 0;
-        for (const EvalCacheEntry& e : evalCache) filled += e.filled;
+        for (const EvalCacheEntry& e : mainWorker.evalCache) filled += e.filled;
         EXPECT_GT(killers, 5) << fen;
         EXPECT_GT(counters, 10) << fen;
         EXPECT_GT(moved, 20) << fen;
@@ -474,10 +475,10 @@ TEST(PlayedSearch, KillersCountersAndCacheHoldWhatTheSearchLeft) {
     }
     // The cached score of the position is its full evaluation.
     SetUpFen(fens[0]);
-    ClearEvalCache();
-    const int full = EvaluateFull();
-    EXPECT_EQ(PlayedStaticScore(), full);
-    EXPECT_EQ(PlayedStaticScore(), full);  // from the cache
+    ClearEvalCache(mainWorker);
+    const int full = EvaluateFull(mainWorker);
+    EXPECT_EQ(PlayedStaticScore(mainWorker), full);
+    EXPECT_EQ(PlayedStaticScore(mainWorker), full);  // from the cache
 }
 
 TEST(PlayedSearch, TheSettingChoosesTheEngine) {

@@ -10,6 +10,7 @@
 #include "search/search.h"
 #include "settings/settings.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 using testing_support::CaptureOutput;
 using testing_support::SetUpFen;
@@ -96,7 +97,7 @@ SearchResult SearchWith(const char* fen, int depth, const SearchReporter& report
     limits.post = post;
     limits.reporter = reporter;
     SearchResult r;
-    const std::string out = CaptureOutput([&] { Think(limits, &r); });
+    const std::string out = CaptureOutput([&] { Think(mainWorker, limits, &r); });
     // Nothing but the blank line the evaluation's set-up writes.
     EXPECT_EQ(out.find_first_not_of('\n'), std::string::npos) << out;
     finalIsOurs = seen.finalResult == &r;
@@ -110,18 +111,18 @@ bool LegalLine(const std::vector<Move>& moves) {
     for (const Move& m : moves) {
         Move* list = nullptr;
         uint8_t n = 0;
-        GenerateMoves(&list, &n);
+        GenerateMoves(mainWorker, &list, &n);
         bool found = false;
         for (int i = 0; i < n && !found; ++i) found = SameMove(list[i], m);
-        if (n) FreeMoveList(list);
+        if (n) FreeMoveList(mainWorker, list);
         if (!found) {
             legal = false;
             break;
         }
-        MakeMove(m);
+        MakeMove(mainWorker, m);
         ++made;
     }
-    for (int i = 0; i < made; ++i) UnmakeMove();
+    for (int i = 0; i < made; ++i) UnmakeMove(mainWorker);
     return legal;
 }
 
@@ -300,7 +301,6 @@ TEST(SearchReports, ProgressOnlyForAReporterThatTakesItAtMostTwiceASecond) {
 }
 
 TEST(SearchReports, HelperThreadsReportNothing) {
-    if (!kSearchThreadsAvailable) GTEST_SKIP() << "this build searches on one thread";
     const SearchResult r =
         SearchWith(kMiddleGame, 6, Recorder(true, true), true, [] { settings.threads = 4; });
     settings.threads = 1;

@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 using testing_support::CaptureOutput;
 using testing_support::FindMove;
@@ -113,8 +114,8 @@ TEST(ThinkMates, FindsTheShortestMateAndStops) {
         const std::vector<int> iterations = Iterations(run.output);
         ASSERT_FALSE(iterations.empty()) << c.fen;
         EXPECT_EQ(iterations.back(), c.iteration) << c.fen << "\n" << run.output;
-        EXPECT_EQ(moveStats.pathMoveCount, 0) << c.fen;
-        EXPECT_EQ(moveStats.moveListCount, 0) << c.fen;
+        EXPECT_EQ(mainWorker.moveStats.pathMoveCount, 0) << c.fen;
+        EXPECT_EQ(mainWorker.moveStats.moveListCount, 0) << c.fen;
     }
 }
 
@@ -148,7 +149,7 @@ TEST(ThinkAnalysis, GoesOnAfterAMateAndMarksItInEditedPositions) {
         const SearchRun run = RunThink(3);
         EXPECT_EQ(Count(run.output, "stop searching"), 0) << run.output;
         EXPECT_EQ(Iterations(run.output), (std::vector<int>{1, 2, 3})) << run.output;
-        EXPECT_EQ(search.mateFound, 1);
+        EXPECT_EQ(mainWorker.search.mateFound, 1);
         EXPECT_EQ(Coordinates(run.move), "a1a8");
         // The remark follows the lines printed once the mate is known (from iteration 2 on).
         EXPECT_EQ(Count(run.output, " (--> Shortest mate found!)\n"), edited ? 2 : 0) << run.output;
@@ -172,7 +173,7 @@ TEST(ThinkLimits, NoTimeAnswersTheFirstOrderedMoveWithScoreZero) {
     EXPECT_EQ(Coordinates(run.move), "e4d5");
     EXPECT_EQ(run.score, 0);
     EXPECT_EQ(run.output, "\n");
-    EXPECT_EQ(search.nodeCount, 1u);  // only the root was counted
+    EXPECT_EQ(mainWorker.search.nodeCount, 1u);  // only the root was counted
 }
 
 TEST(ThinkLimits, DepthLimitZeroAndNegative) {
@@ -181,13 +182,13 @@ TEST(ThinkLimits, DepthLimitZeroAndNegative) {
     EXPECT_EQ(run.move.from, 0);
     EXPECT_EQ(run.score, 77);
     EXPECT_EQ(run.output, "\n");
-    EXPECT_EQ(moveStats.pathMoveCount, 0);
+    EXPECT_EQ(mainWorker.moveStats.pathMoveCount, 0);
 
     run = RunThink(-3, 77);
     EXPECT_EQ(Coordinates(run.move), "e4d5");
     EXPECT_EQ(run.score, 77);
     EXPECT_EQ(run.output, "\n");
-    EXPECT_EQ(moveStats.pathMoveCount, 0);
+    EXPECT_EQ(mainWorker.moveStats.pathMoveCount, 0);
 }
 
 TEST(ThinkRoot, NoLegalMoveAnnouncesByThePreviousScore) {
@@ -223,22 +224,22 @@ TEST(ThinkRoot, NoLegalMoveAnnouncesByThePreviousScore) {
                 SetUpInitialPosition();
                 timeman.budgetMs = 100000000;
                 for (const char* m : {"e2e4", "f7f6", "d2d4", "g7g5", "d1h5"})
-                    MakeMove(FindMove(m));
+                    MakeMove(mainWorker, FindMove(m));
                 break;
         }
         shell.shownScore = c.shownScore;
         settings.useResign = c.useResign;
-        search.gameOver = c.gameOverBefore;
-        roles.forceMode = 0;
-        roles.engineColour = 1;
+        mainWorker.search.gameOver = c.gameOverBefore;
+        mainWorker.roles.forceMode = 0;
+        mainWorker.roles.engineColour = 1;
         const SearchRun run = RunThink(4, 55);
         // The empty line of the table preparation comes first.
         EXPECT_EQ(run.output, std::string("\n") + c.expected) << c.position << " " << c.shownScore;
         EXPECT_EQ(run.move.from, 0);
         EXPECT_EQ(run.score, 55);
-        EXPECT_EQ(search.gameOver, 1);
-        EXPECT_EQ(roles.forceMode, 1);
-        EXPECT_EQ(roles.engineColour, 0);
+        EXPECT_EQ(mainWorker.search.gameOver, 1);
+        EXPECT_EQ(mainWorker.roles.forceMode, 1);
+        EXPECT_EQ(mainWorker.roles.engineColour, 0);
     }
 }
 
@@ -249,12 +250,12 @@ TEST(ThinkRoot, SameSearchTwiceWithTheFixedSeedCountsTheSameNodes) {
     PrepareSearch(fen);
     shell.postThinking = 0;
     first = RunThink(4);
-    firstNodes = search.nodeCount;
+    firstNodes = mainWorker.search.nodeCount;
     PrepareSearch(fen);
     shell.postThinking = 0;
     second = RunThink(4);
     EXPECT_GT(firstNodes, 1000u);
-    EXPECT_EQ(search.nodeCount, firstNodes);
+    EXPECT_EQ(mainWorker.search.nodeCount, firstNodes);
     EXPECT_TRUE(SameMove(first.move, second.move));
     EXPECT_EQ(first.score, second.score);
 }
@@ -265,7 +266,7 @@ TEST(ThinkRoot, RootMoveGetsHistoryForEachIteration) {
     shell.postThinking = 0;
     const SearchRun run = RunThink(1);
     ASSERT_EQ(Coordinates(run.move), "a1a8");
-    EXPECT_EQ(historyTable[kWhite][run.move.from][run.move.to], 2);
+    EXPECT_EQ(mainWorker.historyTable[kWhite][run.move.from][run.move.to], 2);
 }
 
 TEST(ThinkRoot, PositionWith218MovesIsSearched) {
@@ -273,8 +274,8 @@ TEST(ThinkRoot, PositionWith218MovesIsSearched) {
     shell.postThinking = 0;
     const SearchRun run = RunThink(1);
     EXPECT_NE(run.move.from, 0);
-    EXPECT_EQ(moveStats.pathMoveCount, 0);
-    EXPECT_EQ(moveStats.moveListCount, 0);
+    EXPECT_EQ(mainWorker.moveStats.pathMoveCount, 0);
+    EXPECT_EQ(mainWorker.moveStats.moveListCount, 0);
 }
 
 // ---- Thinking output ----
@@ -308,7 +309,7 @@ TEST(ThinkOutput, PrintPathColumnsAndWrapping) {
               "1       2       3       4       5       6       " + kWrap +
                   "7       8       9       10      11      12      " + kWrap + "13      " + kPad +
                   kPad + kPad + kPad + kPad);
-    EXPECT_EQ(moveStats.pathMoveCount, 0);
+    EXPECT_EQ(mainWorker.moveStats.pathMoveCount, 0);
 }
 
 TEST(ThinkOutput, ThinkingAndWhisperLines) {
@@ -342,10 +343,10 @@ void FakeClock(long* seconds, int* millis) {
 bool IsLegal(const Move& m) {
     Move* list = nullptr;
     uint8_t n = 0;
-    GenerateMoves(&list, &n);
+    GenerateMoves(mainWorker, &list, &n);
     bool found = false;
     for (int i = 0; i < n; ++i) found = found || SameMove(list[i], m);
-    if (n) FreeMoveList(list);
+    if (n) FreeMoveList(mainWorker, list);
     return found;
 }
 
@@ -357,21 +358,21 @@ TEST(ThinkInterrupt, HardLimitEndsASearchInsideItsFirstRootMove) {
     // The budget would allow a depth of 30, which takes hours; the clock is read once per 4096
     // nodes (and a few times per iteration), so 40 ms pass within some 160,000 nodes.
     PrepareSearch(kMiddleGame);
-    const int ply = hist.ply;
+    const int ply = mainWorker.hist.ply;
     fakeClockMs = 5000000;
     readClock = FakeClock;
     timeman.fixedMoveMs = 40;  // the hard limit of a fixed time per move
     const SearchRun run = RunThink(30, 0);
     readClock = ReadWallClock;
-    EXPECT_EQ(search.aborted, 1);
+    EXPECT_EQ(mainWorker.search.aborted, 1);
     EXPECT_EQ(shell.lastSearch.end, SearchEnd::Stopped);
-    EXPECT_LT(search.nodeCount, 200000u);
+    EXPECT_LT(mainWorker.search.nodeCount, 200000u);
     EXPECT_TRUE(IsLegal(run.move)) << run.output;
     // Unwound cleanly: every list and path released, the position as it was.
-    EXPECT_EQ(moveStats.moveListCount, 0);
-    EXPECT_EQ(moveStats.pathMoveCount, 0);
-    EXPECT_EQ(hist.ply, ply);
-    EXPECT_STREQ(PositionProblem(), "");
+    EXPECT_EQ(mainWorker.moveStats.moveListCount, 0);
+    EXPECT_EQ(mainWorker.moveStats.pathMoveCount, 0);
+    EXPECT_EQ(mainWorker.hist.ply, ply);
+    EXPECT_STREQ(PositionProblem(mainWorker), "");
     // The last thinking line belongs to an iteration that was completed or whose first root
     // move was; the interrupted one printed nothing.
     const std::vector<int> iterations = Iterations(run.output);
@@ -386,11 +387,11 @@ TEST(ThinkInterrupt, InputEndsTheSearchWithTheBestMoveSoFar) {
     interruptCheck = [] { return ++calls == 20; };
     const SearchRun run = RunThink(30, 0);
     EXPECT_EQ(calls, 20);
-    EXPECT_EQ(search.aborted, 1);
+    EXPECT_EQ(mainWorker.search.aborted, 1);
     EXPECT_TRUE(IsLegal(run.move));
-    EXPECT_EQ(moveStats.moveListCount, 0);
-    EXPECT_EQ(moveStats.pathMoveCount, 0);
-    EXPECT_STREQ(PositionProblem(), "");
+    EXPECT_EQ(mainWorker.moveStats.moveListCount, 0);
+    EXPECT_EQ(mainWorker.moveStats.pathMoveCount, 0);
+    EXPECT_STREQ(PositionProblem(mainWorker), "");
     // The answer is the first move of the last thinking line: the best root move so far.
     const size_t last = run.output.rfind("\n", run.output.size() - 2);
     ASSERT_NE(last, std::string::npos);
@@ -411,7 +412,7 @@ TEST(ThinkLimits, TheDeadlineIsReadAfterEveryRootMove) {
     const SearchRun run = RunThink(20, 0);
     readClock = ReadWallClock;
     EXPECT_EQ(Iterations(run.output), std::vector<int>{1});
-    EXPECT_LE(search.nodeCount, 3u) << "root, iteration and the first root move's leaf only";
+    EXPECT_LE(mainWorker.search.nodeCount, 3u) << "root, iteration and the first root move's leaf only";
     EXPECT_NE(run.move.from, 0);
 }
 
@@ -419,12 +420,12 @@ TEST(ThinkLimits, AGameOverSearchReturnsTheFirstMoveWithScoreZero) {
     // With gameOver set (as "?" once did, and a game's end does) the search looks at the first
     // root move of iteration 1 only, and the score it returns is 0 whatever that move scored.
     PrepareSearch("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");  // e4xd5 wins the queen
-    search.gameOver = 1;
+    mainWorker.search.gameOver = 1;
     const SearchRun run = RunThink(5, 77);
     EXPECT_EQ(Coordinates(run.move), "e4d5");
     EXPECT_EQ(run.score, 0);
     EXPECT_EQ(Iterations(run.output), std::vector<int>{1});
-    EXPECT_EQ(search.gameOver, 0);
+    EXPECT_EQ(mainWorker.search.gameOver, 0);
 }
 
 // The search as a routine with inputs and outputs: limits in, result out, no game result
@@ -473,7 +474,7 @@ TEST(ThinkResult, TellsWhatWasFoundAndWhyTheSearchEnded) {
         limits.previousScore = 55;
         limits.post = false;
         SearchResult r;
-        const std::string output = CaptureOutput([&] { Think(limits, &r); });
+        const std::string output = CaptureOutput([&] { Think(mainWorker, limits, &r); });
         EXPECT_EQ(r.end, c.end);
         if (c.resultDepth >= 0) {
             EXPECT_EQ(r.depth, c.resultDepth);

@@ -13,6 +13,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 #ifdef __linux__
 #include <dirent.h>
@@ -35,17 +36,17 @@ SearchLimits DepthLimits(int depth) {
 
 SearchResult Search(int depth) {
     SearchResult r;
-    CaptureOutput([&] { Think(DepthLimits(depth), &r); });
+    CaptureOutput([&] { Think(mainWorker, DepthLimits(depth), &r); });
     return r;
 }
 
 bool IsLegalHere(const Move& m) {
     Move* list = nullptr;
     uint8_t n = 0;
-    GenerateMoves(&list, &n);
+    GenerateMoves(mainWorker, &list, &n);
     bool legal = false;
     for (int i = 0; i < n; ++i) legal = legal || SameMove(list[i], m);
-    if (n > 0) FreeMoveList(list);
+    if (n > 0) FreeMoveList(mainWorker, list);
     return legal;
 }
 
@@ -76,7 +77,6 @@ bool NotingInterrupt() {
 }  // namespace
 
 TEST(ParallelSearch, OneThreadAfterAThreadedSearchAsBefore) {
-    if (!kSearchThreadsAvailable) GTEST_SKIP() << "this build searches on one thread";
     // The same one-thread search from the same fresh start before and after a four-thread one:
     // the helpers change nothing the main thread or the process keeps (keys, settings, move
     // storage, the table beyond its slots).
@@ -95,7 +95,6 @@ TEST(ParallelSearch, OneThreadAfterAThreadedSearchAsBefore) {
 }
 
 TEST(ParallelSearch, HelpersCountTheirNodesTouchNeitherClockNorInputAndAreGone) {
-    if (!kSearchThreadsAvailable) GTEST_SKIP() << "this build searches on one thread";
     SetUpFen(kMiddlegame);
     testThread = std::this_thread::get_id();
     foreignCalls = 0;
@@ -113,14 +112,13 @@ TEST(ParallelSearch, HelpersCountTheirNodesTouchNeitherClockNorInputAndAreGone) 
     EXPECT_EQ(ThreadsOfProcess(), threadsBefore);
 #endif
     // The result counts every thread's nodes; search.nodeCount is the main thread's alone.
-    EXPECT_GT(r.nodes, static_cast<uint64_t>(search.nodeCount));
+    EXPECT_GT(r.nodes, static_cast<uint64_t>(mainWorker.search.nodeCount));
     EXPECT_EQ(foreignCalls.load(), 0);
     EXPECT_TRUE(IsLegalHere(r.move));
     readClock = ReadWallClock;
 }
 
 TEST(ParallelSearch, ThreadedSearchesFindTheMates) {
-    if (!kSearchThreadsAvailable) GTEST_SKIP() << "this build searches on one thread";
     struct Case {
         const char* fen;
         const char* mate;  // the only mating first move

@@ -7,6 +7,7 @@
 #include "eval/eval.h"
 #include "shell/shell.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 using testing_support::CaptureOutput;
 
@@ -14,8 +15,8 @@ namespace {
 
 std::string KeyText() {
     char buf[40];
-    snprintf(buf, sizeof buf, "\t(%x,%x)\n", hist.hashKeys[hist.ply].indexWord,
-             hist.hashKeys[hist.ply].lockWord);
+    snprintf(buf, sizeof buf, "\t(%x,%x)\n", mainWorker.hist.hashKeys[mainWorker.hist.ply].indexWord,
+             mainWorker.hist.hashKeys[mainWorker.hist.ply].lockWord);
     return buf;
 }
 
@@ -41,11 +42,11 @@ TEST(BoardDisplay, InitialPosition) {
 
 TEST(BoardDisplay, AfterDoubleStepWithTableSums) {
     testing_support::SetUpInitialPosition();
-    CaptureOutput([] { PrepareEvalTables(); });
+    CaptureOutput([] { PrepareEvalTables(mainWorker); });
     // White 462, black 447 under the middle-game tables.
     EXPECT_EQ(CaptureOutput([] { PrintBoard(); }).substr(0, 33),
               "WTM\tWS WL BS BL 7020+462 7020+447");
-    MakeMove(testing_support::FindMove("e2e4"));
+    MakeMove(mainWorker, testing_support::FindMove("e2e4"));
     // The e4 pawn scores 18 / 12 + 54 - 24 = 31 instead of 43.
     const std::string expected =
         "BTM\te3\tWS WL BS BL 7020+450 7020+447" + KeyText() + kFrame +
@@ -68,8 +69,8 @@ TEST(BoardDisplay, StatusLineFields) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
         testing_support::SetUpFen(c.fen);
-        pos.tableSum[kWhite] = c.whiteSum;
-        pos.tableSum[kBlack] = c.blackSum;
+        mainWorker.pos.tableSum[kWhite] = c.whiteSum;
+        mainWorker.pos.tableSum[kBlack] = c.blackSum;
         const std::string out = CaptureOutput([] { PrintBoard(); });
         const std::string firstLine = out.substr(0, out.find('\n') + 1);
         EXPECT_EQ(firstLine, c.header + KeyText());

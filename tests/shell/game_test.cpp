@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 using testing_support::CaptureOutput;
 using testing_support::FindMove;
@@ -28,8 +29,8 @@ int Count(const std::string& text, const std::string& part) {
 
 // Gives the engine the side to move with a small depth limit and ample time.
 void EngineToMove(int depth = 2) {
-    roles.forceMode = 0;
-    roles.engineColour = pos.sideToMove;
+    mainWorker.roles.forceMode = 0;
+    mainWorker.roles.engineColour = mainWorker.pos.sideToMove;
     shell.maxDepth = static_cast<int8_t>(depth);
     timeman.budgetMs = 100000000;
     shell.postThinking = 0;
@@ -53,18 +54,18 @@ void LoadPosition(const char* fen) {
 }
 
 void Play(std::initializer_list<const char*> moves) {
-    for (const char* m : moves) MakeMove(FindMove(m));
+    for (const char* m : moves) MakeMove(mainWorker, FindMove(m));
 }
 
 // Plays the opponent's first legal move.
 void PlayAnyMove() {
     Move* list = nullptr;
     uint8_t n = 0;
-    GenerateMoves(&list, &n);
+    GenerateMoves(mainWorker, &list, &n);
     ASSERT_GT(n, 0);
     const Move m = list[0];
-    FreeMoveList(list);
-    MakeMove(m);
+    FreeMoveList(mainWorker, list);
+    MakeMove(mainWorker, m);
 }
 
 }  // namespace
@@ -81,7 +82,7 @@ TEST(EngineTurn, MateInOneIsPrintedAnnouncedAndNotPlayed) {
     for (const Case& c : cases) {
         SetUpFen(c.fen);
         EngineToMove(3);
-        const int ply = hist.ply;
+        const int ply = mainWorker.hist.ply;
         const Turn t = EngineTurn();
         EXPECT_TRUE(t.goOn);
         ASSERT_NE(t.output.find(c.moveLine), std::string::npos) << t.output;
@@ -91,9 +92,9 @@ TEST(EngineTurn, MateInOneIsPrintedAnnouncedAndNotPlayed) {
         EXPECT_EQ(t.output.substr(t.output.size() - tail.size()), tail) << t.output;
         EXPECT_LT(t.output.find(c.moveLine), t.output.find("+--------------------------+"))
             << t.output;
-        EXPECT_EQ(hist.ply, ply);  // the mating move is not made
-        EXPECT_EQ(roles.forceMode, 1);
-        EXPECT_EQ(roles.engineColour, 0);
+        EXPECT_EQ(mainWorker.hist.ply, ply);  // the mating move is not made
+        EXPECT_EQ(mainWorker.roles.forceMode, 1);
+        EXPECT_EQ(mainWorker.roles.engineColour, 0);
         EXPECT_EQ(shell.shownScore, 9999.0f);
     }
 }
@@ -106,7 +107,7 @@ TEST(EngineTurn, ScoreLineSignAndDecimals) {
     EXPECT_EQ(shell.searchScore, -9998);
     EXPECT_NE(t.output.find("move Ka8-b8 \n"), std::string::npos) << t.output;
     EXPECT_EQ(t.output.substr(t.output.size() - 26), "\nbest move score = -99.98\n") << t.output;
-    EXPECT_EQ(hist.ply, 1);  // an ordinary move is made
+    EXPECT_EQ(mainWorker.hist.ply, 1);  // an ordinary move is made
 
     // Every black move repeats an earlier position: the score is 0, printed without a sign.
     SetUpFen("k7/8/8/8/8/8/4K3/8 w - - 0 1");
@@ -154,7 +155,7 @@ TEST(EngineTurn, ResignsAfterThreeBadScoresInARow) {
         // Two bad scores, then a level position resets the count.
         Turn t = bad(1);
         EXPECT_TRUE(t.goOn);
-        MakeMove(FindMove(c.opponentMoves[0]));
+        MakeMove(mainWorker, FindMove(c.opponentMoves[0]));
         t = bad(2);
         EXPECT_NE(t.output.find("\nmove "), std::string::npos);
         LoadPosition(c.balanced);
@@ -167,19 +168,19 @@ TEST(EngineTurn, ResignsAfterThreeBadScoresInARow) {
         // Three in a row: the third prints the concede line and resigns without a move line.
         LoadPosition(c.lost);
         bad(1);
-        MakeMove(FindMove(c.opponentMoves[1]));
+        MakeMove(mainWorker, FindMove(c.opponentMoves[1]));
         bad(2);
-        MakeMove(FindMove(c.opponentMoves[2]));
-        const int ply = hist.ply;
+        MakeMove(mainWorker, FindMove(c.opponentMoves[2]));
+        const int ply = mainWorker.hist.ply;
         t = bad(3);
         EXPECT_FALSE(t.goOn);
         EXPECT_EQ(Count(t.output, "\nmove "), 0) << t.output;
         const std::string end = std::string(c.resignation) + "resign\ntellics say I resign\n";
         ASSERT_GE(t.output.size(), end.size());
         EXPECT_EQ(t.output.substr(t.output.size() - end.size()), end) << t.output;
-        EXPECT_EQ(hist.ply, ply);
-        EXPECT_EQ(roles.forceMode, 1);
-        EXPECT_EQ(roles.engineColour, 0);
+        EXPECT_EQ(mainWorker.hist.ply, ply);
+        EXPECT_EQ(mainWorker.roles.forceMode, 1);
+        EXPECT_EQ(mainWorker.roles.engineColour, 0);
     }
 }
 
@@ -218,27 +219,27 @@ TEST(EngineTurn, DrawClaimsRestOnTheGameItself) {
     for (const Case& c : cases) {
         SetUpInitialPosition();
         for (int r = 0; r < c.repeats; ++r)
-            for (const char* m : shuffle) MakeMove(FindMove(m));
+            for (const char* m : shuffle) MakeMove(mainWorker, FindMove(m));
         settings.useThreeFoldRep = c.threeFold;
         settings.useFiftyMoveRule = c.fifty;
         EXPECT_EQ(GameIsThreeFold(), c.repeats >= 2) << c.what;
         EXPECT_FALSE(GameIsFiftyMoves()) << c.what;
         EngineToMove(4);
-        const int ply = hist.ply;
+        const int ply = mainWorker.hist.ply;
         const Turn t = EngineTurn();
         if (c.claim) {
             EXPECT_FALSE(t.goOn) << c.what;
             EXPECT_EQ(Count(t.output, "\nmove "), 0) << c.what;
             ASSERT_GE(t.output.size(), strlen(c.claim));
             EXPECT_EQ(t.output.substr(t.output.size() - strlen(c.claim)), c.claim) << c.what;
-            EXPECT_EQ(hist.ply, ply) << c.what;
-            EXPECT_EQ(roles.forceMode, 1) << c.what;
-            EXPECT_EQ(roles.engineColour, 0) << c.what;
+            EXPECT_EQ(mainWorker.hist.ply, ply) << c.what;
+            EXPECT_EQ(mainWorker.roles.forceMode, 1) << c.what;
+            EXPECT_EQ(mainWorker.roles.engineColour, 0) << c.what;
         } else {
             EXPECT_TRUE(t.goOn) << c.what;
             EXPECT_EQ(Count(t.output, "game is a draw"), 0) << c.what << t.output;
             EXPECT_EQ(Count(t.output, "\nmove "), 1) << c.what;
-            EXPECT_EQ(hist.ply, ply + 1) << c.what;
+            EXPECT_EQ(mainWorker.hist.ply, ply + 1) << c.what;
         }
     }
 
@@ -259,9 +260,9 @@ TEST(EngineTurn, DrawClaimsRestOnTheGameItself) {
             const std::string move =
                 p % 2 == 0 ? path[static_cast<size_t>(n)] + path[static_cast<size_t>(n) + 1]
                            : (n % 2 ? "g8h8" : "h8g8");
-            MakeMove(FindMove(move));
+            MakeMove(mainWorker, FindMove(move));
         }
-        ASSERT_EQ(hist.ply, plies);
+        ASSERT_EQ(mainWorker.hist.ply, plies);
         settings.useFiftyMoveRule = 1;
         EXPECT_EQ(GameIsFiftyMoves(), plies == 100);
         EXPECT_FALSE(GameIsThreeFold());
@@ -300,12 +301,12 @@ TEST(EngineTurn, DrawOffersAfterMove240AndAgainAfterMove300) {
     };
     EXPECT_EQ(turn(250), 1);
     EXPECT_EQ(shell.drawOffered, 1);
-    MakeMove(FindMove(white[0]));
+    MakeMove(mainWorker, FindMove(white[0]));
     EXPECT_EQ(turn(251), 0);  // offered once only
-    MakeMove(FindMove(white[1]));
+    MakeMove(mainWorker, FindMove(white[1]));
     EXPECT_EQ(turn(300), 0);  // at 300 the earlier offer is forgotten ...
     EXPECT_EQ(shell.drawOffered, 0);
-    MakeMove(FindMove(white[2]));
+    MakeMove(mainWorker, FindMove(white[2]));
     EXPECT_EQ(turn(301), 1);  // ... so the next turn offers again
 }
 
@@ -329,13 +330,13 @@ TEST(EngineTurn, GameTooLongForTheHistoryEndsTheEnginesPlay) {
     // the move to ply 1000, and at ply 1000 it stops.
     SetUpFen("7k/8/8/8/8/8/8/K7 w - - 0 1");
     const char* const cycle[] = {"a1b1", "h8g8", "b1a1", "g8h8"};
-    for (int p = 0; p < kMaxGamePly - 1; ++p) MakeMove(FindMove(cycle[p % 4]));
-    ASSERT_EQ(hist.ply, kMaxGamePly - 1);
+    for (int p = 0; p < kMaxGamePly - 1; ++p) MakeMove(mainWorker, FindMove(cycle[p % 4]));
+    ASSERT_EQ(mainWorker.hist.ply, kMaxGamePly - 1);
     EngineToMove(1);
     Turn t = EngineTurn();
     EXPECT_TRUE(t.goOn);
     EXPECT_EQ(Count(t.output, "\nmove "), 1) << t.output;
-    ASSERT_EQ(hist.ply, kMaxGamePly);
+    ASSERT_EQ(mainWorker.hist.ply, kMaxGamePly);
 
     EngineToMove(1);
     t = EngineTurn();
@@ -344,9 +345,9 @@ TEST(EngineTurn, GameTooLongForTheHistoryEndsTheEnginesPlay) {
     ASSERT_GE(t.output.size(), error.size());
     EXPECT_EQ(t.output.substr(t.output.size() - error.size()), error) << t.output;
     EXPECT_EQ(Count(t.output, "\nmove "), 0);
-    EXPECT_EQ(hist.ply, kMaxGamePly);
-    EXPECT_EQ(roles.forceMode, 1);
-    EXPECT_EQ(roles.engineColour, 0);
+    EXPECT_EQ(mainWorker.hist.ply, kMaxGamePly);
+    EXPECT_EQ(mainWorker.roles.forceMode, 1);
+    EXPECT_EQ(mainWorker.roles.engineColour, 0);
 }
 
 TEST(DrawAnswer, AcceptsWhenOfferedOrFarBehind) {
@@ -436,9 +437,9 @@ TEST(MaterialCensus, EndgameInsufficientMaterialAndFutilePositions) {
     for (const auto& c : cases) {
         SetUpFen(c.fen);
         settings.useInsufDraw = 1;
-        roles.engineColour = static_cast<uint8_t>(c.engine);
+        mainWorker.roles.engineColour = static_cast<uint8_t>(c.engine);
         CountMaterial();
-        EXPECT_EQ(evalState.endgameReached, c.endgame) << c.fen;
+        EXPECT_EQ(mainWorker.evalState.endgameReached, c.endgame) << c.fen;
         EXPECT_EQ(shell.insufficientMaterial, c.insufficient) << c.fen;
         EXPECT_EQ(shell.futilePosition, c.futile) << c.fen;
         EXPECT_EQ(shell.drawOffered, c.futile) << c.fen;
@@ -455,7 +456,7 @@ TEST(EngineTurn, EndgameMessageOnceBothSidesHave5000OrLess) {
     EngineToMove(1);
     Turn t = EngineTurn();
     EXPECT_EQ(Count(t.output, "[Vexaron] endgame reached"), 0) << t.output;
-    EXPECT_EQ(evalState.endgameReached, 0);
+    EXPECT_EQ(mainWorker.evalState.endgameReached, 0);
     // ... white alone at 5000 or less is not enough ...
     SetUpFen("r2qk2r/8/8/8/8/8/8/2RQK3 w - - 0 1");
     EngineToMove(1);
@@ -466,7 +467,7 @@ TEST(EngineTurn, EndgameMessageOnceBothSidesHave5000OrLess) {
     EngineToMove(1);
     t = EngineTurn();
     EXPECT_EQ(Count(t.output, "\n[Vexaron] endgame reached\n"), 1) << t.output;
-    EXPECT_EQ(evalState.endgameReached, 1);
+    EXPECT_EQ(mainWorker.evalState.endgameReached, 1);
     PlayAnyMove();
     t = EngineTurn();
     EXPECT_EQ(Count(t.output, "endgame reached"), 0);

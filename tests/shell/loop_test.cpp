@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 using testing_support::CaptureOutput;
 
@@ -153,14 +154,14 @@ TEST(LoopCommands, GoHalvesTheMoveCounter) {
          {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "f8c5", "d2d3", "d7d6", "b1c3", "g8f6"})
         EXPECT_EQ(Line(move), "") << move;
     ASSERT_EQ(shell.moveCounter, 10);
-    ASSERT_EQ(hist.ply, 10);
+    ASSERT_EQ(mainWorker.hist.ply, 10);
     timeman.budgetMs = 2000;
     EXPECT_EQ(Line("go"), "");
     EXPECT_EQ(shell.moveCounter, 6);
     EXPECT_EQ(timeman.movesLeft, 35);
     EXPECT_EQ(timeman.budgetMs, 2003);
-    EXPECT_EQ(roles.forceMode, 0);
-    EXPECT_EQ(roles.engineColour, kWhite);
+    EXPECT_EQ(mainWorker.roles.forceMode, 0);
+    EXPECT_EQ(mainWorker.roles.engineColour, kWhite);
 }
 
 TEST(LoopCommands, GoCounterTable) {
@@ -190,10 +191,10 @@ TEST(LoopCommands, GoCounterTable) {
             << c.moveCounter << " black starts " << c.blackStarts;
         EXPECT_EQ(timeman.movesLeft, c.movesLeft) << c.moveCounter;
         EXPECT_EQ(timeman.budgetMs, c.newMoveTime) << c.moveCounter;
-        EXPECT_EQ(roles.forceMode, 0);
+        EXPECT_EQ(mainWorker.roles.forceMode, 0);
         // "go" gives the engine the side on move and never changes which side that is.
-        EXPECT_EQ(pos.sideToMove, kWhite);
-        EXPECT_EQ(roles.engineColour, kWhite);
+        EXPECT_EQ(mainWorker.pos.sideToMove, kWhite);
+        EXPECT_EQ(mainWorker.roles.engineColour, kWhite);
     }
 }
 
@@ -202,8 +203,8 @@ TEST(LoopCommands, A2a3IsAnOrdinaryMove) {
     FreshLoop();
     Line("new");
     EXPECT_EQ(Line("a2a3"), "");
-    EXPECT_EQ(hist.ply, 1);
-    EXPECT_EQ(pos.sideToMove, kBlack);
+    EXPECT_EQ(mainWorker.hist.ply, 1);
+    EXPECT_EQ(mainWorker.pos.sideToMove, kBlack);
     EXPECT_EQ(shell.moveCounter, 1);
     // The engine (black after "new") answers it.
     EXPECT_TRUE(EnginesTurn());
@@ -239,13 +240,13 @@ TEST(LoopCommands, SetUpKeepsTheSideOnMoveOrTheDeclaredOne) {
         Line("edit");
         inputStream = stdin;
         fclose(edit);
-        EXPECT_EQ(pos.sideToMove, c.side) << c.before;
+        EXPECT_EQ(mainWorker.pos.sideToMove, c.side) << c.before;
         EXPECT_EQ(shell.blackStarts, c.side == kBlack ? 1 : 0) << c.before;
-        EXPECT_EQ(hist.ply, 0);
-        EXPECT_STREQ(PositionProblem(), "");
+        EXPECT_EQ(mainWorker.hist.ply, 0);
+        EXPECT_STREQ(PositionProblem(mainWorker), "");
         // "go" lets the engine play the side on move.
         Line("go");
-        EXPECT_EQ(roles.engineColour, c.side) << c.before;
+        EXPECT_EQ(mainWorker.roles.engineColour, c.side) << c.before;
         EXPECT_TRUE(EnginesTurn());
     }
 }
@@ -260,8 +261,8 @@ TEST(LoopCommands, NoLaterGoGivesOneSideTwoMovesInARow) {
         Line("force");
         Line("black");
         Line("go");
-        EXPECT_EQ(pos.sideToMove, kWhite);
-        EXPECT_EQ(roles.engineColour, kWhite);
+        EXPECT_EQ(mainWorker.pos.sideToMove, kWhite);
+        EXPECT_EQ(mainWorker.roles.engineColour, kWhite);
         Line("force");
         Line("e2e3");
         Line("h7h6");
@@ -269,21 +270,21 @@ TEST(LoopCommands, NoLaterGoGivesOneSideTwoMovesInARow) {
         Line("g7g5");
         Line("e4e5");
         Line("f7f5");
-        ASSERT_EQ(hist.ply, 6);
-        ASSERT_EQ(pos.sideToMove, kWhite);
+        ASSERT_EQ(mainWorker.hist.ply, 6);
+        ASSERT_EQ(mainWorker.pos.sideToMove, kWhite);
         if (!strcmp(command, "go")) {
             Line("black");
             Line("go");
-            EXPECT_EQ(roles.engineColour, kWhite);
+            EXPECT_EQ(mainWorker.roles.engineColour, kWhite);
         } else {
             searchCaps.depthCap = 1;
             Line("analyze");
             searchCaps.depthCap = 0;
             Line("exit");
         }
-        EXPECT_EQ(pos.sideToMove, kWhite);
-        EXPECT_EQ(hist.ply, 6);
-        EXPECT_STREQ(PositionProblem(), "");
+        EXPECT_EQ(mainWorker.pos.sideToMove, kWhite);
+        EXPECT_EQ(mainWorker.hist.ply, 6);
+        EXPECT_STREQ(PositionProblem(mainWorker), "");
     }
 }
 
@@ -534,7 +535,7 @@ TEST(LoopCommands, MemoryChoosesTheLargestTableThatFits) {
     Line("memory 4");
     Line("memory");  // maps the previous number again
     EXPECT_EQ(settings.requestedTtBits, 17);
-    EXPECT_EQ(tt.nrTtBits, 18);  // the table itself is rebuilt only by a new game
+    EXPECT_EQ(mainWorker.tt.nrTtBits, 18);  // the table itself is rebuilt only by a new game
     settings.memoryCommandAllowed = 0;
     Line("memory 100");
     EXPECT_EQ(settings.requestedTtBits, 17);
@@ -616,7 +617,7 @@ TEST(LoopCommands, UnknownWordsAfterTheFirstMove) {
     shell.analyzeMode = 1;
     EXPECT_EQ(Line("exit"), "");
     EXPECT_EQ(shell.analyzeMode, 0);
-    EXPECT_EQ(roles.forceMode, 1);
+    EXPECT_EQ(mainWorker.roles.forceMode, 1);
 }
 
 TEST(LoopCommands, IcsModeAddsTellicsLines) {
@@ -635,44 +636,44 @@ TEST(LoopCommands, ColourAndModeCommands) {
     FreshLoop();
     Line("new");
     Line("white");
-    EXPECT_EQ(roles.engineColour, kBlack);
+    EXPECT_EQ(mainWorker.roles.engineColour, kBlack);
     Line("black");
-    EXPECT_EQ(roles.engineColour, kWhite);
+    EXPECT_EQ(mainWorker.roles.engineColour, kWhite);
     EXPECT_EQ(shell.moveCounter, 1);
     // The engine now has white, white is on move and force mode is off, yet it waits for "go".
-    EXPECT_EQ(roles.forceMode, 0);
+    EXPECT_EQ(mainWorker.roles.forceMode, 0);
     EXPECT_FALSE(EnginesTurn());
     Line("go");
     EXPECT_TRUE(EnginesTurn());
     Line("result 1-0 {White mates}");
-    EXPECT_EQ(roles.engineColour, kBlack);
-    EXPECT_EQ(roles.forceMode, 1);  // the game is over: no further move until a new game
-    roles.engineColour = kWhite;
+    EXPECT_EQ(mainWorker.roles.engineColour, kBlack);
+    EXPECT_EQ(mainWorker.roles.forceMode, 1);  // the game is over: no further move until a new game
+    mainWorker.roles.engineColour = kWhite;
     Line("force");
-    EXPECT_EQ(roles.engineColour, kBlack);
-    EXPECT_EQ(roles.forceMode, 1);
+    EXPECT_EQ(mainWorker.roles.engineColour, kBlack);
+    EXPECT_EQ(mainWorker.roles.forceMode, 1);
 
     // With bookthinker the colours are the other way round.
     FreshLoop();
     settings.useBookthinker = 1;
     Line("white");
-    EXPECT_EQ(roles.engineColour, kWhite);
+    EXPECT_EQ(mainWorker.roles.engineColour, kWhite);
     Line("black");
-    EXPECT_EQ(roles.engineColour, kBlack);
+    EXPECT_EQ(mainWorker.roles.engineColour, kBlack);
 }
 
 TEST(LoopCommands, QuestionMarkOutsideASearchChangesNothing) {
     // Move Now is read by the search itself; as a command it has nothing to stop.
     for (const int found : {0, 1}) {
         FreshLoop();
-        roles.forceMode = 0;
-        roles.engineColour = kWhite;
+        mainWorker.roles.forceMode = 0;
+        mainWorker.roles.engineColour = kWhite;
         if (found) shell.bestMove.from = MakeSquare(5, 2);
         EXPECT_EQ(Line("?"), "");
-        EXPECT_EQ(roles.forceMode, 0);
-        EXPECT_EQ(roles.engineColour, kWhite);
-        EXPECT_EQ(search.stopSearch, 0);
-        EXPECT_EQ(search.gameOver, 0);
+        EXPECT_EQ(mainWorker.roles.forceMode, 0);
+        EXPECT_EQ(mainWorker.roles.engineColour, kWhite);
+        EXPECT_EQ(mainWorker.search.stopSearch, 0);
+        EXPECT_EQ(mainWorker.search.gameOver, 0);
     }
 }
 
@@ -696,7 +697,7 @@ TEST(LoopRegression, FuzzedGameWithCappedDepthFinishes) {
     inputStream = in;
     const std::string out = CaptureOutput([] {
         CommandLoop();
-        PrintAllocationCounts();
+        PrintAllocationCounts(mainWorker);
     });
     inputStream = stdin;
     fclose(in);
@@ -705,7 +706,7 @@ TEST(LoopRegression, FuzzedGameWithCappedDepthFinishes) {
     for (size_t at = 0; (at = out.find("\nmove ", at)) != std::string::npos; ++at) ++moves;
     EXPECT_GE(moves, 8u);
     EXPECT_NE(out.find("Allocated move lists: 0\nAllocated path moves: 0\n"), std::string::npos);
-    EXPECT_LT(search.nodeCount, 2000000u);
+    EXPECT_LT(mainWorker.search.nodeCount, 2000000u);
 }
 
 namespace {
@@ -848,14 +849,14 @@ TEST(LoopCommands, NewGameAndSetUpsEmptyTheHistoryCounters) {
     for (const Case& c : cases) {
         FreshLoop();
         for (const std::string& l : c.before) Line(l);
-        historyTable[1][0x24][0x34] = 77;
-        historyTable[0][0x95][0x85] = 5;
+        mainWorker.historyTable[1][0x24][0x34] = 77;
+        mainWorker.historyTable[0][0x95][0x85] = 5;
         Line(c.line);
         for (const std::string& l : c.after) Line(l);
-        EXPECT_EQ(historyTable[1][0x24][0x34], 0) << c.line;
-        EXPECT_EQ(historyTable[0][0x95][0x85], 0) << c.line;
+        EXPECT_EQ(mainWorker.historyTable[1][0x24][0x34], 0) << c.line;
+        EXPECT_EQ(mainWorker.historyTable[0][0x95][0x85], 0) << c.line;
     }
-    historyTable[1][0x24][0x34] = 77;
+    mainWorker.historyTable[1][0x24][0x34] = 77;
     CaptureOutput([] { EXPECT_TRUE(LoadFen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1")); });
-    EXPECT_EQ(historyTable[1][0x24][0x34], 0) << "LoadFen";
+    EXPECT_EQ(mainWorker.historyTable[1][0x24][0x34], 0) << "LoadFen";
 }

@@ -8,6 +8,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 using testing_support::CaptureOutput;
 using testing_support::FindMove;
@@ -69,8 +70,8 @@ TEST(MoveTextFormat, Cases) {
         SCOPED_TRACE(std::string(c.fen) + " " + c.move);
         testing_support::SetUpFen(c.fen);
         const Move m = FindMove(c.move);
-        roles.engineColour = static_cast<uint8_t>(c.engineColour);
-        roles.forceMode = c.forceMode;
+        mainWorker.roles.engineColour = static_cast<uint8_t>(c.engineColour);
+        mainWorker.roles.forceMode = c.forceMode;
         shell.captureMark = '?';
         char text[kMoveTextSize];
         memset(text, '#', sizeof text);
@@ -148,28 +149,28 @@ TEST(MoveTextParse, Cases) {
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.title);
         testing_support::SetUpFen(c.fen);
-        roles.engineColour = static_cast<uint8_t>(c.engineColour);
-        roles.forceMode = c.forceMode;
+        mainWorker.roles.engineColour = static_cast<uint8_t>(c.engineColour);
+        mainWorker.roles.forceMode = c.forceMode;
         shell.searchScore = 100;
         settings.castlingIncentive = 40;
-        const uint8_t side = pos.sideToMove;
-        const uint16_t lists = moveStats.moveListCount;
+        const uint8_t side = mainWorker.pos.sideToMove;
+        const uint16_t lists = mainWorker.moveStats.moveListCount;
         char text[kLineSize];
         strcpy(text, c.input);
         const std::string out = CaptureOutput([&] { ParseMove(text); });
         EXPECT_EQ(out, c.output);
         EXPECT_STREQ(text, c.rewritten);
         EXPECT_EQ(shell.searchScore, 100 + c.scoreChange);
-        EXPECT_EQ(moveStats.moveListCount, lists) << "the move list was not released";
+        EXPECT_EQ(mainWorker.moveStats.moveListCount, lists) << "the move list was not released";
         if (*c.played) {
-            ASSERT_EQ(hist.ply, 1);
-            EXPECT_EQ(Played(hist.moveHistory[0]), c.played);
-            EXPECT_EQ(pos.sideToMove, 1 - side);
+            ASSERT_EQ(mainWorker.hist.ply, 1);
+            EXPECT_EQ(Played(mainWorker.hist.moveHistory[0]), c.played);
+            EXPECT_EQ(mainWorker.pos.sideToMove, 1 - side);
             EXPECT_EQ(shell.moveCounter, 1);
-            EXPECT_STREQ(PositionProblem(), "");
+            EXPECT_STREQ(PositionProblem(mainWorker), "");
         } else {
-            EXPECT_EQ(hist.ply, 0);
-            EXPECT_EQ(pos.sideToMove, side);
+            EXPECT_EQ(mainWorker.hist.ply, 0);
+            EXPECT_EQ(mainWorker.pos.sideToMove, side);
             EXPECT_EQ(shell.moveCounter, 0);
         }
     }
@@ -177,28 +178,28 @@ TEST(MoveTextParse, Cases) {
 
 TEST(MoveTextParse, PlayedMoveKinds) {
     testing_support::SetUpFen(kInitial);
-    roles.forceMode = 0;
+    mainWorker.roles.forceMode = 0;
     char text[kLineSize] = "e2e4";
     CaptureOutput([&] { ParseMove(text); });
-    EXPECT_EQ(hist.moveHistory[0].kind, DoublePush);
-    EXPECT_EQ(pos.sideToMove, kBlack);
-    EXPECT_EQ(hist.enPassantSquare[1], Sq("e3"));
+    EXPECT_EQ(mainWorker.hist.moveHistory[0].kind, DoublePush);
+    EXPECT_EQ(mainWorker.pos.sideToMove, kBlack);
+    EXPECT_EQ(mainWorker.hist.enPassantSquare[1], Sq("e3"));
 
     testing_support::SetUpFen(kCastlingWhite);
-    roles.forceMode = 0;
+    mainWorker.roles.forceMode = 0;
     strcpy(text, "0-0-0");
     CaptureOutput([&] { ParseMove(text); });
-    EXPECT_EQ(hist.moveHistory[0].kind, CastleLong);
-    EXPECT_EQ(pos.board[Sq("d1")], 17);
-    EXPECT_EQ(pos.board[Sq("c1")], 65);
+    EXPECT_EQ(mainWorker.hist.moveHistory[0].kind, CastleLong);
+    EXPECT_EQ(mainWorker.pos.board[Sq("d1")], 17);
+    EXPECT_EQ(mainWorker.pos.board[Sq("c1")], 65);
 
     testing_support::SetUpFen(kPromotion);
-    roles.forceMode = 0;
+    mainWorker.roles.forceMode = 0;
     strcpy(text, "e7d8n");
     CaptureOutput([&] { ParseMove(text); });
-    EXPECT_EQ(hist.moveHistory[0].kind, Capture | Promotion);
-    EXPECT_EQ(pos.board[Sq("d8")], 5);
-    EXPECT_EQ(pos.material[kWhite], 3200 + 310);
+    EXPECT_EQ(mainWorker.hist.moveHistory[0].kind, Capture | Promotion);
+    EXPECT_EQ(mainWorker.pos.board[Sq("d8")], 5);
+    EXPECT_EQ(mainWorker.pos.material[kWhite], 3200 + 310);
 }
 
 TEST(MoveTextParse, EmptyTextSkippedOnceAfterNewGame) {
@@ -240,7 +241,7 @@ TEST(ProtocolMoveText, CoordinateTextOfEveryLegalMoveNamesIt) {
         testing_support::SetUpFen(fen);
         Move* list = nullptr;
         uint8_t n = 0;
-        GenerateMoves(&list, &n);
+        GenerateMoves(mainWorker, &list, &n);
         ASSERT_GT(n, 0) << fen;
         for (int i = 0; i < n; ++i) {
             char text[8];
@@ -249,7 +250,7 @@ TEST(ProtocolMoveText, CoordinateTextOfEveryLegalMoveNamesIt) {
             ASSERT_EQ(MatchMoveText(text, &found), MoveTextMatch::Legal) << fen << " " << text;
             EXPECT_TRUE(SameMove(found, list[i])) << fen << " " << text;
         }
-        FreeMoveList(list);
+        FreeMoveList(mainWorker, list);
     }
 }
 

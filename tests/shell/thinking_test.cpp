@@ -7,6 +7,7 @@
 #include "movegen/movegen.h"
 #include "shell/shell.h"
 #include "support/support.h"
+#include "worker/worker.h"
 
 using testing_support::CaptureOutput;
 using testing_support::FindMove;
@@ -39,40 +40,40 @@ TEST(ThinkingText, MarksOfTheQuiescencePartOfALine) {
     };
     for (const Case& c : cases) {
         SetUpFen(c.fen);
-        roles.engineColour = static_cast<uint8_t>(c.engineColour);
-        roles.forceMode = c.forceMode;
-        PathMove* p = NewPathMove();
+        mainWorker.roles.engineColour = static_cast<uint8_t>(c.engineColour);
+        mainWorker.roles.forceMode = c.forceMode;
+        PathMove* p = NewPathMove(mainWorker);
         p->move = FindMove(c.move);
-        p->context = CurrentMoveContext(pos.board[p->move.from]);
+        p->context = CurrentMoveContext(mainWorker.pos, mainWorker.roles, mainWorker.pos.board[p->move.from]);
         // Later changes of the roles leave a text recorded with the move as it was.
-        roles.engineColour = static_cast<uint8_t>(1 - c.engineColour);
-        roles.forceMode = 1 - c.forceMode;
+        mainWorker.roles.engineColour = static_cast<uint8_t>(1 - c.engineColour);
+        mainWorker.roles.forceMode = 1 - c.forceMode;
         p->mark = c.mark;
         EXPECT_EQ(NodeText(p), c.text) << c.move << " mark " << int(c.mark);
-        FreePath(p);
+        FreePath(mainWorker, p);
     }
 }
 
 TEST(ThinkingText, PrintPathWritesTheLinesMovesInColumns) {
     SetUpFen(kInitial);
-    roles.engineColour = 1;
-    roles.forceMode = 0;
+    mainWorker.roles.engineColour = 1;
+    mainWorker.roles.forceMode = 0;
     // Seven moves of a line, each made in the position the ones before it lead to.
     const char* moves[] = {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5c6"};
     PathMove* head = nullptr;
     PathMove** tail = &head;
     for (const char* m : moves) {
-        PathMove* p = NewPathMove();
+        PathMove* p = NewPathMove(mainWorker);
         p->move = FindMove(m);
-        p->context = CurrentMoveContext(pos.board[p->move.from]);
-        MakeMove(p->move);
+        p->context = CurrentMoveContext(mainWorker.pos, mainWorker.roles, mainWorker.pos.board[p->move.from]);
+        MakeMove(mainWorker, p->move);
         *tail = p;
         tail = &p->next;
     }
     head->next->mark = kQuiescenceEnded;
     head->next->next->next->next->next->next->mark = kQuiescenceStart;
     const std::string out = CaptureOutput([&] { PrintPath(head); });
-    FreePath(head);
+    FreePath(mainWorker, head);
     const std::string pad(8, ' ');
     EXPECT_EQ(out, " e2-e4   e7-e5  Ng1-f3  Nb8-c6  Bf1-b5   a7-a6  \n" + std::string(21, ' ') +
                        ".Bb5xc6 " + pad + pad + pad + pad + pad);

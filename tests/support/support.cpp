@@ -21,6 +21,7 @@
 #include "search/search.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "worker/worker.h"
 
 namespace testing_support {
 
@@ -85,8 +86,8 @@ void ResetEngineState() {
     fixedSeedEnabled = true;
     fixedSeed = 12345;
     interruptCheck = [] { return false; };  // no input check unless a test installs one
-    CaptureOutput([] { InitTransTable(); });
-    ResetAllocationCounts();
+    CaptureOutput([] { InitTransTable(mainWorker); });
+    ResetAllocationCounts(mainWorker);
 }
 
 void SetUpFen(const std::string& fen) {
@@ -100,21 +101,21 @@ void SetUpInitialPosition() {
     ResetEngineState();
     CaptureOutput([] {
         InitHashKeys();
-        ClearBoard();
+        ClearBoard(mainWorker);
         InitMoveTables();
         InitPieceLetters();
-        FillPieceValues();
-        SetInitialPosition();
-        GrantAllCastlingRights();
-        RescaleBonusTables();
+        FillPieceValues(mainWorker);
+        SetInitialPosition(mainWorker);
+        GrantAllCastlingRights(mainWorker);
+        RescaleBonusTables(mainWorker);
     });
-    roles.forceMode = 1;
+    mainWorker.roles.forceMode = 1;
 }
 
 Move FindMove(const std::string& c) {
     Move* list = nullptr;
     uint8_t n = 0;
-    GenerateMoves(&list, &n);
+    GenerateMoves(mainWorker, &list, &n);
     Move found;
     for (int i = 0; i < n; ++i) {
         const Move& m = list[i];
@@ -128,7 +129,7 @@ Move FindMove(const std::string& c) {
             break;
         }
     }
-    if (n) FreeMoveList(list);
+    if (n) FreeMoveList(mainWorker, list);
     EXPECT_NE(found.from, 0) << "no legal move " << c;
     return found;
 }
