@@ -496,8 +496,15 @@ TEST(TransTableSharing, ThreadsStoringAndProbingTheSameSlotsOnlyFindWhatTheirKey
     const TransTable shared = mainWorker.tt;
     constexpr int kThreads = 4;
     std::atomic<int> wrong{0}, hits{0};
+    std::atomic<int> started{0};
     auto work = [&](int t) {
-        mainWorker.tt = shared;
+        // Each thread with a worker of its own, as the search's helpers have: only the slots
+        // are shared.
+        Worker* const made = NewWorker();
+        if (made == nullptr) return;
+        started.fetch_add(1, std::memory_order_relaxed);
+        Worker& w = *made;
+        w.tt = shared;
         uint32_t x = 0x9E3779B9u * static_cast<uint32_t>(t + 1);
         for (int i = 0; i < 200000; ++i) {
             x = x * 1664525u + 1013904223u;
@@ -508,19 +515,21 @@ TEST(TransTableSharing, ThreadsStoringAndProbingTheSameSlotsOnlyFindWhatTheirKey
             const int value = static_cast<int>(lock % 2000) - 1000;
             const uint32_t nodes = lock * 7u;
             if (i & 1) {
-                StoreTransTable(mainWorker, k, depth, kBoundExact, value, Move{}, nodes, 0, 0);
+                StoreTransTable(w, k, depth, kBoundExact, value, Move{}, nodes, 0, 0);
             } else {
-                const TtResult r = ProbeTransTable(mainWorker, k, 0, 0);
+                const TtResult r = ProbeTransTable(w, k, 0, 0);
                 if (r.depth < 0) continue;
                 hits.fetch_add(1, std::memory_order_relaxed);
                 if (r.depth != depth || r.value != value || r.nodes != nodes)
                     wrong.fetch_add(1, std::memory_order_relaxed);
             }
         }
+        DeleteWorker(made);
     };
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
     for (auto& th : threads) th.join();
+    EXPECT_EQ(started.load(), kThreads);
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_GT(hits.load(), 0);
 }
