@@ -8,7 +8,6 @@
 #include "eval/eval.h"
 #include "worker/worker.h"
 
-void (*positionKeyMade)(const Worker& w, const HashKey& key) = nullptr;
 Geometry geo;
 uint8_t pieceLetter[256];
 
@@ -424,7 +423,8 @@ void MakeMove(Worker& w, const Move& m) {
     if (w.hist.enPassantSquare[p] != 1)
         XorKey(key, keys.enPassantHashTable[FileOf(w.hist.enPassantSquare[p])]);
     XorKey(key, keys.movedHash);
-    if (positionKeyMade) positionKeyMade(w, key);
+    // Each position made starts loading its table slots for the probe that follows.
+    PrefetchTransTable(w.tt, key);
     w.pos.sideToMove = static_cast<uint8_t>(o);
 }
 
@@ -443,7 +443,8 @@ void MakeNullMove(Worker& w) {
         XorKey(key, keys.enPassantHashTable[FileOf(w.hist.enPassantSquare[p])]);
     w.hist.enPassantSquare[n] = 1;
     XorKey(key, keys.movedHash);
-    if (positionKeyMade) positionKeyMade(w, key);
+    // Each position made starts loading its table slots for the probe that follows.
+    PrefetchTransTable(w.tt, key);
     w.pos.sideToMove = static_cast<uint8_t>(1 - w.pos.sideToMove);
 }
 

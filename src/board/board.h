@@ -357,9 +357,6 @@ extern KeyTable* const keyTableByKind[8];
 // The key of the current position computed from scratch (for consistency checks).
 HashKey ComputeKeyFromScratch(Worker& w, int movesMade);
 
-// Called by MakeMove with the key of each position it makes (the transposition table installs
-// its prefetch here); nullptr calls nothing.
-extern void (*positionKeyMade)(const Worker& w, const HashKey& key);
 
 // Restarts the game history at ply 0: no moves, no rights, no en passant square, key 0.
 void StartHistory(Worker& w);

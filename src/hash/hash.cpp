@@ -147,16 +147,8 @@ void ReleaseTableBlock(TtEntry* table, uint32_t slots) {
 }
 }  // namespace
 
-namespace {
-// MakeMove's hook: each position made starts loading its slots.
-void PrefetchMadeKey(const Worker& w, const HashKey& key) {
-    PrefetchTransTable(w.tt, key);
-}
-}  // namespace
-
 void InitTransTable(Worker& w) {
     TransTable& t = w.tt;
-    positionKeyMade = PrefetchMadeKey;
     t.transpo = t.ref = t.ttValue = t.ttMove = 1;
     const Settings& s = settings;
     int bits = s.requestedTtBits != 0 ? s.requestedTtBits : 19;
