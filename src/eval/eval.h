@@ -132,8 +132,10 @@ struct EvalTrace {
 constexpr uint16_t kFullKingValue = 10000;
 void FullPieceValues(Worker& w, uint16_t* values);
 // The full evaluation (the played engine's): every term, from the side to move's point of
-// view.
+// view. Where the processor has the bit-count instruction it runs a copy compiled to use it;
+// EvaluateFullCounting is the copy for processors without it (the same score).
 int16_t EvaluateFull(Worker& w);
+int16_t EvaluateFullCounting(Worker& w);
 // The same evaluation from White's point of view, recording what went into it (the tuner's
 // view; no pawn table involved).
 int TraceEvaluation(Worker& w, EvalTrace* trace);

@@ -60,8 +60,14 @@ constexpr uint64_t OutpostRanks(int colour) {
     return colour == kWhite ? uint64_t{0xFFFFFF} << 24 : uint64_t{0xFFFFFF} << 16;
 }
 
-inline int Count(uint64_t x) {
-    return CountBits(x);
+// The number of set bits: with kPopcnt by the processor's instruction, in the evaluation compiled
+// for processors that have it (EvaluateFull chooses at run time), else by CountBits.
+template <bool kPopcnt = false>
+[[gnu::always_inline]] inline int Count(uint64_t x) {
+    if constexpr (kPopcnt)
+        return __builtin_popcountll(x);
+    else
+        return CountBits(x);
 }
 inline int RelativeRank(int colour, int bit) {
     return colour == kWhite ? bit >> 3 : 7 - (bit >> 3);
@@ -155,10 +161,11 @@ const PawnEntry& ProbePawns(Worker& w, uint64_t white, uint64_t black) {
 // pawns of the rook's file only, whose promotion square the bishop does not cover, against a
 // bare king in that corner draw; bishops on squares of opposite colours with pawns only halve
 // the score.
-int DrawScale(Worker& w, int whiteView) {
+template <bool kPopcnt = false>
+[[gnu::always_inline]] inline int DrawScale(Worker& w, int whiteView) {
     const Position& p = w.pos;
     const int strong = whiteView >= 0 ? kWhite : kBlack, weak = 1 - strong;
-    auto pieces = [&](int c, int kind) { return Count(p.kinds[c][kind]); };
+    auto pieces = [&](int c, int kind) { return Count<kPopcnt>(p.kinds[c][kind]); };
     auto minorsAndMajors = [&](int c) {
         return 3 * (pieces(c, 2) + pieces(c, 3)) + 5 * pieces(c, 4) + 9 * pieces(c, 5);
     };
@@ -197,8 +204,8 @@ int DrawScale(Worker& w, int whiteView) {
 }
 
 // Everything but the designed base, summed into the sink from White's point of view.
-template <typename Sink>
-void SumTerms(Worker& w, Sink& sink) {
+template <typename Sink, bool kPopcnt = false>
+[[gnu::always_inline]] inline void SumTerms(Worker& w, Sink& sink) {
     const Position& p = w.pos;
     const EvalWeights& wt = evalWeights;
     const uint64_t occupied = p.occupied[0] | p.occupied[1];
@@ -225,7 +232,7 @@ void SumTerms(Worker& w, Sink& sink) {
         const int ownKing = BitIndex(p.kingSquare[c]), enemyKing = BitIndex(p.kingSquare[1 - c]);
         for (int kind = 1; kind <= 6; ++kind) {
             const uint64_t set = p.kinds[c][kind];
-            if (kind <= 5) sink.Add(wt.material[kind - 1], sign * Count(set));
+            if (kind <= 5) sink.Add(wt.material[kind - 1], sign * Count<kPopcnt>(set));
             for (uint64_t b = set; b != 0; b &= b - 1)
                 sink.Add(wt.squares[kind - 1][__builtin_ctzll(b) ^ mirror], sign);
         }
@@ -245,8 +252,8 @@ void SumTerms(Worker& w, Sink& sink) {
         auto piece = [&](uint64_t attacks, const EvalPair* mobility, int zoneIndex) {
             attacked[c][zoneIndex] |= attacks;
             if (attacks & zone) ++zoneAttackers;
-            sink.Add(mobility[Count(attacks & reachable)], sign);
-            const int hits = Count(attacks & zone);
+            sink.Add(mobility[Count<kPopcnt>(attacks & reachable)], sign);
+            const int hits = Count<kPopcnt>(attacks & zone);
             if (hits) sink.Add(wt.kingZoneAttack[zoneIndex], sign * hits);
         };
         for (uint64_t b = p.kinds[c][2]; b != 0; b &= b - 1)
@@ -283,7 +290,7 @@ void SumTerms(Worker& w, Sink& sink) {
             sink.Add(wt.pawnShield[1], sign * far);
         }
         if ((pawns[c] & FileMask(file)) == 0) sink.Add(wt.kingOpenFile, sign);
-        if (Count(p.kinds[c][3]) >= 2) sink.Add(wt.bishopPair, sign);
+        if (Count<kPopcnt>(p.kinds[c][3]) >= 2) sink.Add(wt.bishopPair, sign);
         for (uint64_t b = p.kinds[c][4]; b != 0; b &= b - 1) {
             const int sq = __builtin_ctzll(b);
             const uint64_t file = FileMask(sq & 7);
@@ -300,24 +307,25 @@ void SumTerms(Worker& w, Sink& sink) {
         const int sign = c == kWhite ? 1 : -1;
         const uint64_t* enemy = p.kinds[1 - c];
         for (int kind = 2; kind <= 5; ++kind)
-            if (const int n = Count(pawnAttacks[c] & enemy[kind]))
+            if (const int n = Count<kPopcnt>(pawnAttacks[c] & enemy[kind]))
                 sink.Add(wt.pawnThreat[kind - 2], sign * n);
         const uint64_t minors = attacked[c][0] | attacked[c][1];
-        if (const int n = Count(minors & enemy[4])) sink.Add(wt.minorThreat[0], sign * n);
-        if (const int n = Count(minors & enemy[5])) sink.Add(wt.minorThreat[1], sign * n);
-        if (const int n = Count(attacked[c][2] & enemy[5])) sink.Add(wt.rookThreat, sign * n);
+        if (const int n = Count<kPopcnt>(minors & enemy[4])) sink.Add(wt.minorThreat[0], sign * n);
+        if (const int n = Count<kPopcnt>(minors & enemy[5])) sink.Add(wt.minorThreat[1], sign * n);
+        if (const int n = Count<kPopcnt>(attacked[c][2] & enemy[5])) sink.Add(wt.rookThreat, sign * n);
         const uint64_t pieces = enemy[2] | enemy[3] | enemy[4] | enemy[5];
-        if (const int n = Count(all[c] & ~all[1 - c] & pieces)) sink.Add(wt.hangingPiece, sign * n);
+        if (const int n = Count<kPopcnt>(all[c] & ~all[1 - c] & pieces)) sink.Add(wt.hangingPiece, sign * n);
     }
     sink.Add(wt.tempo, p.sideToMove == kWhite ? 1 : -1);
 }
 
-int Phase(Worker& w) {
+template <bool kPopcnt = false>
+[[gnu::always_inline]] inline int Phase(Worker& w) {
     const Position& p = w.pos;
     int phase = 0;
     for (int c = 0; c < 2; ++c)
-        phase += Count(p.kinds[c][2] | p.kinds[c][3]) + 2 * Count(p.kinds[c][4]) +
-                 4 * Count(p.kinds[c][5]);
+        phase += Count<kPopcnt>(p.kinds[c][2] | p.kinds[c][3]) + 2 * Count<kPopcnt>(p.kinds[c][4]) +
+                 4 * Count<kPopcnt>(p.kinds[c][5]);
     return phase < kPhaseTotal ? phase : kPhaseTotal;
 }
 
@@ -327,6 +335,19 @@ inline int Blend(int mg, int eg, int phase) {
 
 inline int Limit(int v) {
     return v > kEvalLimit ? kEvalLimit : v < -kEvalLimit ? -kEvalLimit : v;
+}
+
+template <bool kPopcnt>
+[[gnu::always_inline]] inline int16_t Evaluate(Worker& w) {
+    ScoreSink sink;
+    SumTerms<ScoreSink, kPopcnt>(w, sink);
+    const int score = Blend(sink.mg, sink.eg, Phase<kPopcnt>(w));
+    const int white = w.pos.sideToMove == kWhite ? 1 : -1;
+    return static_cast<int16_t>(white * Limit(score * DrawScale<kPopcnt>(w, score) / kFullScale));
+}
+// The copy for processors with the bit-count instruction: the same sums, counted faster.
+[[gnu::target("popcnt")]] int16_t EvaluatePopcnt(Worker& w) {
+    return Evaluate<true>(w);
 }
 
 }  // namespace
@@ -350,11 +371,11 @@ void FullPieceValues(Worker& w, uint16_t* values) {
 }
 
 int16_t EvaluateFull(Worker& w) {
-    ScoreSink sink;
-    SumTerms(w, sink);
-    const int score = Blend(sink.mg, sink.eg, Phase(w));
-    const int white = w.pos.sideToMove == kWhite ? 1 : -1;
-    return static_cast<int16_t>(white * Limit(score * DrawScale(w, score) / kFullScale));
+    return __builtin_cpu_supports("popcnt") ? EvaluatePopcnt(w) : Evaluate<false>(w);
+}
+
+int16_t EvaluateFullCounting(Worker& w) {
+    return Evaluate<false>(w);
 }
 
 int TraceEvaluation(Worker& w, EvalTrace* trace) {

@@ -192,6 +192,8 @@ TEST_F(Terms, TraceGivesTheSearchScore) {
         const int side = mainWorker.pos.sideToMove == kWhite ? 1 : -1;
         EXPECT_EQ(EvaluateFull(mainWorker), side * white) << fen;
         EXPECT_EQ(EvaluateFull(mainWorker), side * white) << fen << " (pawn table hit)";
+        // The copy for processors without the bit-count instruction gives the same score.
+        EXPECT_EQ(EvaluateFullCounting(mainWorker), side * white) << fen;
         ++checked;
     }
     EXPECT_GT(checked, 100);
