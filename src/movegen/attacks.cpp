@@ -5,8 +5,14 @@
 
 using namespace movegen;
 
-namespace movegen {
+bool SideToMoveInCheck(const Worker& w) {
+    const Position& p = w.pos;
+    const Square k = p.kingSquare[p.sideToMove];
+    if (k == 0) return false;
+    return AttackedOnBoards(p, BitIndex(k), 1 - p.sideToMove, p.occupied[0] | p.occupied[1]);
+}
 
+namespace movegen {
 
 // En passant rule: false when lifting both pawns opens the king's rank to a rook or queen.
 bool EnPassantAllowed(Worker& w, Square from, Square target) {

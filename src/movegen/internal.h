@@ -108,17 +108,15 @@ bool EnPassantAllowed(Worker& w, Square from, Square target);
 // Attack tests of the squares around the lifted king are remembered from one check analysis to
 // the next: the legal-move test, the capture generator and the second pass over the king's
 // moves ask the same questions about the same board. FindChecksAndPins forgets them.
-
 inline void ForgetAttackTests(Worker& w) {
     w.memoKnown = 0;
 }
 
-// IsSquareAttacked(t, opponent) with the side to move's king lifted, from the type boards: a
-// pawn, knight or king on a square that attacks t, or a slider on a line through t with
-// nothing but the lifted king between them.
-inline bool AttackedAfterAnalysis(Worker& w, int bt) {
-    const int c = w.gen.opp;
-    const uint64_t* enemy = w.pos.kinds[c];
+// Whether colour c attacks the square of bit bt, from the type boards, with the sliders' lines
+// blocked by the squares of occupied: a pawn, knight or king on a square that attacks it, or a
+// slider on a line through it with nothing of occupied between them.
+inline bool AttackedOnBoards(const Position& p, int bt, int c, uint64_t occupied) {
+    const uint64_t* enemy = p.kinds[c];
     if ((rays.pawnCaptures[1 - c][bt] & enemy[KindIndex(kPawn)]) ||
         (rays.knightSteps[bt] & enemy[KindIndex(kKnight)]) ||
         (rays.kingSteps[bt] & enemy[KindIndex(kKing)]))
@@ -126,9 +124,6 @@ inline bool AttackedAfterAnalysis(Worker& w, int bt) {
     const uint64_t queens = enemy[KindIndex(kQueen)];
     uint64_t sliders = (rays.diagonalLines[bt] & (enemy[KindIndex(kBishop)] | queens)) |
                        (rays.straightLines[bt] & (enemy[KindIndex(kRook)] | queens));
-    if (sliders == 0) return false;
-    const Square k = w.pos.kingSquare[w.gen.side];
-    const uint64_t occupied = (w.pos.occupied[0] | w.pos.occupied[1]) & ~(k != 0 ? SquareBit(k) : 0);
     for (; sliders != 0; sliders &= sliders - 1) {
         const int bq = __builtin_ctzll(sliders);
         const int d = rays.direction[bt][bq];
@@ -136,6 +131,15 @@ inline bool AttackedAfterAnalysis(Worker& w, int bt) {
             return true;
     }
     return false;
+}
+
+// IsSquareAttacked(t, opponent) with the side to move's king lifted, from the type boards: a
+// pawn, knight or king on a square that attacks t, or a slider on a line through t with
+// nothing but the lifted king between them.
+inline bool AttackedAfterAnalysis(Worker& w, int bt) {
+    const Square k = w.pos.kingSquare[w.gen.side];
+    const uint64_t occupied = (w.pos.occupied[0] | w.pos.occupied[1]) & ~(k != 0 ? SquareBit(k) : 0);
+    return AttackedOnBoards(w.pos, bt, w.gen.opp, occupied);
 }
 
 // IsSquareAttacked by the opponent, with the side to move's king lifted; the square as a bit.

@@ -90,6 +90,10 @@ struct MoveStore {
 
 void FindChecksAndPins(Worker& w);
 bool IsSquareAttacked(Worker& w, Square s, int byColour);
+// Whether the side to move is in check, from the type boards: the same answer as IsSquareAttacked
+// on its king's square whenever the board and the boards agree (between moves); false without a
+// king.
+bool SideToMoveInCheck(const Worker& w);
 
 // Both generators store an exact-size list in *list when count > 0 (the caller frees it).
 // GenerateCaptures reuses the check analysis of the legal-move test at the same position (each

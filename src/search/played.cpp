@@ -130,7 +130,7 @@ int16_t PlayedAlphaBeta(Worker& w, int depth, int alpha, int beta, PathMove** sl
         MarkQuiescence(*slot);
         return score;
     }
-    const bool inCheck = IsSquareAttacked(w, w.pos.kingSquare[w.pos.sideToMove], 1 - w.pos.sideToMove);
+    const bool inCheck = SideToMoveInCheck(w);
 
     // An interior node.
     ++st.interiorNodes;
@@ -213,7 +213,7 @@ int16_t PlayedAlphaBeta(Worker& w, int depth, int alpha, int beta, PathMove** sl
         int check = -1;
         auto givesCheck = [&]() {
             if (check < 0)
-                check = IsSquareAttacked(w, w.pos.kingSquare[w.pos.sideToMove], 1 - w.pos.sideToMove);
+                check = SideToMoveInCheck(w);
             return check != 0;
         };
         // A late quiet move that gives no check is skipped when it comes after the count, or

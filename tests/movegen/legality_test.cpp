@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -708,3 +709,48 @@ TEST_F(Generators, CaptureGeneratorAgreesWithTheFullGenerator) {
     EXPECT_GT(inCheck, 50);
     EXPECT_GT(withCaptures, 1000);
 }
+
+namespace {
+
+// The check test from the type boards against the walk of the board array, at every node two
+// plies below each position of random games (both sides' kings, so that every attacker kind and
+// blocked and open lines all occur).
+void CompareCheckTests(int depth, int* nodes, int* checks) {
+    Worker& w = mainWorker;
+    const Square king = w.pos.kingSquare[w.pos.sideToMove];
+    const bool expected = IsSquareAttacked(w, king, 1 - w.pos.sideToMove);
+    ASSERT_EQ(SideToMoveInCheck(w), expected) << PositionProblem(w);
+    ++*nodes;
+    *checks += expected;
+    if (depth == 0) return;
+    Move* list = nullptr;
+    uint8_t n = 0;
+    GenerateMoves(w, &list, &n);
+    for (int i = 0; i < n; ++i) {
+        MakeMove(w, list[i]);
+        CompareCheckTests(depth - 1, nodes, checks);
+        UnmakeMove(w);
+        if (::testing::Test::HasFatalFailure()) break;
+    }
+    if (n != 0) FreeMoveList(w, list);
+}
+
+TEST(CheckTest, TheTypeBoardsAgreeWithTheBoardWalk) {
+    std::ifstream in(VEXARON_TEST_DATA "/random_games.epd");
+    std::string line;
+    int nodes = 0, checks = 0;
+    while (std::getline(in, line) && !::testing::Test::HasFatalFailure()) {
+        const std::string fen = line.substr(0, line.find(" ;"));
+        testing_support::SetUpFen(fen);
+        CompareCheckTests(2, &nodes, &checks);
+    }
+    EXPECT_GT(nodes, 100000);
+    EXPECT_GT(checks, 1000);
+    // Without a king (a fresh worker's empty board) the side is never in check.
+    Worker* const empty = NewWorker();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(SideToMoveInCheck(*empty));
+    DeleteWorker(empty);
+}
+
+}  // namespace
