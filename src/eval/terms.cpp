@@ -153,6 +153,7 @@ const PawnEntry& ProbePawns(Worker& w, uint64_t white, uint64_t black) {
     e.mg = sink.mg;
     e.eg = sink.eg;
     e.used = true;
+    w.pawnTableUsed = true;
     return e;
 }
 
@@ -355,7 +356,9 @@ template <bool kPopcnt>
 EvalWeights evalWeights = kTunedWeights;
 
 void ClearPawnTable(Worker& w) {
+    if (!w.pawnTableUsed) return;
     memset(w.pawnTable, 0, sizeof w.pawnTable);
+    w.pawnTableUsed = false;
 }
 
 void FullPieceValues(Worker& w, uint16_t* values) {

@@ -18,10 +18,12 @@ struct Worker {
     GameRoles roles{};
 
     // The evaluation's piece values and bonus tables, its piece-square tables (built per search)
-    // and the pawn table (one entry per pair of pawn boards).
+    // and the pawn table (one entry per pair of pawn boards), with whether an entry may have been
+    // filled since it was last emptied (only the played engine's evaluation fills it).
     alignas(64) EvalState evalState{};
     alignas(64) EvalTables evalTables{};
     alignas(64) PawnEntry pawnTable[kPawnTableSize]{};
+    bool pawnTableUsed = false;
 
     // Move generation: the check analysis of the latest position analysed, the squares of its
     // pins, the attack tests around the lifted king remembered since (memoKnown the squares
