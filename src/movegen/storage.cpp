@@ -110,9 +110,9 @@ void FreePath(Worker& w, PathMove* path) {
 }
 
 void ReleaseMoveStorage(Worker& w) {
-    // The arena lies in the thread's own storage, which the system unmaps when the thread ends
-    // and may map again for anything (the table block among others): marks left on released
-    // lists would make that new memory look poisoned to the address sanitizer.
+    // The arena lies in the worker, whose memory is given back when a helper's worker is deleted
+    // and may be handed out again for anything (the table block among others): marks left on
+    // released lists would make that new memory look poisoned to the address sanitizer.
     UNPOISON(w.store.arenaMoves, sizeof w.store.arenaMoves);
     while (w.store.pathBlocks != nullptr) {
         PathBlock* next = w.store.pathBlocks->next;

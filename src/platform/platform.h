@@ -36,10 +36,10 @@ void ReleaseLargeBlock(void* block, size_t bytes);
 bool IsRegularFile(FILE* stream);
 
 // Threads with a stack of a chosen size: the search's recursion takes several times more stack
-// in an instrumented build, so its helpers ask for more than a POSIX thread's default. Slot i (0 to kMaxStartedThreads - 1) holds one running
-// thread at a time: StartThread runs entry(arg) on a new thread in it, false when the system
-// refuses one (nothing then runs there); JoinThread waits for the thread in a slot to end. On
-// Windows the size is left to the system.
+// in an instrumented build, so its helpers ask for more than a POSIX thread's default. Slot i
+// (0 to kMaxStartedThreads - 1) holds one running thread at a time: StartThread runs entry(arg)
+// on a new thread in it, false when the system refuses one (nothing then runs there); JoinThread
+// waits for the thread in a slot to end. On Windows the size is left to the system.
 constexpr int kMaxStartedThreads = 256;
 using ThreadEntry = void (*)(int);
 bool StartThread(int slot, ThreadEntry entry, int arg, size_t stackBytes);

@@ -20,9 +20,9 @@ inline char CaptureMark(const MoveTextContext& c) {
 
 void FormatMove(const Move& m, bool blankLetters, char* buf) {
     ShellState& s = shell;
-    const MoveTextContext now = CurrentMoveContext(mainWorker.pos, mainWorker.roles, mainWorker.pos.board[m.from]);
-    // The helper threads of a search format moves too, but leave the shell's state alone.
-    if (mainWorker.search.helper == 0) s.captureMark = CaptureMark(now);
+    const Worker& w = mainWorker;
+    const MoveTextContext now = CurrentMoveContext(w.pos, w.roles, w.pos.board[m.from]);
+    s.captureMark = CaptureMark(now);
     FormatMoveIn(m, now, blankLetters, buf);
 }
 
