@@ -273,7 +273,7 @@ inline int TableEntry(Worker& w, PieceCode code, int colour, Square s) {
 
 inline void AddTableSum(Worker& w, int colour, int delta) {
     w.pos.tableSum[colour] = static_cast<int16_t>(static_cast<uint16_t>(w.pos.tableSum[colour]) +
-                                                static_cast<uint16_t>(delta));
+                                                  static_cast<uint16_t>(delta));
 }
 
 // Removes the piece on square from colour's list: the last entry fills its slot.
@@ -298,8 +298,8 @@ inline void AppendToList(Worker& w, int colour, Square square, PieceCode code) {
 
 // Carries a castling's king and rook to their squares: both are lifted before either is put
 // down, since in Fischer random chess each may land where the other stood (or where it stands).
-inline void PlaceCastlingPieces(Worker& w, int colour, Square kingFrom, Square kingTo, Square rookFrom,
-                                Square rookTo) {
+inline void PlaceCastlingPieces(Worker& w, int colour, Square kingFrom, Square kingTo,
+                                Square rookFrom, Square rookTo) {
     const PieceCode king = w.pos.board[kingFrom], rook = w.pos.board[rookFrom];
     const uint8_t kingSlot = w.pos.pieceIndex[kingFrom], rookSlot = w.pos.pieceIndex[rookFrom];
     w.pos.board[kingFrom] = 0;
@@ -340,7 +340,8 @@ void MakeMove(Worker& w, const Move& m) {
     w.hist.castlingRights[n] = w.hist.castlingRights[p];
     key = w.hist.hashKeys[p];
     w.hist.lastIrreversiblePly[n] = w.hist.lastIrreversiblePly[p];
-    if ((piece & kPawn) || m.captured != 0) w.hist.lastIrreversiblePly[n] = static_cast<uint16_t>(n);
+    if ((piece & kPawn) || m.captured != 0)
+        w.hist.lastIrreversiblePly[n] = static_cast<uint16_t>(n);
 
     const int kind = KindIndex(piece);
     AddTableSum(w, s, TableEntry(w, piece, s, m.to) - TableEntry(w, piece, s, m.from));
@@ -386,8 +387,9 @@ void MakeMove(Worker& w, const Move& m) {
         const Castling& c = CastlingOf(s, (m.kind & CastleShort) != 0);
         const Square rookFrom = c.rookFrom, rookTo = c.rookTo;
         PlaceCastlingPieces(w, s, m.from, m.to, rookFrom, rookTo);
-        AddTableSum(w, s, TakeCastlingAward(w, (m.kind & CastleShort) != 0) - et.rookTable[s][rookFrom] +
-                           et.rookTable[s][rookTo]);
+        AddTableSum(w, s,
+                    TakeCastlingAward(w, (m.kind & CastleShort) != 0) - et.rookTable[s][rookFrom] +
+                        et.rookTable[s][rookTo]);
         XorKey(key, keys.rookHashTable[s][rookTo]);
         XorKey(key, keys.rookHashTable[s][rookFrom]);
     } else {
@@ -474,8 +476,8 @@ void UnmakeMove(Worker& w) {
         PlaceCastlingPieces(w, s, m.to, m.from, rookNow, rookHome);
         q = w.pos.board[m.from];
         w.pos.kingSquare[s] = m.from;
-        AddTableSum(w, s,
-                    et.rookTable[s][rookHome] - et.rookTable[s][rookNow] - CastlingAward(w, isShort));
+        AddTableSum(
+            w, s, et.rookTable[s][rookHome] - et.rookTable[s][rookNow] - CastlingAward(w, isShort));
     } else {
         const uint8_t i = w.pos.pieceIndex[m.to];
         w.pos.pieceIndex[m.from] = i;
@@ -525,7 +527,8 @@ const char* PositionProblem(Worker& w) {
         if (w.pos.pieceCount[c] > kListSize) return "piece count above 16";
         for (int i = 0; i < w.pos.pieceCount[c]; ++i) {
             const PieceEntry& p = w.pos.pieceList[c][i];
-            if (!IsPlayingSquare(p.square) || w.pos.board[p.square] != p.code || (p.code & 1) != c) {
+            if (!IsPlayingSquare(p.square) || w.pos.board[p.square] != p.code ||
+                (p.code & 1) != c) {
                 snprintf(problem, sizeof problem, "list entry %d/%d does not match the board", c,
                          i);
                 return problem;
@@ -550,7 +553,8 @@ const char* PositionProblem(Worker& w) {
     if (occupied != seen) return "board holds pieces that are not in the lists";
     for (int c = 0; c < 2; ++c) {
         uint64_t bits = 0;
-        for (int i = 0; i < w.pos.pieceCount[c]; ++i) bits |= SquareBit(w.pos.pieceList[c][i].square);
+        for (int i = 0; i < w.pos.pieceCount[c]; ++i)
+            bits |= SquareBit(w.pos.pieceList[c][i].square);
         if (bits != w.pos.occupied[c]) return "occupied squares do not match the lists";
         uint64_t kinds[8] = {};
         for (int i = 0; i < w.pos.pieceCount[c]; ++i)
@@ -558,7 +562,8 @@ const char* PositionProblem(Worker& w) {
         if (memcmp(kinds, w.pos.kinds[c], sizeof kinds) != 0)
             return "type boards do not match the lists";
     }
-    if (material[0] != w.pos.material[0] || material[1] != w.pos.material[1]) return "material differs";
+    if (material[0] != w.pos.material[0] || material[1] != w.pos.material[1])
+        return "material differs";
     const HashKey k = ComputeKeyFromScratch(w, w.hist.ply);
     if (!SameKey(k, w.hist.hashKeys[w.hist.ply]))
         return "key differs from the key computed from scratch";

@@ -5,7 +5,6 @@
 
 struct Worker;
 
-
 // A board index 16 * row + column; a1 = 33, h8 = 152; 0 names no square.
 using Square = uint16_t;
 // Colour bit 1 (white) plus one type bit; 0 empty, 128 off the board.
@@ -356,7 +355,6 @@ KeyTable* GetHashTable(PieceCode code);
 extern KeyTable* const keyTableByKind[8];
 // The key of the current position computed from scratch (for consistency checks).
 HashKey ComputeKeyFromScratch(Worker& w, int movesMade);
-
 
 // Restarts the game history at ply 0: no moves, no rights, no en passant square, key 0.
 void StartHistory(Worker& w);

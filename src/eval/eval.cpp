@@ -7,7 +7,6 @@
 #include "settings/settings.h"
 #include "worker/worker.h"
 
-
 namespace {
 
 using Rows = std::array<std::array<int16_t, 8>, 8>;  // rank 8 first, files a to h

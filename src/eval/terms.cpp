@@ -313,9 +313,11 @@ template <typename Sink, bool kPopcnt = false>
         const uint64_t minors = attacked[c][0] | attacked[c][1];
         if (const int n = Count<kPopcnt>(minors & enemy[4])) sink.Add(wt.minorThreat[0], sign * n);
         if (const int n = Count<kPopcnt>(minors & enemy[5])) sink.Add(wt.minorThreat[1], sign * n);
-        if (const int n = Count<kPopcnt>(attacked[c][2] & enemy[5])) sink.Add(wt.rookThreat, sign * n);
+        if (const int n = Count<kPopcnt>(attacked[c][2] & enemy[5]))
+            sink.Add(wt.rookThreat, sign * n);
         const uint64_t pieces = enemy[2] | enemy[3] | enemy[4] | enemy[5];
-        if (const int n = Count<kPopcnt>(all[c] & ~all[1 - c] & pieces)) sink.Add(wt.hangingPiece, sign * n);
+        if (const int n = Count<kPopcnt>(all[c] & ~all[1 - c] & pieces))
+            sink.Add(wt.hangingPiece, sign * n);
     }
     sink.Add(wt.tempo, p.sideToMove == kWhite ? 1 : -1);
 }

@@ -13,7 +13,6 @@
 #include "settings/settings.h"
 #include "worker/worker.h"
 
-
 namespace {
 // The six piece tables in the drawing order, and their names for the uniqueness report.
 KeyTable* const* const pieceTables = keyTableByKind + 1;

@@ -5,9 +5,7 @@
 
 using namespace movegen;
 
-
-namespace movegen {
-}  // namespace movegen
+namespace movegen {}  // namespace movegen
 
 void FindChecksAndPins(Worker& w) {
     ForgetAttackTests(w);

@@ -9,9 +9,7 @@
 
 using namespace movegen;
 
-
-namespace movegen {
-}  // namespace movegen
+namespace movegen {}  // namespace movegen
 
 namespace {
 void FinishGeneration(Worker& w, Move** list, uint8_t* count) {

@@ -12,7 +12,6 @@ namespace movegen {
 // The geometry's 64-bit boards.
 inline const LineBoards& rays = geo.bits;
 
-
 inline bool IsOpp(Worker& w, PieceCode code) {
     return code != 0 && !(code & kOffBoard) && (code & 1) == w.gen.opp;
 }
@@ -33,7 +32,8 @@ inline bool Stop(Worker& w) {
 }
 
 template <Mode kMode = Mode::List>
-inline void Add(Worker& w, Square from, Square to, PieceCode captured, PieceCode promotion, uint8_t kind);
+inline void Add(Worker& w, Square from, Square to, PieceCode captured, PieceCode promotion,
+                uint8_t kind);
 
 // A king move, also kept for the second listing; with kCapturesOnly only a capture enters the
 // buffer.
@@ -46,7 +46,8 @@ inline void AddKingMove(Worker& w, Square from, Square to, PieceCode captured, u
 }
 
 template <Mode kMode>
-inline void Add(Worker& w, Square from, Square to, PieceCode captured, PieceCode promotion, uint8_t kind) {
+inline void Add(Worker& w, Square from, Square to, PieceCode captured, PieceCode promotion,
+                uint8_t kind) {
     if constexpr (kMode == Mode::Any) {
         w.gen.found = true;
         return;
@@ -138,7 +139,8 @@ inline bool AttackedOnBoards(const Position& p, int bt, int c, uint64_t occupied
 // nothing but the lifted king between them.
 inline bool AttackedAfterAnalysis(Worker& w, int bt) {
     const Square k = w.pos.kingSquare[w.gen.side];
-    const uint64_t occupied = (w.pos.occupied[0] | w.pos.occupied[1]) & ~(k != 0 ? SquareBit(k) : 0);
+    const uint64_t occupied =
+        (w.pos.occupied[0] | w.pos.occupied[1]) & ~(k != 0 ? SquareBit(k) : 0);
     return AttackedOnBoards(w.pos, bt, w.gen.opp, occupied);
 }
 

@@ -39,7 +39,7 @@ void CountPawnMoves(Worker& w) {
     w.gen.count += CountBits(single) + CountBits(doubles) + CountBits(left) + CountBits(right);
     if ((single | left | right) & lastRank)
         w.gen.count += 3 * (CountBits(single & lastRank) + CountBits(left & lastRank) +
-                          CountBits(right & lastRank));
+                            CountBits(right & lastRank));
     const Square ep = EnPassantTarget(w);
     if (ep == 1) return;
     for (Square q : geo.pawnCaptureTable[w.gen.opp][ep])

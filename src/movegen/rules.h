@@ -23,7 +23,8 @@ void GenerateKingMoves(Worker& w) {
         // Counted in a local first: the board writes around it would make every increment of
         // the shared count a store.
         int n = 0;
-        ForAllowedKingSteps<kMode>(w, BitIndex(k), ~w.pos.occupied[w.gen.side], [&n](Square) { ++n; });
+        ForAllowedKingSteps<kMode>(w, BitIndex(k), ~w.pos.occupied[w.gen.side],
+                                   [&n](Square) { ++n; });
         if (w.hist.castlingRights[w.hist.ply] & RightsOf(w.gen.side))
             n += CastlingAllowed(w, true) + CastlingAllowed(w, false);
         w.gen.kingCount = n;
@@ -96,7 +97,8 @@ void GeneratePawnCapturesOnly(Worker& w, Square q, int pin) {
         if (!DirectionAllowed(pin, pawnCaptureOffsets[side][i])) continue;
         if (t == ep) {
             if (EnPassantAllowed(w, q, t))
-                Add<kMode>(w, q, t, static_cast<PieceCode>(w.gen.opp | kPawn), 0, EnPassant | Capture);
+                Add<kMode>(w, q, t, static_cast<PieceCode>(w.gen.opp | kPawn), 0,
+                           EnPassant | Capture);
         } else if (IsOpp(w, w.pos.board[t])) {
             if (OnPromotionRow(w, q))
                 AddPromotions<kMode>(w, q, t, w.pos.board[t], Capture | Promotion);
@@ -220,8 +222,9 @@ inline void GenerateSlides(Worker& w, Square q, PieceCode code, int pin) {
 // A king's captures from q, for a king whose list is not kept for a second listing.
 inline void GenerateKingCaptures(Worker& w, Square q) {
     w.pos.board[q] = 0;
-    ForAllowedKingSteps<Mode::List>(w, BitIndex(q), w.pos.occupied[w.gen.opp],
-                                    [&w, q](Square t) { Add(w, q, t, w.pos.board[t], 0, Capture); });
+    ForAllowedKingSteps<Mode::List>(w, BitIndex(q), w.pos.occupied[w.gen.opp], [&w, q](Square t) {
+        Add(w, q, t, w.pos.board[t], 0, Capture);
+    });
     w.pos.board[q] = static_cast<PieceCode>(w.gen.side | kKing);
 }
 
@@ -251,7 +254,8 @@ inline void GeneratePieceMoves(Worker& w, Square q, PieceCode code) {
 // queen). 0 when there is none.
 inline Square OwnSliderReaching(Worker& w, Square target, int d, bool diagonal) {
     const int rd = diagonal ? d : d + 4;
-    const uint64_t blockers = rays.ray[BitIndex(target)][rd] & (w.pos.occupied[0] | w.pos.occupied[1]);
+    const uint64_t blockers =
+        rays.ray[BitIndex(target)][rd] & (w.pos.occupied[0] | w.pos.occupied[1]);
     if (blockers == 0) return 0;
     const int nearest =
         rays.rising[rd] ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
@@ -259,7 +263,8 @@ inline Square OwnSliderReaching(Worker& w, Square target, int d, bool diagonal) 
     const uint64_t sliders = own[KindIndex(diagonal ? kBishop : kRook)] | own[KindIndex(kQueen)];
     if (!((sliders >> nearest) & 1)) return 0;
     const Square q = rays.square[nearest];
-    return DirectionAllowed(w.chk.pinDirection[q], diagonal ? diagonalOffsets[d] : straightOffsets[d])
+    return DirectionAllowed(w.chk.pinDirection[q],
+                            diagonal ? diagonalOffsets[d] : straightOffsets[d])
                ? q
                : 0;
 }

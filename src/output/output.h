@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-
 namespace output {
 // When set, text is appended here instead of being written to standard output (tests).
 extern std::string* capture;

@@ -40,7 +40,8 @@ bool PollInterrupt(Worker& w) {
     }
     if (st.limits.nodes > 0 && SearchedNodes(w) >= st.limits.nodes) {
         st.aborted = 1;
-    } else if (st.hardLimitMs > 0 && static_cast<int32_t>(NowMs(w) - st.startMs) >= st.hardLimitMs) {
+    } else if (st.hardLimitMs > 0 &&
+               static_cast<int32_t>(NowMs(w) - st.startMs) >= st.hardLimitMs) {
         st.aborted = 1;
     } else if (interruptCheck()) {
         st.aborted = 1;

@@ -34,8 +34,8 @@ inline void MarkQuiescence(PathMove* p) {
 // with the plausibility test of the stored move; then a stored value deep enough either ends the
 // node (true: probe.value is its score, the slot holds the stored move) or narrows the window.
 // With the BigAll keep method the stored subtree's nodes are credited, which moves nodeStart.
-inline bool AnsweredByTable(Worker& w, int depth, int& alpha, int& beta, uint32_t& nodeStart, PathMove** slot,
-                            TtResult& probe) {
+inline bool AnsweredByTable(Worker& w, int depth, int& alpha, int& beta, uint32_t& nodeStart,
+                            PathMove** slot, TtResult& probe) {
     SearchState& st = w.search;
     const int ply = w.hist.ply;
     if (w.tt.transpo) {
@@ -84,7 +84,8 @@ inline bool IsKiller(Worker& w, int ply, const Move& m) {
 // then the counter move of the last move when it is in the list and none of those (at most
 // three in all).
 constexpr int kMaxKillers = 3;
-inline int ListKillers(Worker& w, const Move* list, int n, const Move* skip1, const Move* skip2, Move* out) {
+inline int ListKillers(Worker& w, const Move* list, int n, const Move* skip1, const Move* skip2,
+                       Move* out) {
     const int ply = w.hist.ply - w.search.rootPly;
     if (ply < 0 || ply >= kKillerPlies) return 0;
     int count = 0;

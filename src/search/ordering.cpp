@@ -46,7 +46,8 @@ void AddQuietHistory(int16_t& h, int bonus) {
 }
 }  // namespace
 
-void UpdateQuietHistory(Worker& w, int side, const Move& best, const Move* tried, int n, int depth) {
+void UpdateQuietHistory(Worker& w, int side, const Move& best, const Move* tried, int n,
+                        int depth) {
     w.quietHistoryUsed = true;
     const int bonus = CutOffBonus(depth);
     AddQuietHistory(w.quietHistory[side][best.from][best.to], bonus);
@@ -55,8 +56,8 @@ void UpdateQuietHistory(Worker& w, int side, const Move& best, const Move* tried
             AddQuietHistory(w.quietHistory[side][tried[i].from][tried[i].to], -bonus);
 }
 
-void UpdateContinuationHistory(Worker& w, int side, int prev, const Move& best, const Move* tried, int n,
-                               int depth) {
+void UpdateContinuationHistory(Worker& w, int side, int prev, const Move& best, const Move* tried,
+                               int n, int depth) {
     if (prev < 0) return;
     w.contHistoryUsed = true;
     int16_t* row = w.contHistory[side][prev];

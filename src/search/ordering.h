@@ -5,8 +5,8 @@
 #include "board/board.h"
 #include "eval/eval.h"
 #include "hash/hash.h"
-#include "worker/worker.h"
 #include "search/search.h"
+#include "worker/worker.h"
 
 // The heap's mechanics, for a heap of moves and for the keyed heap alike. rises(a, b): a goes
 // strictly before b. The element at start sinks below each child that rises over it; of two
@@ -92,7 +92,8 @@ inline bool PeekNextMove(Worker& w, const MovePicker& picker, Move* move) {
 // The key of a move: the recapture flag, then (for other moves) the promotion piece and the
 // piece taken, then the mover's code reversed, then the history counter. A larger key is tried
 // first; equal keys are equal moves for CompareMoves.
-inline uint64_t OrderKey(Worker& w, const Move& m, Square last, const uint16_t (*history)[kSquares]) {
+inline uint64_t OrderKey(Worker& w, const Move& m, Square last,
+                         const uint16_t (*history)[kSquares]) {
     uint64_t key = m.to == last ? uint64_t{1} << 40
                                 : (uint64_t{m.promotion} << 32) | (uint64_t{m.captured} << 24);
     key |= uint64_t{static_cast<uint8_t>(255 - w.pos.board[m.from])} << 16;
@@ -120,8 +121,8 @@ inline void StartKeyed(Worker& w, KeyedPicker& picker, const Move* list, int n) 
 // comes after the quiet moves, the captures among themselves still in OrderKey's order. With cont
 // (a row of the continuation history, or nullptr), a quiet move's score is the sum of both.
 constexpr uint64_t kQuietKeyBase = uint64_t{1} << 20;  // below every OrderKey of a capture
-inline void StartHistoryKeyed(Worker& w, KeyedPicker& picker, const Move* list, int n, bool exchange,
-                              const int16_t* cont = nullptr) {
+inline void StartHistoryKeyed(Worker& w, KeyedPicker& picker, const Move* list, int n,
+                              bool exchange, const int16_t* cont = nullptr) {
     const Square last = w.hist.lastMoveTo;
     const uint16_t(*history)[kSquares] = w.historyTable[w.pos.sideToMove];
     const int16_t(*scores)[kSquares] = w.quietHistory[w.pos.sideToMove];
@@ -132,7 +133,8 @@ inline void StartHistoryKeyed(Worker& w, KeyedPicker& picker, const Move* list, 
         if ((m.kind & (Capture | Promotion)) || m.to == last) {
             key = OrderKey(w, m, last, history);
             if (exchange && (m.kind & Capture) && !(m.kind & Promotion) &&
-                value[w.pos.board[m.from]] > value[m.captured & 127] && StaticExchange(w, m, value) < 0)
+                value[w.pos.board[m.from]] > value[m.captured & 127] &&
+                StaticExchange(w, m, value) < 0)
                 key >>= 24;  // the OrderKey's own order, below kQuietKeyBase
         } else {
             key = kQuietKeyBase + static_cast<uint64_t>(scores[m.from][m.to] + kHistoryLimit);

@@ -71,7 +71,6 @@ template <typename SearchMove>
 
 }  // namespace
 
-
 void ClearEvalCache(Worker& w) {
     for (EvalCacheEntry& e : w.evalCache) e = EvalCacheEntry{};
 }
@@ -212,8 +211,7 @@ int16_t PlayedAlphaBeta(Worker& w, int depth, int alpha, int beta, PathMove** sl
         // both ask).
         int check = -1;
         auto givesCheck = [&]() {
-            if (check < 0)
-                check = SideToMoveInCheck(w);
+            if (check < 0) check = SideToMoveInCheck(w);
             return check != 0;
         };
         // A late quiet move that gives no check is skipped when it comes after the count, or
@@ -240,10 +238,11 @@ int16_t PlayedAlphaBeta(Worker& w, int depth, int alpha, int beta, PathMove** sl
             // less two). Only if it beats alpha there is it searched to the full depth.
             int reduction = 0;
             if (depth >= 3 && searched >= 3 && !inCheck && quiet && !givesCheck()) {
-                reduction =
-                    LogReduction(depth, searched, IsKiller(w, ply - st.rootPly, x), beta - alpha > 1);
+                reduction = LogReduction(depth, searched, IsKiller(w, ply - st.rootPly, x),
+                                         beta - alpha > 1);
                 if (!improving && reduction < depth - 2) ++reduction;
-                reduction -= w.quietHistory[1 - w.pos.sideToMove][x.from][x.to] / kHistoryReductionStep;
+                reduction -=
+                    w.quietHistory[1 - w.pos.sideToMove][x.from][x.to] / kHistoryReductionStep;
                 if (reduction > depth - 2) reduction = depth - 2;
                 if (reduction < 0) reduction = 0;
             }
@@ -331,7 +330,8 @@ int16_t PlayedAlphaBeta(Worker& w, int depth, int alpha, int beta, PathMove** sl
             --st.interiorNodes;
             return inCheck ? MatedScore(w) : 0;
         }
-        cut = SearchInHistoryOrder(w, list, n, haveR ? &r : nullptr, haveT ? &t : nullptr, searchMove);
+        cut = SearchInHistoryOrder(w, list, n, haveR ? &r : nullptr, haveT ? &t : nullptr,
+                                   searchMove);
     }
 
     // Release the list, learn the best move, store the result.
@@ -347,8 +347,8 @@ int16_t PlayedAlphaBeta(Worker& w, int depth, int alpha, int beta, PathMove** sl
     }
     if (w.tt.transpo) {
         const int flag = best <= alpha0 ? kBoundUpper : best >= beta ? kBoundLower : kBoundExact;
-        StoreTransTable(w, w.hist.hashKeys[ply], depth, flag, best, bestMove, st.nodeCount - nodeStart,
-                        ply, st.startPly);
+        StoreTransTable(w, w.hist.hashKeys[ply], depth, flag, best, bestMove,
+                        st.nodeCount - nodeStart, ply, st.startPly);
     }
     return static_cast<int16_t>(best);
 }

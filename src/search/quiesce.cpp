@@ -27,8 +27,9 @@ int16_t LeafScore(Worker& w, TtResult& probe) {
     // move that led here started loading the slots, and the test's work gives them time to arrive.
     const bool hasMove = HasLegalMove(w);
     if (probe.depth == -2)
-        probe = w.tt.transpo ? ProbeTransTable(w, w.hist.hashKeys[w.hist.ply], w.hist.ply, w.search.startPly)
-                           : TtResult{};
+        probe = w.tt.transpo
+                    ? ProbeTransTable(w, w.hist.hashKeys[w.hist.ply], w.hist.ply, w.search.startPly)
+                    : TtResult{};
     if (!hasMove) return w.chk.checkCount ? MatedScore(w) : 0;
     if (w.chk.checkCount) return -kInfinity;
     return BoundByTable(w, probe, kPlayed ? PlayedStaticScore(w) : StaticScore(w));
@@ -158,10 +159,12 @@ int16_t QuiesceNode(Worker& w, int alpha, int beta, PathMove** slot, TtResult pr
     const uint16_t* value = w.search.pieceValue;
     while (NextKeyed(picker, &x)) {
         if (haveR && SameMove(x, r)) continue;
-        if ((x.kind & Promotion) && !inCheck && LinePromotions(w) >= kMaxQuiescePromotions) continue;
+        if ((x.kind & Promotion) && !inCheck && LinePromotions(w) >= kMaxQuiescePromotions)
+            continue;
         if (kPlayed && !inCheck && (x.kind & Capture) && !(x.kind & Promotion)) {
             if (stand + value[x.captured & 127] + kDeltaMargin <= alpha) continue;
-            if (value[w.pos.board[x.from]] > value[x.captured & 127] && StaticExchange(w, x, value) < 0)
+            if (value[w.pos.board[x.from]] > value[x.captured & 127] &&
+                StaticExchange(w, x, value) < 0)
                 continue;
         }
         MakeMove(w, x);

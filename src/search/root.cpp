@@ -46,7 +46,8 @@ void ReportNote(Worker& w, SearchNote note, uint32_t count = 0) {
 // Reports the line of the root move in the given slot (0: the best) at depth d with the score
 // to the hook (line or newBest), when the thinking is asked for. bound: 1 when the score is
 // only a lower bound (the search failed high), -1 an upper bound.
-void ReportLine(Worker& w, void (*hook)(const LineReport&), int d, int score, int slot = 0, int bound = 0) {
+void ReportLine(Worker& w, void (*hook)(const LineReport&), int d, int score, int slot = 0,
+                int bound = 0) {
     const SearchState& st = w.search;
     if (hook == nullptr || !st.limits.post) return;
     LineReport r;
@@ -336,10 +337,12 @@ void Think(Worker& w, const SearchLimits& requested, SearchResult* out) {
                         ReportThinkingLine(w, d, s, slot);
                     } else if (s <= alpha) {
                         ReportThinkingLine(w, d, s, slot, -1);
-                        slotBest = static_cast<int16_t>(-searchChild(w, d - 1, -s, kInfinity, path));
+                        slotBest =
+                            static_cast<int16_t>(-searchChild(w, d - 1, -s, kInfinity, path));
                     } else {
                         ReportThinkingLine(w, d, s, slot, 1);
-                        slotBest = static_cast<int16_t>(-searchChild(w, d - 1, -kInfinity, -s, path));
+                        slotBest =
+                            static_cast<int16_t>(-searchChild(w, d - 1, -kInfinity, -s, path));
                     }
                     if (st.aborted) slotBest = before;
                     if (stoppedBefore) slotBest = 0;
@@ -348,7 +351,8 @@ void Think(Worker& w, const SearchLimits& requested, SearchResult* out) {
                     const int s = -searchChild(w, d - 1, -slotBest - 1, -slotBest, path);
                     if (s > slotBest && !st.stopSearch && !st.aborted) {
                         const int16_t before = slotBest;
-                        slotBest = static_cast<int16_t>(-searchChild(w, d - 1, -kInfinity, -s, path));
+                        slotBest =
+                            static_cast<int16_t>(-searchChild(w, d - 1, -kInfinity, -s, path));
                         if (st.aborted) {
                             slotBest = before;
                         } else {
@@ -436,8 +440,8 @@ void Think(Worker& w, const SearchLimits& requested, SearchResult* out) {
         fin.generatorCalls = w.moveStats.generatorCalls;
     }
     if (w.tt.transpo) {
-        StoreTransTable(w, w.hist.hashKeys[w.hist.ply], d - 1, kBoundExact, best, *result, totalNodes,
-                        w.hist.ply, st.startPly);
+        StoreTransTable(w, w.hist.hashKeys[w.hist.ply], d - 1, kBoundExact, best, *result,
+                        totalNodes, w.hist.ply, st.startPly);
         fin.table = true;
         if (report) {
             fin.filled = CountFilledSlots(w);

@@ -240,8 +240,8 @@ inline int ContSlot(PieceCode piece, Square to) {
 }
 // The cut-off as UpdateQuietHistory has it, in the scores of the continuation slot prev
 // (nothing for -1); the pieces are read from the board of the node, before its moves.
-void UpdateContinuationHistory(Worker& w, int side, int prev, const Move& best, const Move* tried, int n,
-                               int depth);
+void UpdateContinuationHistory(Worker& w, int side, int prev, const Move& best, const Move* tried,
+                               int n, int depth);
 
 // The evaluation cache (the played search): the full evaluation of the last
 // position seen in each of kEvalCacheSize slots, so that a position scored again (a research, a

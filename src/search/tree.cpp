@@ -20,8 +20,8 @@ namespace {
 // nodes belong to the opponent. So the keyed selection gives the heap's order. Its own frame
 // keeps the keyed heap off the stack of deeper nodes.
 template <typename SearchMove>
-[[gnu::noinline]] bool SearchShallow(Worker& w, const Move* list, int n, const Move* skip1, const Move* skip2,
-                                     SearchMove& searchMove) {
+[[gnu::noinline]] bool SearchShallow(Worker& w, const Move* list, int n, const Move* skip1,
+                                     const Move* skip2, SearchMove& searchMove) {
     KeyedPicker picker;
     StartKeyed(w, picker, list, n);
     return SearchPicked<false>(w, picker, skip1, skip2, searchMove, list, n);
@@ -164,8 +164,8 @@ int16_t AlphaBeta(Worker& w, int depth, int alpha, int beta, PathMove** slot) {
     AddHistory(w, bestMove, depth);
     if (w.tt.transpo) {
         const int flag = best <= alpha0 ? kBoundUpper : best >= beta ? kBoundLower : kBoundExact;
-        StoreTransTable(w, w.hist.hashKeys[ply], depth, flag, best, bestMove, st.nodeCount - nodeStart,
-                        ply, st.startPly);
+        StoreTransTable(w, w.hist.hashKeys[ply], depth, flag, best, bestMove,
+                        st.nodeCount - nodeStart, ply, st.startPly);
     }
     return static_cast<int16_t>(best);
 }

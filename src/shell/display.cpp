@@ -19,8 +19,9 @@ void PrintBoard(const char* prefix) {
     if (rights & 2) Print("WL ");
     if (rights & 4) Print("BS ");
     if (rights & 8) Print("BL ");
-    Print("%ld%c%d %ld%c%d", static_cast<long>(mainWorker.pos.material[1]), mainWorker.pos.tableSum[1] < 0 ? '-' : '+',
-          abs(mainWorker.pos.tableSum[1]), static_cast<long>(mainWorker.pos.material[0]), mainWorker.pos.tableSum[0] < 0 ? '-' : '+',
+    Print("%ld%c%d %ld%c%d", static_cast<long>(mainWorker.pos.material[1]),
+          mainWorker.pos.tableSum[1] < 0 ? '-' : '+', abs(mainWorker.pos.tableSum[1]),
+          static_cast<long>(mainWorker.pos.material[0]), mainWorker.pos.tableSum[0] < 0 ? '-' : '+',
           abs(mainWorker.pos.tableSum[0]));
     Print("\t(%lx,%lx)", static_cast<unsigned long>(mainWorker.hist.hashKeys[ply].indexWord),
           static_cast<unsigned long>(mainWorker.hist.hashKeys[ply].lockWord));

@@ -72,8 +72,8 @@ void SetProtocolClock() {
 }
 
 void PrepareEngineSearch() {
-    if (!mainWorker.evalState.endgameReached && !shell.analyzeMode && mainWorker.pos.material[1] <= 5000 &&
-        mainWorker.pos.material[0] <= 5000) {
+    if (!mainWorker.evalState.endgameReached && !shell.analyzeMode &&
+        mainWorker.pos.material[1] <= 5000 && mainWorker.pos.material[0] <= 5000) {
         mainWorker.evalState.endgameReached = 1;
         Print("\n[Vexaron] endgame reached\n");
     }
@@ -125,7 +125,8 @@ void SearchFromShell() {
             Print("1/2-1/2 {Stalemate}\n");
         } else if (s.shownScore == 9999.0f || (s.shownScore == -9999.0f && settings.useResign)) {
             // White is mated when white is on move.
-            Print(mainWorker.pos.sideToMove == kWhite ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
+            Print(mainWorker.pos.sideToMove == kWhite ? "0-1 {Black mates}\n"
+                                                      : "1-0 {White mates}\n");
         }
     }
     mainWorker.roles.engineColour = 0;
@@ -211,7 +212,8 @@ bool FinishEngineMove() {
                       cfg.concedeScore);
             s.badScoreCount += 1;
             if (s.badScoreCount == cfg.resignCount) {
-                Print(mainWorker.roles.engineColour == 1 ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");
+                Print(mainWorker.roles.engineColour == 1 ? "0-1 {White resigns}\n"
+                                                         : "1-0 {Black resigns}\n");
                 Print("resign\n");
                 if (s.icsMode) Print("tellics say I resign\n");
                 return EndGame();
@@ -316,7 +318,9 @@ void NoteExpectedReply() {
     } else if (mainWorker.tt.transpo) {
         // The line stopped at the move (a stored score cut it off): the table's move for the
         // position after it.
-        const TtResult probe = ProbeTransTable(mainWorker, mainWorker.hist.hashKeys[mainWorker.hist.ply], mainWorker.hist.ply, mainWorker.hist.ply);
+        const TtResult probe =
+            ProbeTransTable(mainWorker, mainWorker.hist.hashKeys[mainWorker.hist.ply],
+                            mainWorker.hist.ply, mainWorker.hist.ply);
         if (probe.depth >= 0) reply = probe.move;
     }
     if (reply.from == 0 || !IsLegalMove(reply)) return;

@@ -75,7 +75,8 @@ struct PositionMark {
     HashKey key;
 };
 PositionMark MarkPosition() {
-    return {mainWorker.hist.ply, mainWorker.pos.sideToMove, mainWorker.hist.hashKeys[mainWorker.hist.ply]};
+    return {mainWorker.hist.ply, mainWorker.pos.sideToMove,
+            mainWorker.hist.hashKeys[mainWorker.hist.ply]};
 }
 bool SamePosition(const PositionMark& a, const PositionMark& b) {
     return a.ply == b.ply && a.side == b.side && SameKey(a.key, b.key);
@@ -157,7 +158,8 @@ void RunAnalysis() {
     // A new game or set-up in between would have left no time and depth 80.
     TimeRunAnalysis(&timeman);
     s.maxDepth = 96;
-    if (s.analysisPending) mainWorker.search.gameOver = 0;  // a restart analyses the position afresh
+    if (s.analysisPending)
+        mainWorker.search.gameOver = 0;  // a restart analyses the position afresh
     s.analysisPending = 0;
     RescaleBonusTables(mainWorker);
     SearchFromShell();
@@ -170,8 +172,8 @@ bool EnginesTurn() {
     // An analysis never plays: "new" clears force mode, and a move entered after it would
     // otherwise put the engine on move, printing moves the interface never asked for (and, with
     // the analysis's limits, searching without end once the input is gone).
-    return mainWorker.roles.engineColour == mainWorker.pos.sideToMove && mainWorker.roles.forceMode == 0 && s.awaitingGo == 0 &&
-           s.analyzeMode == 0;
+    return mainWorker.roles.engineColour == mainWorker.pos.sideToMove &&
+           mainWorker.roles.forceMode == 0 && s.awaitingGo == 0 && s.analyzeMode == 0;
 }
 
 void CommandLoop() {

@@ -117,7 +117,9 @@ void WaitForPonderLine() {
 bool PonderDue() {
     const ShellState& s = shell;
     if (!settings.fileFound || !s.ponderOn || !s.xboardMode || s.analyzeMode) return false;
-    if (mainWorker.roles.forceMode || s.awaitingGo || mainWorker.roles.engineColour == mainWorker.pos.sideToMove) return false;
+    if (mainWorker.roles.forceMode || s.awaitingGo ||
+        mainWorker.roles.engineColour == mainWorker.pos.sideToMove)
+        return false;
     if (mainWorker.hist.ply + 1 >= kMaxGamePly || !ExpectedReply(nullptr)) return false;
     if (inputQueue.count > 0 || inputQueue.ended) return false;
     return !inputWaiting();

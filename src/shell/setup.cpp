@@ -138,10 +138,12 @@ const Castling* CastlingNamed(char letter) {
 // Grants each castling right whose king and rook stand on their home squares, with its key.
 void GrantHomeCastlingRights() {
     for (const Castling& r : castlingLayout.castlings) {
-        if (mainWorker.pos.board[r.kingFrom] == r.king && mainWorker.pos.board[r.rookFrom] == r.rook) {
+        if (mainWorker.pos.board[r.kingFrom] == r.king &&
+            mainWorker.pos.board[r.rookFrom] == r.rook) {
             mainWorker.hist.castlingRights[mainWorker.hist.ply] =
                 static_cast<uint8_t>(mainWorker.hist.castlingRights[mainWorker.hist.ply] | r.right);
-            XorKey(mainWorker.hist.hashKeys[mainWorker.hist.ply], keys.castlingHashTable[r.colour][r.wing]);
+            XorKey(mainWorker.hist.hashKeys[mainWorker.hist.ply],
+                   keys.castlingHashTable[r.colour][r.wing]);
         }
     }
 }
@@ -151,7 +153,8 @@ void RemoveCastlingRights() {
     uint8_t& rights = mainWorker.hist.castlingRights[mainWorker.hist.ply];
     for (const Castling& r : castlingLayout.castlings) {
         if (rights & r.right)
-            XorKey(mainWorker.hist.hashKeys[mainWorker.hist.ply], keys.castlingHashTable[r.colour][r.wing]);
+            XorKey(mainWorker.hist.hashKeys[mainWorker.hist.ply],
+                   keys.castlingHashTable[r.colour][r.wing]);
     }
     rights = 0;
 }
@@ -346,7 +349,8 @@ bool LoadFen(const char* fen, bool fischerRandom) {
         const Castling* c = CastlingNamed(*p);
         if (c == nullptr) return ClearBoard(mainWorker), false;
         if (!(mainWorker.hist.castlingRights[0] & c->right)) {
-            mainWorker.hist.castlingRights[0] = static_cast<uint8_t>(mainWorker.hist.castlingRights[0] | c->right);
+            mainWorker.hist.castlingRights[0] =
+                static_cast<uint8_t>(mainWorker.hist.castlingRights[0] | c->right);
             XorKey(key, keys.castlingHashTable[c->colour][c->wing]);
         }
     }
@@ -496,7 +500,8 @@ bool SetUpFenPosition(const char* fen, bool freshTable) {
         if (f.board[sq]) PlacePiece(mainWorker, f.board[sq], MakeSquare(sq % 8 + 1, sq / 8 + 1));
     for (const Castling& r : castlingLayout.castlings) {
         if (f.rights & r.right) {
-            mainWorker.hist.castlingRights[0] = static_cast<uint8_t>(mainWorker.hist.castlingRights[0] | r.right);
+            mainWorker.hist.castlingRights[0] =
+                static_cast<uint8_t>(mainWorker.hist.castlingRights[0] | r.right);
             XorKey(mainWorker.hist.hashKeys[0], keys.castlingHashTable[r.colour][r.wing]);
         }
     }

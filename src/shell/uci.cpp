@@ -244,7 +244,8 @@ void CmdPosition(const Words& args) {
     }
     StartGameFromPosition(fromFen);
     const int moves = args.count - firstMove;
-    mainWorker.roles.engineColour = (moves % 2 == 0) ? mainWorker.pos.sideToMove : 1 - mainWorker.pos.sideToMove;
+    mainWorker.roles.engineColour =
+        (moves % 2 == 0) ? mainWorker.pos.sideToMove : 1 - mainWorker.pos.sideToMove;
     mainWorker.roles.forceMode = 1;
     for (int k = firstMove; k < args.count; ++k) {
         if (mainWorker.hist.ply >= kMaxGamePly) {
@@ -352,7 +353,9 @@ void SetMoveTime(const MoveTime& t, SearchLimits* limits) {
 bool StoredReply(const Move& best, Move* reply) {
     if (!mainWorker.tt.transpo) return false;
     MakeMove(mainWorker, best);
-    const TtResult probe = ProbeTransTable(mainWorker, mainWorker.hist.hashKeys[mainWorker.hist.ply], mainWorker.hist.ply, mainWorker.hist.ply);
+    const TtResult probe =
+        ProbeTransTable(mainWorker, mainWorker.hist.hashKeys[mainWorker.hist.ply],
+                        mainWorker.hist.ply, mainWorker.hist.ply);
     bool found = false;
     if (probe.depth >= 0 && probe.move.from != 0) {
         Move* list = nullptr;

@@ -45,8 +45,9 @@ struct Snapshot {
         s.pieceTotal = 0;
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < mainWorker.pos.pieceCount[c] && i < kListSize; ++i)
-                s.pieces[s.pieceTotal++] = static_cast<uint32_t>(
-                    c << 24 | mainWorker.pos.pieceList[c][i].square << 8 | mainWorker.pos.pieceList[c][i].code);
+                s.pieces[s.pieceTotal++] =
+                    static_cast<uint32_t>(c << 24 | mainWorker.pos.pieceList[c][i].square << 8 |
+                                          mainWorker.pos.pieceList[c][i].code);
         std::sort(s.pieces, s.pieces + s.pieceTotal);
         for (int c = 0; c < 2; ++c) {
             s.kingSquare[c] = mainWorker.pos.kingSquare[c];
@@ -117,7 +118,8 @@ long Walk(int depth, std::vector<Move>& line) {
         line.push_back(m);
         ++made;
         EXPECT_STREQ(PositionProblem(mainWorker), "") << LineText(line);
-        EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[mainWorker.hist.ply], ComputeKeyFromScratch(mainWorker, mainWorker.hist.ply)))
+        EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[mainWorker.hist.ply],
+                            ComputeKeyFromScratch(mainWorker, mainWorker.hist.ply)))
             << LineText(line);
         EXPECT_EQ(mainWorker.hist.ply, before.ply + 1) << LineText(line);
         EXPECT_EQ(mainWorker.pos.sideToMove, 1 - before.sideToMove) << LineText(line);
@@ -369,7 +371,8 @@ TEST(MakeMove, EnPassantLowersVictimSumByEntryOnly) {
 
 TEST(MakeMove, CapturingPromotionReplacesThePawn) {
     SetUpWithTables("3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1");
-    const int16_t whiteSum = mainWorker.pos.tableSum[kWhite], blackSum = mainWorker.pos.tableSum[kBlack];
+    const int16_t whiteSum = mainWorker.pos.tableSum[kWhite],
+                  blackSum = mainWorker.pos.tableSum[kBlack];
     const HashKey k0 = mainWorker.hist.hashKeys[0];
     const Move m = FindMove("e7d8n");
     EXPECT_EQ(m.kind, Capture | Promotion);
@@ -465,7 +468,8 @@ TEST(MakeNullMove, PassesTheMoveAndIsTakenBackExactly) {
         const Snapshot before = Snapshot::Take();
         MakeNullMove(mainWorker);
         EXPECT_EQ(CountLegalMoves(mainWorker), expectedMoves);
-        EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[mainWorker.hist.ply], ComputeKeyFromScratch(mainWorker, mainWorker.hist.ply)));
+        EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[mainWorker.hist.ply],
+                            ComputeKeyFromScratch(mainWorker, mainWorker.hist.ply)));
         EXPECT_EQ(mainWorker.hist.enPassantSquare[mainWorker.hist.ply], 1);
         EXPECT_EQ(ReversiblePlies(mainWorker.hist, mainWorker.hist.ply), 0);
         // A move after the pass is made and taken back as any other.
@@ -474,7 +478,8 @@ TEST(MakeNullMove, PassesTheMoveAndIsTakenBackExactly) {
         GenerateMoves(mainWorker, &list, &n);
         ASSERT_GT(n, 0);
         MakeMove(mainWorker, list[0]);
-        EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[mainWorker.hist.ply], ComputeKeyFromScratch(mainWorker, mainWorker.hist.ply)));
+        EXPECT_TRUE(SameKey(mainWorker.hist.hashKeys[mainWorker.hist.ply],
+                            ComputeKeyFromScratch(mainWorker, mainWorker.hist.ply)));
         UnmakeMove(mainWorker);
         FreeMoveList(mainWorker, list);
         UnmakeNullMove(mainWorker);

@@ -105,8 +105,10 @@ TEST(PlacePiece, SeventeenthPieceOfOneColourIsRefused) {
     // The black list that follows the white one in memory is untouched.
     EXPECT_EQ(mainWorker.pos.pieceCount[kBlack], 1);
     EXPECT_EQ(mainWorker.pos.pieceList[kBlack][0].square, Sq("e8"));
-    EXPECT_EQ(0, memcmp(mainWorker.pos.pieceIndex, snapshot.pieceIndex, sizeof mainWorker.pos.pieceIndex));
-    EXPECT_EQ(0, memcmp(mainWorker.pos.pieceList, snapshot.pieceList, sizeof mainWorker.pos.pieceList));
+    EXPECT_EQ(0, memcmp(mainWorker.pos.pieceIndex, snapshot.pieceIndex,
+                        sizeof mainWorker.pos.pieceIndex));
+    EXPECT_EQ(
+        0, memcmp(mainWorker.pos.pieceList, snapshot.pieceList, sizeof mainWorker.pos.pieceList));
     EXPECT_STREQ(PositionProblem(mainWorker), "");
 }
 

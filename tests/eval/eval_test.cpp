@@ -101,7 +101,7 @@ TEST_F(Eval, RescaleBonusTablesExamples) {
     mainWorker.evalState.endgameReached = 1;
     FillPieceValues(mainWorker);  // pawn 100: divisor 10
     RescaleBonusTables(mainWorker);
-    RescaleBonusTables(mainWorker);                                // a second run changes nothing
+    RescaleBonusTables(mainWorker);                                 // a second run changes nothing
     EXPECT_EQ(mainWorker.evalState.pawnBonusEndgame[Sq("a2")], 6);  // 60 / 10
     EXPECT_EQ(mainWorker.evalState.pawnBonusEndgame[Sq("h1")], 8);  // 80 / 10
     EXPECT_EQ(mainWorker.evalState.kingBonusEndgame[Sq("d4")], 1);  // 16 / 10
@@ -184,7 +184,8 @@ TEST_F(Eval, GetEvalTableByTypeBit) {
     EXPECT_EQ(GetEvalTable(mainWorker, 16), &mainWorker.evalTables.rookTable);
     EXPECT_EQ(GetEvalTable(mainWorker, 33), &mainWorker.evalTables.queenTable);
     EXPECT_EQ(GetEvalTable(mainWorker, 65), &mainWorker.evalTables.kingTable);
-    EXPECT_EQ(GetEvalTable(mainWorker, 2 | 64), &mainWorker.evalTables.pawnTable);  // the lowest type bit decides
+    EXPECT_EQ(GetEvalTable(mainWorker, 2 | 64),
+              &mainWorker.evalTables.pawnTable);  // the lowest type bit decides
     for (int code : {0, 1, 128, 129}) {
         EvalTable* table = &mainWorker.evalTables.pawnTable;
         const std::string out =
@@ -218,8 +219,8 @@ TEST(EvalBounds, TheLargestLeadAtTheLargestValuesFitsTheScore) {
         });
         ASSERT_TRUE(ok);
         const Settings& s = settings;
-        const int bishop =
-            (endgame ? s.bishopValueEndgame : s.bishopValue) + (mainWorker.evalState.bishopPair ? 10 : 0);
+        const int bishop = (endgame ? s.bishopValueEndgame : s.bishopValue) +
+                           (mainWorker.evalState.bishopPair ? 10 : 0);
         const int white = 9 * (endgame ? s.queenValueEndgame : s.queenValue) +
                           2 * (endgame ? s.rookValueEndgame : s.rookValue) + 2 * bishop +
                           2 * (endgame ? s.knightValueEndgame : s.knightValue) +
@@ -227,8 +228,8 @@ TEST(EvalBounds, TheLargestLeadAtTheLargestValuesFitsTheScore) {
         EXPECT_EQ(s.queenValue, 2000);
         EXPECT_EQ(mainWorker.pos.material[kWhite], white);
         EXPECT_EQ(mainWorker.pos.material[kBlack], endgame ? s.kingValueEndgame : s.kingValue);
-        const int lead = mainWorker.pos.material[kWhite] - mainWorker.pos.material[kBlack] + mainWorker.pos.tableSum[kWhite] -
-                         mainWorker.pos.tableSum[kBlack];
+        const int lead = mainWorker.pos.material[kWhite] - mainWorker.pos.material[kBlack] +
+                         mainWorker.pos.tableSum[kWhite] - mainWorker.pos.tableSum[kBlack];
         EXPECT_GT(lead, 25000);
         EXPECT_LT(lead, 32767);
         EXPECT_EQ(StaticScore(mainWorker), -lead);  // Black to move

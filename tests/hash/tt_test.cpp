@@ -44,7 +44,8 @@ void SetUpSmallTable() {
     testing_support::SetUpFen("r3k3/1P6/8/3pP3/8/5n2/4P3/R3K1NR w KQ d6 0 1");
     settings.requestedTtBits = 16;
     CaptureOutput([] { InitTransTable(mainWorker); });
-    mainWorker.tt.ttReads = mainWorker.tt.ttHits = mainWorker.tt.ttWrites = mainWorker.tt.ttCollisions = 0;
+    mainWorker.tt.ttReads = mainWorker.tt.ttHits = mainWorker.tt.ttWrites =
+        mainWorker.tt.ttCollisions = 0;
 }
 
 // Piece codes of either colour.
@@ -74,7 +75,8 @@ HashKey Key(uint32_t indexWord, uint32_t lockWord) {
 }
 
 void Store(const HashKey& k, int depth, uint32_t nodes, int flag = 1, int value = 0) {
-    StoreTransTable(mainWorker, k, depth, flag, value, MakeTestMove("e2", "e4", DoublePush), nodes, 0, 0);
+    StoreTransTable(mainWorker, k, depth, flag, value, MakeTestMove("e2", "e4", DoublePush), nodes,
+                    0, 0);
 }
 
 }  // namespace
@@ -161,8 +163,8 @@ TEST(TransTableProbe, ReturnsBoundsDepthAndValues) {
     uint32_t slot = 1;
     for (const Case& c : cases) {
         const HashKey k = Key(0x5A000000u | slot, 0x1000u + slot);
-        StoreTransTable(mainWorker, k, c.depth, c.flag, c.value, MakeTestMove("g1", "h3", 0), 1000 + slot, 4,
-                        4);
+        StoreTransTable(mainWorker, k, c.depth, c.flag, c.value, MakeTestMove("g1", "h3", 0),
+                        1000 + slot, 4, 4);
         const TtResult r = ProbeTransTable(mainWorker, k, 4, 4);
         EXPECT_EQ(r.depth, c.readDepth) << "depth " << c.depth;
         EXPECT_EQ(r.flag, c.flag) << "depth " << c.depth;
@@ -185,8 +187,10 @@ TEST(TransTableProbe, MateScoresCountFromTheRoot) {
     uint32_t slot = 1;
     for (const Case& c : cases) {
         const HashKey k = Key(0x3C000000u | slot, 0x77u + slot);
-        StoreTransTable(mainWorker, k, 4, 1, c.value, MakeTestMove("g1", "h3", 0), 1, c.storePly, 0);
-        EXPECT_EQ(static_cast<int>(mainWorker.tt.table[slot].moveAndValue & 0x7FFF), c.stored + 16000)
+        StoreTransTable(mainWorker, k, 4, 1, c.value, MakeTestMove("g1", "h3", 0), 1, c.storePly,
+                        0);
+        EXPECT_EQ(static_cast<int>(mainWorker.tt.table[slot].moveAndValue & 0x7FFF),
+                  c.stored + 16000)
             << c.value;
         EXPECT_EQ(ProbeTransTable(mainWorker, k, c.readPly, 0).value, c.read) << c.value;
         ++slot;
@@ -227,7 +231,8 @@ TEST(TransTableProbe, PacksEveryMoveKindAndPromotion) {
     uint32_t slot = 100;
     for (const Case& c : cases) {
         const HashKey k = Key(0x0F000000u | slot, 0x500u + slot);
-        StoreTransTable(mainWorker, k, 2, 1, 0, MakeTestMove(c.from, c.to, c.kind, c.promotion), 1, 0, 0);
+        StoreTransTable(mainWorker, k, 2, 1, 0, MakeTestMove(c.from, c.to, c.kind, c.promotion), 1,
+                        0, 0);
         const uint32_t word = mainWorker.tt.table[slot].moveAndValue;
         const Square from = Sq(c.from), to = Sq(c.to);
         EXPECT_EQ(word >> 26, static_cast<uint32_t>(8 * (RankOf(from) - 1) + FileOf(from) - 1))
@@ -341,7 +346,8 @@ TEST(TransTableStore, KeepMethodsChooseTheFirstSlot) {
         Store(b, c.depthB, c.nodesB);
         EXPECT_EQ(mainWorker.tt.ttCollisions, 1u) << "case " << n;
         EXPECT_EQ(SlotLock(mainWorker.tt.table[i]), c.newInFirst ? 0xBu : 0xAu) << "case " << n;
-        EXPECT_EQ(SlotLock(mainWorker.tt.table[kLevelSlots + i]), c.newInFirst ? 0xAu : 0xBu) << "case " << n;
+        EXPECT_EQ(SlotLock(mainWorker.tt.table[kLevelSlots + i]), c.newInFirst ? 0xAu : 0xBu)
+            << "case " << n;
         EXPECT_EQ(ProbeTransTable(mainWorker, a, 0, 0).nodes, c.nodesA) << "case " << n;
         EXPECT_EQ(ProbeTransTable(mainWorker, b, 0, 0).nodes, c.nodesB) << "case " << n;
         EXPECT_EQ(ProbeTransTable(mainWorker, old, 0, 0).depth, -1) << "case " << n;
@@ -432,7 +438,8 @@ TEST(TransTableStatistics, FilledSlotsAndExpectedCollisions) {
     // n - N (1 - e^(-n/N)) with N = 2^16 slots in both levels.
     const unsigned long n[] = {0, 1, 1000, 65536, 200000};
     const unsigned long expected[] = {0, 0, 7, 24109, 137562};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(ExpectedCollisions(mainWorker, n[i]), expected[i]) << n[i];
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ExpectedCollisions(mainWorker, n[i]), expected[i]) << n[i];
 }
 
 TEST(TransTableMove, CheckTtMoveFitsTheBoard) {
@@ -455,7 +462,8 @@ TEST(TransTableMove, CheckTtMoveFitsTheBoard) {
         {"b7", "a8", Promotion | Capture, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CheckTtMove(mainWorker, MakeTestMove(c.from, c.to, c.kind)), c.fits) << c.from << c.to;
+        EXPECT_EQ(CheckTtMove(mainWorker, MakeTestMove(c.from, c.to, c.kind)), c.fits)
+            << c.from << c.to;
 }
 
 TEST(TransTableSharing, ASlotMadeOfTwoStoresHoldsNeitherKey) {

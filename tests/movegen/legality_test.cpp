@@ -315,7 +315,8 @@ TEST_F(Generators, CheckAndPinCases) {
         }
         for (const Pin& p : c.pins)
             EXPECT_EQ(mainWorker.chk.pinDirection[Sq(p.square)], p.direction) << p.square;
-        EXPECT_EQ(mainWorker.chk.pinDirection[mainWorker.pos.kingSquare[mainWorker.pos.sideToMove]], 0);
+        EXPECT_EQ(mainWorker.chk.pinDirection[mainWorker.pos.kingSquare[mainWorker.pos.sideToMove]],
+                  0);
         EXPECT_EQ(Sorted(moves), Sorted(c.legal));
         EXPECT_EQ(HasLegalMove(mainWorker), !moves.empty());
     }

@@ -24,7 +24,8 @@ TEST(MoveStorage, ListsAreCountedAndStatisticsKept) {
     EXPECT_EQ(CaptureOutput([] { PrintAllocationCounts(mainWorker); }),
               "Allocated move lists: 1\nAllocated path moves: 0\n");
     FreeMoveList(mainWorker, list);
-    EXPECT_EQ(CaptureOutput([] { PrintAllocationCounts(mainWorker); }), testing_support::kCleanExit);
+    EXPECT_EQ(CaptureOutput([] { PrintAllocationCounts(mainWorker); }),
+              testing_support::kCleanExit);
 }
 
 TEST(MoveStorage, PathsAreReleasedWhole) {
@@ -42,7 +43,8 @@ TEST(MoveStorage, PathsAreReleasedWhole) {
     EXPECT_EQ(mainWorker.moveStats.pathMoveCount, 0);
     mainWorker.moveStats.moveListCount = 5;
     ResetAllocationCounts(mainWorker);
-    EXPECT_EQ(CaptureOutput([] { PrintAllocationCounts(mainWorker); }), testing_support::kCleanExit);
+    EXPECT_EQ(CaptureOutput([] { PrintAllocationCounts(mainWorker); }),
+              testing_support::kCleanExit);
 }
 
 }  // namespace

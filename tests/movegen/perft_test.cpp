@@ -99,7 +99,8 @@ int CountMismatches(int depth) {
     int wrong = CountLegalMoves(mainWorker) == n ? 0 : 1;
     if (wrong) ADD_FAILURE() << "counted " << CountLegalMoves(mainWorker) << ", listed " << int{n};
     if (HasLegalMove(mainWorker) != (n > 0)) {
-        ADD_FAILURE() << "the legal-move test says " << HasLegalMove(mainWorker) << ", listed " << int{n};
+        ADD_FAILURE() << "the legal-move test says " << HasLegalMove(mainWorker) << ", listed "
+                      << int{n};
         ++wrong;
     }
     for (int i = 0; i < n && depth > 1 && wrong == 0; ++i) {

@@ -25,7 +25,8 @@ void Play(std::initializer_list<const char*> moves) {
 }
 
 void Store(int depth, int flag, int value, const Move& m) {
-    StoreTransTable(mainWorker, mainWorker.hist.hashKeys[mainWorker.hist.ply], depth, flag, value, m, 1, mainWorker.hist.ply, mainWorker.search.startPly);
+    StoreTransTable(mainWorker, mainWorker.hist.hashKeys[mainWorker.hist.ply], depth, flag, value,
+                    m, 1, mainWorker.hist.ply, mainWorker.search.startPly);
 }
 
 // Walks the white king through 50 different squares while the black king steps between h8
@@ -54,7 +55,8 @@ struct Counters {
     uint32_t nodes, leaves, calls;
 };
 Counters Now() {
-    return {mainWorker.search.nodeCount, mainWorker.search.leafNodes, mainWorker.moveStats.generatorCalls};
+    return {mainWorker.search.nodeCount, mainWorker.search.leafNodes,
+            mainWorker.moveStats.generatorCalls};
 }
 
 }  // namespace
@@ -200,7 +202,8 @@ TEST(AlphaBetaTable, ImplausibleStoredMoveIsReportedAndIgnored) {
     mainWorker.search.limits.reporter = ConsoleReporter(false, false);
     const uint32_t calls = mainWorker.moveStats.generatorCalls;
     int score = 0;
-    const std::string out = CaptureOutput([&] { score = AlphaBeta(mainWorker, 1, -16000, 16000, &slot); });
+    const std::string out =
+        CaptureOutput([&] { score = AlphaBeta(mainWorker, 1, -16000, 16000, &slot); });
     mainWorker.search.limits.reporter = SearchReporter{};
     // The text of a move from an empty square carries the filler letter of the empty code.
     // Marked as comments, so that xboard does not take them for a refusal of its move.
@@ -275,7 +278,9 @@ int Minimax(int depth, int rootPly) {
     GenerateMoves(mainWorker, &list, &n);
     if (n == 0) {
         const int side = mainWorker.pos.sideToMove;
-        return IsSquareAttacked(mainWorker, mainWorker.pos.kingSquare[side], 1 - side) ? (ply - rootPly) - kMateScore : 0;
+        return IsSquareAttacked(mainWorker, mainWorker.pos.kingSquare[side], 1 - side)
+                   ? (ply - rootPly) - kMateScore
+                   : 0;
     }
     int best = -kInfinity;
     for (int i = 0; i < n; ++i) {

@@ -24,8 +24,8 @@ void Play(const char* moves[], int n) {
 
 // Stores an entry for the current position the way the search does.
 void Store(int depth, int flag, int value, const Move& m = Move{}, uint32_t nodes = 0) {
-    StoreTransTable(mainWorker, mainWorker.hist.hashKeys[mainWorker.hist.ply], depth, flag, value, m, nodes, mainWorker.hist.ply,
-                    mainWorker.search.startPly);
+    StoreTransTable(mainWorker, mainWorker.hist.hashKeys[mainWorker.hist.ply], depth, flag, value,
+                    m, nodes, mainWorker.hist.ply, mainWorker.search.startPly);
 }
 
 int16_t Leaf() {

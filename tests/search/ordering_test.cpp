@@ -137,7 +137,8 @@ TEST_F(Ordering, HistoryOfTheSideToMoveBreaksTheLastTie) {
     const Move e3 = M("d2", "e3"), c3 = M("d2", "c3");
     mainWorker.historyTable[kWhite][Sq("d2")][Sq("c3")] = 5;
     mainWorker.historyTable[kWhite][Sq("d2")][Sq("e3")] = 3;
-    mainWorker.historyTable[kBlack][Sq("d2")][Sq("e3")] = 60000;  // the other colour's table is not read
+    mainWorker.historyTable[kBlack][Sq("d2")][Sq("e3")] =
+        60000;  // the other colour's table is not read
     EXPECT_LT(CompareMoves(mainWorker, e3, c3), 0);
     EXPECT_GT(CompareMoves(mainWorker, c3, e3), 0);
     // History never outranks the earlier rules: a bishop move with a huge counter still comes

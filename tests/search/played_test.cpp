@@ -55,7 +55,8 @@ TEST(CapturesOnlyQuiescence, ListIsTheLegalCapturesOrEveryEvasionOnce) {
         SetUpFen(c.fen);
         mainWorker.evalState.endgameReached = 0;  // the second listing of the king's moves happens
         const int side = mainWorker.pos.sideToMove;
-        const bool inCheck = IsSquareAttacked(mainWorker, mainWorker.pos.kingSquare[side], 1 - side);
+        const bool inCheck =
+            IsSquareAttacked(mainWorker, mainWorker.pos.kingSquare[side], 1 - side);
         ASSERT_EQ(inCheck, !c.kingQuietMovesListed) << c.what;
 
         // The oracle: the full legal list, of which a quiet position keeps the captures and
@@ -74,7 +75,8 @@ TEST(CapturesOnlyQuiescence, ListIsTheLegalCapturesOrEveryEvasionOnce) {
         GenerateCaptures(mainWorker, &list, &n);
         int quietKing = 0;
         for (int i = 0; i < n; ++i)
-            if (list[i].from == mainWorker.pos.kingSquare[side] && !(list[i].kind & Capture)) ++quietKing;
+            if (list[i].from == mainWorker.pos.kingSquare[side] && !(list[i].kind & Capture))
+                ++quietKing;
         if (c.kingQuietMovesListed) {
             EXPECT_GT(quietKing, 0) << c.what;
         }
@@ -106,7 +108,7 @@ TEST(KillerMoves, RecordKeepsTheTwoNewestDistinctMoves) {
     EXPECT_TRUE(SameMove(mainWorker.killerMoves[3][0], c));
     EXPECT_TRUE(SameMove(mainWorker.killerMoves[3][1], b));
     EXPECT_EQ(mainWorker.killerMoves[2][0].from, 0);  // other plies are untouched
-    RecordKiller(mainWorker, kKillerPlies, a);         // beyond the table: ignored
+    RecordKiller(mainWorker, kKillerPlies, a);        // beyond the table: ignored
     RecordKiller(mainWorker, -1, a);
     EXPECT_EQ(mainWorker.killerMoves[0][0].from, 0);
 }
@@ -154,7 +156,9 @@ TEST(StaticExchange, TableOfExchangesWithKnownOutcomes) {
         const int expected = c.p * v[PieceOf(kPawn, kWhite)] + c.n * v[PieceOf(kKnight, kWhite)] +
                              c.b * v[PieceOf(kBishop, kWhite)] + c.r * v[PieceOf(kRook, kWhite)] +
                              c.q * v[PieceOf(kQueen, kWhite)];
-        EXPECT_EQ(StaticExchange(mainWorker, testing_support::FindMove(c.move), mainWorker.evalState.pieceValue), expected)
+        EXPECT_EQ(StaticExchange(mainWorker, testing_support::FindMove(c.move),
+                                 mainWorker.evalState.pieceValue),
+                  expected)
             << c.what;
     }
 }
@@ -220,7 +224,9 @@ TEST(HistoryOrder, CutOffsRaiseAndEarlierQuietMovesLowerWithinTheLimit) {
 TEST(HistoryOrder, CapturesFirstThenQuietMovesByScoreThenLosingCaptures) {
     // White's Qxd4 loses the queen for a pawn and a knight; Nxd4 trades knights.
     SetUpFen("r1bqkbnr/pppp1ppp/2n5/8/3pP3/5N2/PPP2PPP/RNBQKB1R w KQkq - 0 4");
-    FullPieceValues(mainWorker, mainWorker.search.pieceValue);  // the played search's scale, as its root sets it
+    FullPieceValues(
+        mainWorker,
+        mainWorker.search.pieceValue);  // the played search's scale, as its root sets it
     for (const bool exchange : {false, true}) {
         ClearQuietHistory(mainWorker);
         Move* list = nullptr;
@@ -294,8 +300,9 @@ TEST(ContinuationHistory, CutOffsScoreTheReplyUnderThePreviousMovesPieceAndSquar
     EXPECT_EQ(row[(2 - 1) * 64 + 45], 16);
     EXPECT_EQ(row[ContSlot(kBishop, other.to)], -16);
     EXPECT_EQ(row[ContSlot(kPawn, third.to)], -16);
-    EXPECT_EQ(mainWorker.contHistory[kWhite][prev][ContSlot(kKnight, cut.to)], 0);  // the other colour's
-    UpdateContinuationHistory(mainWorker, kBlack, -1, cut, tried, 3, 4);             // no previous move
+    EXPECT_EQ(mainWorker.contHistory[kWhite][prev][ContSlot(kKnight, cut.to)],
+              0);                                                         // the other colour's
+    UpdateContinuationHistory(mainWorker, kBlack, -1, cut, tried, 3, 4);  // no previous move
     EXPECT_EQ(row[ContSlot(kKnight, cut.to)], 16);
     MakeNullMove(mainWorker);
     EXPECT_EQ(PreviousContSlot(mainWorker), -1);  // after a pass
@@ -316,7 +323,8 @@ TEST(ContinuationHistory, QuietMovesByTheSumOfBothScores) {
     int16_t* row = mainWorker.contHistory[side][PreviousContSlot(mainWorker)];
     // Two unrelated score patterns whose sum orders differently from either.
     for (int i = 0; i < n; ++i) {
-        mainWorker.quietHistory[side][list[i].from][list[i].to] = static_cast<int16_t>((i * 37) % 23 * 40);
+        mainWorker.quietHistory[side][list[i].from][list[i].to] =
+            static_cast<int16_t>((i * 37) % 23 * 40);
         row[ContSlot(mainWorker.pos.board[list[i].from], list[i].to)] =
             static_cast<int16_t>((i * 11) % 17 * 60 - 400 + i);
     }

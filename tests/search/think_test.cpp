@@ -412,7 +412,8 @@ TEST(ThinkLimits, TheDeadlineIsReadAfterEveryRootMove) {
     const SearchRun run = RunThink(20, 0);
     readClock = ReadWallClock;
     EXPECT_EQ(Iterations(run.output), std::vector<int>{1});
-    EXPECT_LE(mainWorker.search.nodeCount, 3u) << "root, iteration and the first root move's leaf only";
+    EXPECT_LE(mainWorker.search.nodeCount, 3u)
+        << "root, iteration and the first root move's leaf only";
     EXPECT_NE(run.move.from, 0);
 }
 

@@ -15,7 +15,8 @@ namespace {
 
 std::string KeyText() {
     char buf[40];
-    snprintf(buf, sizeof buf, "\t(%x,%x)\n", mainWorker.hist.hashKeys[mainWorker.hist.ply].indexWord,
+    snprintf(buf, sizeof buf, "\t(%x,%x)\n",
+             mainWorker.hist.hashKeys[mainWorker.hist.ply].indexWord,
              mainWorker.hist.hashKeys[mainWorker.hist.ply].lockWord);
     return buf;
 }

@@ -44,7 +44,8 @@ TEST(ThinkingText, MarksOfTheQuiescencePartOfALine) {
         mainWorker.roles.forceMode = c.forceMode;
         PathMove* p = NewPathMove(mainWorker);
         p->move = FindMove(c.move);
-        p->context = CurrentMoveContext(mainWorker.pos, mainWorker.roles, mainWorker.pos.board[p->move.from]);
+        p->context = CurrentMoveContext(mainWorker.pos, mainWorker.roles,
+                                        mainWorker.pos.board[p->move.from]);
         // Later changes of the roles leave a text recorded with the move as it was.
         mainWorker.roles.engineColour = static_cast<uint8_t>(1 - c.engineColour);
         mainWorker.roles.forceMode = 1 - c.forceMode;
@@ -65,7 +66,8 @@ TEST(ThinkingText, PrintPathWritesTheLinesMovesInColumns) {
     for (const char* m : moves) {
         PathMove* p = NewPathMove(mainWorker);
         p->move = FindMove(m);
-        p->context = CurrentMoveContext(mainWorker.pos, mainWorker.roles, mainWorker.pos.board[p->move.from]);
+        p->context = CurrentMoveContext(mainWorker.pos, mainWorker.roles,
+                                        mainWorker.pos.board[p->move.from]);
         MakeMove(mainWorker, p->move);
         *tail = p;
         tail = &p->next;
