@@ -16,7 +16,7 @@ namespace {
 bool atLineStart = true;
 // The process's first thread, which runs the front ends (set before main runs).
 const std::thread::id outputThread = std::this_thread::get_id();
-}
+}  // namespace
 
 bool OutputAtLineStart() {
     return atLineStart;

@@ -209,7 +209,8 @@ void CmdPosition(const Words& args) {
         ++i;
         size_t len = 0;
         for (int f = 0; f < 6 && i < args.count && !SameWord(args.word[i], "moves"); ++f, ++i) {
-            const int n = snprintf(fen + len, sizeof fen - len, "%s%s", len ? " " : "", args.word[i]);
+            const int n =
+                snprintf(fen + len, sizeof fen - len, "%s%s", len ? " " : "", args.word[i]);
             if (n < 0 || len + static_cast<size_t>(n) >= sizeof fen) {
                 Emit("info string Illegal position: FEN too long\n");
                 return;
@@ -249,12 +250,14 @@ void CmdPosition(const Words& args) {
     mainWorker.roles.forceMode = 1;
     for (int k = firstMove; k < args.count; ++k) {
         if (mainWorker.hist.ply >= kMaxGamePly) {
-            Emit("info string Game too long: no room for %s and the moves after it\n", args.word[k]);
+            Emit("info string Game too long: no room for %s and the moves after it\n",
+                 args.word[k]);
             break;
         }
         Move m;
         if (strlen(args.word[k]) > 5 || MatchMoveText(args.word[k], &m) != MoveTextMatch::Legal) {
-            Emit("info string Illegal move: %s (the position is the one before it)\n", args.word[k]);
+            Emit("info string Illegal move: %s (the position is the one before it)\n",
+                 args.word[k]);
             break;
         }
         PlayInterfaceMove(m);
@@ -395,7 +398,8 @@ void GiveBestMove(const SearchResult& r) {
 constexpr int kMaxPerftDepth = 10;
 void CmdPerft(const Words& args) {
     long long depth = 0;
-    if (args.count < 3 || !ReadInteger(args.word[2], &depth) || depth < 1 || depth > kMaxPerftDepth) {
+    if (args.count < 3 || !ReadInteger(args.word[2], &depth) || depth < 1 ||
+        depth > kMaxPerftDepth) {
         Emit("info string go perft takes a depth of 1 to %d\n", kMaxPerftDepth);
         return;
     }

@@ -126,7 +126,8 @@ TEST_F(RandomKeys, ZeroKeyWordIsDrawnAgain) {
     const uint32_t word = DrawKeyWord();
     EXPECT_NE(word, 0u);
     const uint64_t next = (kMultiplier * 5 + 0xB) & kMask48;
-    EXPECT_EQ(word, static_cast<uint32_t>(std::ldexp(static_cast<double>(next), -48) * 4294967295.0));
+    EXPECT_EQ(word,
+              static_cast<uint32_t>(std::ldexp(static_cast<double>(next), -48) * 4294967295.0));
     EXPECT_EQ(StateOfGenerator(), next);
 }
 
