@@ -31,10 +31,12 @@ void TimeNewGame(TimeManager* tm) {
     tm->fixedMoveMs = 0;
     tm->levelGiven = false;
     tm->depthGiven = false;
+    tm->movesToGo = 0;
 }
 
 void TimeLevelSession(TimeManager* tm, int movesPerSession) {
     tm->movesPerSession = movesPerSession;
+    tm->movesToGo = 0;  // protocol 2 tells no moves to go with its clock
     tm->levelGiven = true;
     tm->fixedMoveMs = 0;  // a new time control ends a fixed time per move
 }
@@ -127,7 +129,12 @@ int32_t TimeBudgetMs(const TimeManager& tm, int64_t clockMs) {
     const int32_t n = Centiseconds(clockMs);
     long long ms;
     const long long increment = tm.incrementMs;
-    if (n == 6000) {
+    if (settings.playedEngine && tm.movesToGo > 0) {
+        // The played engine spends a session's clock over the moves to go: its soft stop ends
+        // a move at half to three quarters of the budget, so the budget is one and a half shares
+        // of the clock per move to go, one move more held back for safety.
+        ms = increment + static_cast<long long>(n) * 10 * 3 / (2 * (tm.movesToGo + 1));
+    } else if (n == 6000) {
         ms = increment + (n / 60) * 10;
     } else {
         // A time_adjust of 100 or more would make the divisor zero or negative; such values
@@ -199,6 +206,7 @@ MoveTime TimeUciClock(TimeManager* tm, long long timeMs, long long incMs, long l
     tm->fixedMoveMs = 0;
     tm->incrementMs = Clamp(incMs, 0, INT32_MAX / 1000);
     tm->movesPerSession = Clamp(movesToGo, 0, 100000);
+    tm->movesToGo = tm->movesPerSession;
     tm->movesLeft = 0;
     // The base time of a sudden-death game is not told; the largest clock seen stands for it.
     if (clockMs > tm->baseMs) tm->baseMs = clockMs;

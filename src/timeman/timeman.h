@@ -33,7 +33,10 @@ struct TimeManager {
     int64_t incrementMs = 0;
     int movesPerSession = 40;  // moves per session of "level" (UCI: "movestogo"), 0: none
     int movesLeft = 0;         // moves left in the session when "go" came
-    bool levelGiven = false;   // in protocol mode since the last new game
+    // The moves until the clock is filled again, where the interface tells them with every
+    // clock (UCI's "movestogo"); 0 when it does not (sudden death, an increment, protocol 2).
+    int movesToGo = 0;
+    bool levelGiven = false;  // in protocol mode since the last new game
     bool depthGiven = false;
     int32_t budgetMs = 0;              // the next move's budget
     int32_t budgetBeforeAnalysis = 0;  // the game's budget, given back when an analysis ends

@@ -639,3 +639,53 @@ TEST(TimeManager, PonderLimitsCountFromThePondersStart) {
         EXPECT_EQ(t.hardLimitMs, c.wantHard) << c.hardLimitMs << " after " << c.elapsedMs;
     }
 }
+
+// The played engine spends a session's clock over UCI's moves to go: one and a half shares of the
+// clock per move to go and one more, plus the increment, never beyond a third of the clock.
+// Without moves to go, and in protocol 2 (which tells none), its clock rules are the engine's
+// own.
+TEST(TimeManager, ThePlayedEngineSpendsTheClockOverTheMovesToGo) {
+    struct Case {
+        long long timeMs, incrementMs, movesToGo;
+        int32_t budgetMs, hardLimitMs;
+    };
+    const Case cases[] = {
+        {60000, 0, 40, 2195, 7500},     // 90000 / 41
+        {10000, 0, 40, 365, 1250},      // 15000 / 41
+        {10000, 0, 10, 1363, 1363},     // 15000 / 11: above an eighth, so the hard limit too
+        {9000, 0, 1, 3000, 3000},       // 6750 capped at a third
+        {20000, 1000, 10, 3727, 3727},  // 1000 + 30000 / 11
+        {50, 0, 5, 12, 12},             // a nearly spent clock: 75 / 6
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "time " << c.timeMs << " inc " << c.incrementMs
+                                        << " to go " << c.movesToGo);
+        UseSettings(76, 0);
+        settings.playedEngine = 1;
+        TimeManager tm;
+        const MoveTime t = TimeUciClock(&tm, c.timeMs, c.incrementMs, c.movesToGo, 0);
+        EXPECT_EQ(t.budgetMs, c.budgetMs);
+        EXPECT_EQ(t.hardLimitMs, c.hardLimitMs);
+    }
+    // Sudden death and protocol 2's sessions: the same limits as the engine's own.
+    MoveTime sudden[2], session[2];
+    for (int played : {0, 1}) {
+        UseSettings(76, 0);
+        settings.playedEngine = played;
+        TimeManager uci;
+        TimeUciClock(&uci, 90000, 0, 0, 0);
+        sudden[played] = TimeUciClock(&uci, 45000, 500, 0, 0);
+        TimeManager p2;
+        TimeNewGame(&p2);
+        TimeLevelSession(&p2, 40);
+        TimeLevelBase(&p2, 5, 0);
+        TimeReportClock(&p2, 12000, 0);
+        session[played] = TimeForGameMove(p2, true, false);
+    }
+    EXPECT_EQ(sudden[1].budgetMs, sudden[0].budgetMs);
+    EXPECT_EQ(sudden[1].hardLimitMs, sudden[0].hardLimitMs);
+    EXPECT_EQ(session[1].budgetMs, session[0].budgetMs);
+    EXPECT_EQ(session[1].hardLimitMs, session[0].hardLimitMs);
+    EXPECT_EQ(sudden[0].budgetMs, 2370);   // 500 + 45000 / 24
+    EXPECT_EQ(session[0].budgetMs, 5000);  // 120000 / 24
+}
