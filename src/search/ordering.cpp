@@ -109,10 +109,10 @@ int CompareMoves(Worker& w, const Move& a, const Move& b) {
 }
 
 void SiftMoveHeap(Worker& w, Move* list, int start, int last) {
-    SiftDown(list, start, last, [&w](const Move& a, const Move& b) { return TriedFirst(w, a, b); });
+    SiftDown(list, start, last, TriedFirst{w});
 }
 void SiftRootHeap(Worker& w, Move* list, int start, int last) {
-    SiftDown(list, start, last, [&w](const Move& a, const Move& b) { return TriedLast(w, a, b); });
+    SiftDown(list, start, last, TriedLast{w});
 }
 
 void BuildMoveHeap(Worker& w, Move* list, int n) {
@@ -137,8 +137,7 @@ void StartPicking(Worker& w, MovePicker& picker, Move* list, int n) {
 
 bool NextMove(Worker& w, MovePicker& picker, Move* move) {
     if (picker.left <= 0) return false;
-    *move = TakeFirst(picker.list, picker.left,
-                      [&w](const Move& a, const Move& b) { return TriedFirst(w, a, b); });
+    *move = TakeFirst(picker.list, picker.left, TriedFirst{w});
     return true;
 }
 

@@ -47,18 +47,21 @@ inline T PeekFirst(const T* h, int left, Rises rises) {
     return rises(h[c], h[0]) ? h[c] : h[0];
 }
 
-inline bool TriedFirst(Worker& w, const Move& a, const Move& b) {
-    return CompareMoves(w, a, b) > 0;
-}
-inline bool TriedLast(Worker& w, const Move& a, const Move& b) {
-    return CompareMoves(w, a, b) < 0;
-}
+// The heaps' orders at the worker's node: a rises over b when CompareMoves puts it first (the
+// tree's heap) or last (the root's sort, whose heap leaves the best move at the front).
+struct TriedFirst {
+    Worker& w;
+    bool operator()(const Move& a, const Move& b) const { return CompareMoves(w, a, b) > 0; }
+};
+struct TriedLast {
+    Worker& w;
+    bool operator()(const Move& a, const Move& b) const { return CompareMoves(w, a, b) < 0; }
+};
 
 // The move NextMove would return next, without changing the heap; false when none is left.
 inline bool PeekNextMove(Worker& w, const MovePicker& picker, Move* move) {
     if (picker.left <= 0) return false;
-    *move = PeekFirst(picker.list, picker.left,
-                      [&w](const Move& a, const Move& b) { return TriedFirst(w, a, b); });
+    *move = PeekFirst(picker.list, picker.left, TriedFirst{w});
     return true;
 }
 

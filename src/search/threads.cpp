@@ -22,10 +22,22 @@ struct RootCopy {
     GameRoles roles;
     EvalState evalState;
     EvalTables evalTables;
-    TransTable table;
+    TransTable tt;
     SearchLimits limits;
 };
 RootCopy rootCopy;
+
+// The parts of the root a helper's worker starts from, from the searching worker into the copy
+// and from the copy into a helper's worker.
+template <typename To, typename From>
+void CopyRoot(To& to, const From& from) {
+    to.pos = from.pos;
+    to.hist = from.hist;
+    to.roles = from.roles;
+    to.evalState = from.evalState;
+    to.evalTables = from.evalTables;
+    to.tt = from.tt;
+}
 
 static_assert(kMaxThreads <= kMaxStartedThreads);
 // Each helper's stack holds only the search's recursion (its worker is on the heap), whose frames
@@ -42,15 +54,9 @@ void RunHelper(int index) {
     Worker* const made = NewWorker();
     if (made == nullptr) return;
     Worker& w = *made;
-    const RootCopy& c = rootCopy;
-    w.pos = c.pos;
-    w.hist = c.hist;
-    w.roles = c.roles;
-    w.evalState = c.evalState;
-    w.evalTables = c.evalTables;
-    w.tt = c.table;
+    CopyRoot(w, rootCopy);
     w.search.helper = index;
-    SearchLimits limits = c.limits;
+    SearchLimits limits = rootCopy.limits;
     limits.post = false;
     limits.reporter = SearchReporter{};
     limits.moveTimeMs = INT32_MAX;
@@ -70,14 +76,8 @@ int SearchThreadCount() {
 }
 
 void StartHelpers(const Worker& w, int count, const SearchLimits& limits) {
-    RootCopy& c = rootCopy;
-    c.pos = w.pos;
-    c.hist = w.hist;
-    c.roles = w.roles;
-    c.evalState = w.evalState;
-    c.evalTables = w.evalTables;
-    c.table = w.tt;
-    c.limits = limits;
+    CopyRoot(rootCopy, w);
+    rootCopy.limits = limits;
     stopping.store(false, std::memory_order_relaxed);
     helperCount = 0;
     for (int i = 1; i <= count; ++i) {
